@@ -1,0 +1,35 @@
+# Thin wrapper over CMake. `make run` builds and starts TVN on the current directory;
+# `make test` builds everything with the sanitizers and runs every test.
+BUILD ?= build
+TEST_BUILD ?= $(BUILD)/sanitize
+JOBS ?= $(shell nproc)
+
+.PHONY: all run test build test-build bench clean format
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVN_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/tvn $(ARGS)
+
+test-build:
+	@tests/need-tools.sh
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTVN_SANITIZE=ON -DTVN_TESTS=ON >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test: build test-build
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTVN_BENCH=ON -DTVN_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	bench/run.sh $(BUILD)/bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD)

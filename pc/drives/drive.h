@@ -1,0 +1,140 @@
+// The drive interface: what DOS asks of one mounted drive.
+//
+// The DOS layer (pc/dos.*) turns program paths into canonical DOS paths (a list of upper-case
+// 8.3 names in dotted form without blanks, "README.TXT", "DOS"; the empty list is the root),
+// keeps current directories, handles, search state and critical errors, and calls a Drive for
+// everything that touches the medium. Two kinds of drive sit behind it: host directories (read
+// through DOS services only, like a network drive) and FAT disk images (with a drive parameter
+// block and sector reads). Every operation returns a Status: success, a DOS error number, or a
+// critical error of the medium that DOS will report through interrupt 24h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/dos_errors.h"
+
+namespace pc {
+
+using DosPath = std::vector<std::string>;
+
+// DOS file attribute bits.
+namespace attr {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolume = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+}  // namespace attr
+
+// One directory entry as a search reports it.
+struct DirEntry {
+  char name[11] = {};  // FCB form: 8 + 3 characters, upper case, blank padded ("README  TXT")
+  uint8_t attr = 0;
+  uint16_t time = 0;   // DOS time word
+  uint16_t date = 0;   // DOS date word
+  uint32_t size = 0;
+};
+
+// Geometry of a local disk, from its boot sector; DOS builds the drive parameter block from it.
+struct DiskGeometry {
+  uint16_t bytes_per_sector = 512;
+  uint8_t sectors_per_cluster = 1;
+  uint16_t reserved_sectors = 1;
+  uint8_t fat_count = 2;
+  uint16_t root_entries = 224;
+  uint32_t total_sectors = 0;
+  uint16_t sectors_per_fat = 0;
+  uint8_t media = 0xF0;
+  uint32_t first_data_sector = 0;  // first sector of cluster 2
+  uint32_t first_root_sector = 0;
+  uint32_t cluster_count = 0;      // data clusters; the highest cluster number is this + 1
+};
+
+// 36h: free disk space.
+struct FreeSpace {
+  uint16_t sectors_per_cluster = 0;
+  uint16_t free_clusters = 0;
+  uint16_t bytes_per_sector = 0;
+  uint16_t total_clusters = 0;
+};
+
+// An open file. Positions are 64-bit so that host files past 4 GB copy whole; DOS itself
+// reports positions and sizes in 32 bits.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at the position; done < n only at the end of the file.
+  virtual Status read(uint8_t* buf, uint32_t n, uint32_t& done) = 0;
+  // Writes n bytes at the position; a full disk writes what fits and returns the shorter count
+  // without an error. n == 0 sets the file's size to the position (DOS truncate or extend).
+  virtual Status write(const uint8_t* buf, uint32_t n, uint32_t& done) = 0;
+  virtual uint64_t position() const = 0;
+  virtual void set_position(uint64_t pos) = 0;
+  virtual uint64_t size() const = 0;
+  virtual Status get_time(uint16_t& time, uint16_t& date) = 0;
+  // The date and time stay when the file is closed after this call.
+  virtual Status set_time(uint16_t time, uint16_t date) = 0;
+  // Flushes and stamps the file (DOS stamps a written file with its clock at close).
+  virtual Status close() = 0;
+};
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+
+  // A local disk whose sectors can be read (drive parameter block, interrupt 25h).
+  virtual bool has_sectors() const { return false; }
+
+  // Directory listing in the drive's own order. open_directory gives a key for the directory
+  // (error 3 when the path is not a directory). read_directory returns the first visible entry
+  // at `index` or after it, including "." and ".." in subdirectories and the volume label in the
+  // root, and sets `index` to that entry's own index; error 18 when there are no more. The DOS
+  // layer applies the search pattern and the attribute rules.
+  virtual Status open_directory(const DosPath& dir, uint32_t& key) = 0;
+  virtual Status read_directory(uint32_t key, uint32_t& index, DirEntry& out) = 0;
+
+  virtual Status stat(const DosPath& path, DirEntry& out) = 0;
+  // mode: the access bits of 3Dh (0 read, 1 write, 2 both).
+  virtual Status open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) = 0;
+  // Creates or truncates. name_hint: a host name to give the new file on a host drive (the
+  // source's name when DOS sees a copy), else empty.
+  virtual Status create_file(const DosPath& path, uint8_t attributes, const std::string& name_hint,
+                             std::unique_ptr<File>& out) = 0;
+  virtual Status remove_file(const DosPath& path) = 0;
+  // Renames or moves within the drive (files, and directories where DOS allows it).
+  virtual Status rename(const DosPath& from, const DosPath& to) = 0;
+  virtual Status make_directory(const DosPath& path) = 0;
+  // Error 5 when the directory is not empty or is no directory.
+  virtual Status remove_directory(const DosPath& path) = 0;
+  virtual Status set_attributes(const DosPath& path, uint8_t attributes) = 0;
+  virtual Status free_space(FreeSpace& out) = 0;
+
+  // Local disks only.
+  virtual Status geometry(DiskGeometry& out) {
+    (void)out;
+    return Status::fail(err::kInvalidFunction);
+  }
+  virtual Status read_sectors(uint32_t first, uint32_t count, uint8_t* buf) {
+    (void)first, (void)count, (void)buf;
+    return Status::medium(crit::kUnknownUnit, false);
+  }
+  // Removable media: put in the next medium of the drive (the disk-change key). Returns false
+  // when the drive has only one.
+  virtual bool change_medium() { return false; }
+
+  // The host file or directory a DOS path stands for, for EXEC and for copies between host
+  // drives; nullopt on an image drive or when it does not exist.
+  virtual std::optional<std::string> host_path(const DosPath& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  // The directory a child process starts in when DOS's current directory is on this drive.
+  virtual std::string host_start_directory() const = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,38 @@
+// A front end shows the machine's screen and feeds its keyboard: the terminal (ncursesw) or a
+// headless run driven by a key script.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/video.h"
+
+namespace pc {
+
+class Machine;
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Takes the terminal (or opens the key script); called once before the program starts.
+  virtual void start(Machine& m) = 0;
+  // Shows the screen as it is now; called whenever the program waits for a key or for time.
+  virtual void present(const ScreenView& view) = 0;
+  // Gathers input into the machine: keys go to the BIOS buffer (m.keyboard().push), Ctrl-Break
+  // to m.ctrl_break(), the disk-change key to m.change_disk(), lock keys to the shift flags.
+  // With block set it waits until at least one key is in the buffer. Returns false when no
+  // key can ever come again (the key script is used up).
+  virtual bool collect_input(Machine& m, bool block) = 0;
+  // A child process takes the terminal, and gives it back.
+  virtual void step_aside() = 0;
+  virtual void come_back() = 0;
+  // A tone of the speaker started (hz) for ms milliseconds; or the bell of teletype output.
+  virtual void tone(unsigned hz, unsigned ms) {
+    (void)hz;
+    (void)ms;
+  }
+  // The program has ended with this exit status: dump the screen, give the terminal back.
+  virtual void finish(const ScreenView& view, int status) = 0;
+};
+
+}  // namespace pc

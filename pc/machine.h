@@ -1,0 +1,117 @@
+// The PC: memory, video, keyboard, timer, DOS and drives, driven by a front end.
+//
+// A program of this machine is a C++ function that receives the Machine and uses its services
+// as a DOS program uses the BIOS and DOS. It ends by returning its exit code or by
+// terminate(), which unwinds to the machine as DOS takes a process away.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "pc/dos.h"
+#include "pc/frontend/front_end.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/options.h"
+#include "pc/timer.h"
+#include "pc/video.h"
+
+namespace pc {
+
+// Registers of a native interrupt handler call.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0;
+  bool carry = false;
+  uint8_t al() const { return uint8_t(ax); }
+  uint8_t ah() const { return uint8_t(ax >> 8); }
+  void set_al(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
+  void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | (v << 8)); }
+};
+
+// Thrown by terminate() and by the keyboard when a key script runs dry; caught by run_program.
+struct ProgramExit {
+  int code;
+};
+
+// How a program is laid out in memory when DOS loads it: the PSP, then its code, then its data
+// segment (data and stack, up to 64 KB).
+struct ProgramInfo {
+  const char* name;          // DOS file name, "TVN.EXE"
+  uint16_t code_paragraphs;  // size of the code segment
+  uint16_t load_paragraphs;  // the least memory the program needs to be loaded at all
+};
+
+class Machine {
+ public:
+  Machine(const Options& options, std::unique_ptr<FrontEnd> front_end);
+  ~Machine();
+
+  Memory& memory() { return *mem_; }
+  Video& video() { return *video_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Timer& timer() { return *timer_; }
+  Dos& dos() { return *dos_; }
+  FrontEnd& front_end() { return *front_end_; }
+  const Options& options() const { return options_; }
+
+  // BIOS
+  uint16_t equipment_list();   // int 11h
+  uint16_t memory_size_kb();   // int 12h
+  uint16_t read_key();         // int 16h, 00h: waits for a key
+  bool key_waiting(uint16_t& code);  // int 16h, 01h: zero flag clear when a key waits
+  uint8_t shift_flags();       // int 16h, 02h
+
+  // Ports (the CRT controller's, the speaker's).
+  void out8(uint16_t port, uint8_t value);
+  uint8_t in8(uint16_t port);
+
+  // Waits for the given time (virtual time moves on at once in headless runs).
+  void wait_ms(uint32_t ms);
+  // Shows the screen through the front end.
+  void present();
+
+  // Native routines at PC addresses: the code an interrupt vector points at.
+  using Handler = std::function<void(Regs&)>;
+  void bind_native(FarPtr where, Handler h);
+  void unbind_native(FarPtr where);
+  // Runs interrupt n as INT n would: through its vector, to a native routine or to the
+  // machine's built-in one. Returns false when the vector points at no routine at all.
+  bool call_interrupt(uint8_t n, Regs& r);
+  // A place in the BIOS ROM segment for a built-in handler of interrupt n.
+  static FarPtr builtin_vector(uint8_t n) { return FarPtr{addr::kBiosRomSeg, uint16_t(0x1000 + n * 4)}; }
+
+  // Events from the front end.
+  void ctrl_break();
+  bool change_disk(char letter);  // 0: the first drive with several media
+
+  // The running program's process.
+  uint16_t psp_segment() const { return psp_; }
+  uint16_t data_segment() const { return data_seg_; }
+  // Loads a program: memory arena, PSP, environment, command tail; false when it does not fit
+  // (DOS's error 8).
+  bool create_process(const ProgramInfo& info, const std::vector<std::string>& args);
+
+  [[noreturn]] void terminate(int code);
+
+ private:
+  void reset_bios_data();
+  Options options_;
+  std::unique_ptr<Memory> mem_;
+  std::unique_ptr<Video> video_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Timer> timer_;
+  std::unique_ptr<Dos> dos_;
+  std::unique_ptr<FrontEnd> front_end_;
+  std::map<uint32_t, Handler> natives_;
+  uint16_t psp_ = 0;
+  uint16_t data_seg_ = 0;
+};
+
+// The program's main(): parses the machine options (a bad one exits with 64 and a message),
+// builds the machine and its front end, mounts the drives, loads the program and runs `entry`.
+int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&));
+
+}  // namespace pc

@@ -1,0 +1,107 @@
+// The PC's real-mode address space: one 1 MiB block addressed as segment:offset.
+//
+// The block is a shared memory file (memfd) so that programs started by EXEC can map the same
+// PC. It holds what real addresses stand for on a PC: the interrupt vector table, the BIOS data
+// area, DOS's own data, conventional memory and text video memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+constexpr uint32_t kAddressSpace = 0x100000;  // 1 MiB
+
+// A real-mode far address.
+struct FarPtr {
+  uint16_t seg = 0;
+  uint16_t off = 0;
+  constexpr uint32_t linear() const { return ((uint32_t(seg) << 4) + off) & (kAddressSpace - 1); }
+  friend constexpr bool operator==(FarPtr a, FarPtr b) { return a.linear() == b.linear(); }
+};
+
+// Fixed places of the PC and of our DOS.
+namespace addr {
+constexpr uint16_t kBiosDataSeg = 0x0040;
+constexpr uint16_t kEquipmentWord = 0x10;   // 0040:0010
+constexpr uint16_t kMemorySizeKb = 0x13;    // 0040:0013
+constexpr uint16_t kShiftFlags = 0x17;      // 0040:0017
+constexpr uint16_t kKeyBufferHead = 0x1A;   // 0040:001A, offset into segment 0040h
+constexpr uint16_t kKeyBufferTail = 0x1C;   // 0040:001C
+constexpr uint16_t kKeyBufferStart = 0x1E;  // 16 words up to 003Eh
+constexpr uint16_t kKeyBufferEnd = 0x3E;
+constexpr uint16_t kVideoMode = 0x49;       // byte
+constexpr uint16_t kVideoColumns = 0x4A;    // word
+constexpr uint16_t kVideoPageSize = 0x4C;   // word
+constexpr uint16_t kVideoPageStart = 0x4E;  // word
+constexpr uint16_t kCursorPositions = 0x50; // 8 words, column low, row high
+constexpr uint16_t kCursorType = 0x60;      // word, end line low, start line high
+constexpr uint16_t kActivePage = 0x62;      // byte
+constexpr uint16_t kCrtBasePort = 0x63;     // word, 3B4h or 3D4h
+constexpr uint16_t kModeRegister = 0x65;    // byte, last value written to the mode-control port
+constexpr uint16_t kPaletteRegister = 0x66; // byte
+constexpr uint16_t kTimerTicks = 0x6C;      // dword, 18.2 Hz
+constexpr uint16_t kMidnightFlag = 0x70;    // byte
+constexpr uint16_t kRows = 0x84;            // byte, rows - 1
+constexpr uint32_t kSingleFloppyDrive = 0x504;  // 0050:0004, 0 = A, 1 = B
+constexpr uint16_t kMonoVideoSeg = 0xB000;
+constexpr uint16_t kColourVideoSeg = 0xB800;
+constexpr uint16_t kBiosRomSeg = 0xF000;   // built-in handlers live here
+}  // namespace addr
+
+class Memory {
+ public:
+  // Creates a fresh, zeroed block; or maps an existing shared block given by its descriptor.
+  explicit Memory(int shared_fd = -1);
+  ~Memory();
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
+
+  uint8_t* data() { return base_; }
+  const uint8_t* data() const { return base_; }
+  int fd() const { return fd_; }
+
+  uint8_t* at(uint32_t linear) { return base_ + (linear & (kAddressSpace - 1)); }
+  uint8_t* at(uint16_t seg, uint16_t off) { return at(FarPtr{seg, off}.linear()); }
+  uint8_t* at(FarPtr p) { return at(p.linear()); }
+
+  uint8_t read8(uint32_t linear) const { return base_[linear & (kAddressSpace - 1)]; }
+  uint16_t read16(uint32_t linear) const;
+  uint32_t read32(uint32_t linear) const;
+  void write8(uint32_t linear, uint8_t v) { base_[linear & (kAddressSpace - 1)] = v; }
+  void write16(uint32_t linear, uint16_t v);
+  void write32(uint32_t linear, uint32_t v);
+
+  uint8_t read8(uint16_t seg, uint16_t off) const { return read8(FarPtr{seg, off}.linear()); }
+  uint16_t read16(uint16_t seg, uint16_t off) const { return read16(FarPtr{seg, off}.linear()); }
+  void write8(uint16_t seg, uint16_t off, uint8_t v) { write8(FarPtr{seg, off}.linear(), v); }
+  void write16(uint16_t seg, uint16_t off, uint16_t v) { write16(FarPtr{seg, off}.linear(), v); }
+
+  FarPtr vector(uint8_t n) const;
+  void set_vector(uint8_t n, FarPtr p);
+
+  // Is the linear range [linear, linear + size) inside the address space?
+  static bool in_range(uint32_t linear, size_t size) {
+    return linear <= kAddressSpace && size <= kAddressSpace - linear;
+  }
+
+ private:
+  uint8_t* base_ = nullptr;
+  int fd_ = -1;
+};
+
+// Little-endian loads and stores on byte arrays (disk structures, DOS records).
+inline uint16_t load16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t load32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void store16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void store32(uint8_t* p, uint32_t v) {
+  store16(p, uint16_t(v));
+  store16(p + 2, uint16_t(v >> 16));
+}
+
+}  // namespace pc
