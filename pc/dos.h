@@ -152,6 +152,7 @@ class Dos {
   FarPtr dta_{};
   uint16_t child_code_ = 0;
   std::vector<std::unique_ptr<OpenFile>> handles_;
+  uint16_t arena_first_ = 0;  // segment of the first memory control block
 };
 
 }  // namespace pc

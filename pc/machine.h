@@ -96,6 +96,9 @@ class Machine {
 
   [[noreturn]] void terminate(int code);
 
+  // The diskette drives the equipment list reports.
+  void set_floppy_count(int n);
+
  private:
   void reset_bios_data();
   Options options_;

@@ -67,6 +67,7 @@ class Video {
   uint8_t* page_cells(uint8_t page) const;
   Memory& mem_;
   uint8_t border_ = 0;
+  uint8_t mode_control_ = 0x29;  // the hardware register, as last written
   uint8_t status_toggle_ = 0;
   bool bell_ = false;
 };

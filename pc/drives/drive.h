@@ -133,6 +133,12 @@ class Drive {
     (void)path;
     return std::nullopt;
   }
+  // The DOS path of a host file or directory inside this drive (for the current directory at
+  // start); nullopt when it lies outside the drive or the drive is no host directory.
+  virtual std::optional<DosPath> dos_path_of_host(const std::string& host_path) {
+    (void)host_path;
+    return std::nullopt;
+  }
   // The directory a child process starts in when DOS's current directory is on this drive.
   virtual std::string host_start_directory() const = 0;
 };

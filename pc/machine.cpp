@@ -1,0 +1,243 @@
+#include "pc/machine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "pc/drives/mount.h"
+#include "pc/frontend/make_front_end.h"
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+constexpr uint16_t kFirstFreeSegment = 0x0900;  // DOS and its data lie below
+constexpr uint16_t kParagraphsPerKb = 64;
+constexpr uint16_t kPspParagraphs = 0x10;
+constexpr uint16_t kPspTopOfMemory = 0x02;
+constexpr uint16_t kPspEnvironment = 0x2C;
+constexpr uint16_t kPspTail = 0x80;
+constexpr size_t kMaxTail = 126;
+constexpr size_t kMaxEnvironment = 0x7FF0;  // DOS limits the block to 32 KB
+constexpr uint16_t kEquipFloppies = 0x0001;
+constexpr uint16_t kEquipMonoVideo = 0x0030;
+constexpr uint16_t kEquipColourVideo = 0x0020;
+
+std::string command_interpreter() {
+  if (const char* c = getenv("COMSPEC"); c && *c) return c;
+  if (const char* s = getenv("SHELL"); s && *s) return s;
+  return "/bin/sh";
+}
+}  // namespace
+
+Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end)
+    : options_(options), front_end_(std::move(front_end)) {
+  mem_ = std::make_unique<Memory>();
+  video_ = std::make_unique<Video>(*mem_);
+  keyboard_ = std::make_unique<Keyboard>(*mem_);
+  timer_ = std::make_unique<Timer>(*mem_, options.clock, options.keys.has_value());
+  for (int n = 0; n < 256; ++n) mem_->set_vector(uint8_t(n), builtin_vector(uint8_t(n)));
+  reset_bios_data();
+  int mode = options.mono ? 7 : 3;
+  if (options.video_mode) mode = *options.video_mode;
+  video_->reset(uint8_t(mode));
+  keyboard_->reset();
+  dos_ = std::make_unique<Dos>(*this);
+  dos_->set_version(options.dos_major, options.dos_minor);
+  dos_->init_arena(kFirstFreeSegment, uint16_t(options.memory_kb * kParagraphsPerKb));
+  dos_->set_dta(FarPtr{0, 0});
+}
+
+Machine::~Machine() = default;
+
+void Machine::reset_bios_data() {
+  uint16_t equipment = options_.mono ? kEquipMonoVideo : kEquipColourVideo;
+  mem_->write16(addr::kBiosDataSeg, addr::kEquipmentWord, equipment);
+  mem_->write16(addr::kBiosDataSeg, addr::kMemorySizeKb, uint16_t(options_.memory_kb));
+}
+
+void Machine::set_floppy_count(int n) {
+  uint16_t equipment = mem_->read16(addr::kBiosDataSeg, addr::kEquipmentWord) & 0xFF3E;
+  if (n > 0) equipment |= kEquipFloppies | uint16_t((n - 1) << 6);
+  mem_->write16(addr::kBiosDataSeg, addr::kEquipmentWord, equipment);
+}
+
+uint16_t Machine::equipment_list() { return mem_->read16(addr::kBiosDataSeg, addr::kEquipmentWord); }
+uint16_t Machine::memory_size_kb() { return mem_->read16(addr::kBiosDataSeg, addr::kMemorySizeKb); }
+
+void Machine::present() {
+  if (video_->take_bell()) front_end_->tone(0, 0);
+  front_end_->present(video_->view());
+}
+
+uint16_t Machine::read_key() {
+  uint16_t code = 0;
+  while (!keyboard_->pop(code)) {
+    present();
+    if (!front_end_->collect_input(*this, true)) throw ProgramExit{kExitScriptDry};
+  }
+  return code;
+}
+
+bool Machine::key_waiting(uint16_t& code) {
+  if (keyboard_->peek(code)) return true;
+  present();
+  front_end_->collect_input(*this, false);
+  return keyboard_->peek(code);
+}
+
+uint8_t Machine::shift_flags() { return keyboard_->shift_flags(); }
+
+void Machine::out8(uint16_t port, uint8_t value) {
+  if (video_->owns_port(port)) video_->port_write(port, value);
+}
+
+uint8_t Machine::in8(uint16_t port) {
+  if (video_->owns_port(port)) return video_->port_read(port);
+  return 0xFF;
+}
+
+void Machine::wait_ms(uint32_t ms) {
+  present();
+  if (timer_->is_virtual()) {
+    timer_->advance(ms);
+  } else {
+    usleep(useconds_t(ms) * 1000);
+  }
+}
+
+void Machine::bind_native(FarPtr where, Handler h) { natives_[where.linear()] = std::move(h); }
+void Machine::unbind_native(FarPtr where) { natives_.erase(where.linear()); }
+
+bool Machine::call_interrupt(uint8_t n, Regs& r) {
+  const FarPtr v = mem_->vector(n);
+  if (auto it = natives_.find(v.linear()); it != natives_.end()) {
+    Handler h = it->second;  // the handler may rebind vectors while it runs
+    h(r);
+    return true;
+  }
+  // The built-in routines of the BIOS and DOS do nothing that a program could observe here
+  // (an IRET), except that DOS's own critical-error handler fails the call.
+  if (v == builtin_vector(n)) {
+    if (n == 0x24) r.set_al(3);
+    return true;
+  }
+  return false;
+}
+
+void Machine::ctrl_break() {
+  keyboard_->push(0x0000);
+  Regs r;
+  call_interrupt(0x1B, r);
+}
+
+bool Machine::change_disk(char letter) {
+  if (letter) {
+    const int d = letter - 'A';
+    Drive* drive = dos_->drive_at(d);
+    return drive && drive->change_medium();
+  }
+  for (int d = 0; d < kDriveCount; ++d) {
+    Drive* drive = dos_->drive_at(d);
+    if (drive && drive->change_medium()) return true;
+  }
+  return false;
+}
+
+bool Machine::create_process(const ProgramInfo& info, const std::vector<std::string>& args) {
+  // The environment block: the host's, with COMSPEC naming the command interpreter.
+  std::string env;
+  const std::string comspec = "COMSPEC=" + command_interpreter();
+  env += comspec;
+  env.push_back('\0');
+  for (char** e = environ; e && *e; ++e) {
+    if (strncmp(*e, "COMSPEC=", 8) == 0) continue;
+    const size_t len = strlen(*e);
+    if (env.size() + len + 2 > kMaxEnvironment) break;
+    env.append(*e, len);
+    env.push_back('\0');
+  }
+  env.push_back('\0');
+  const uint16_t env_paras = uint16_t((env.size() + 2 + 15) / 16);
+  uint16_t env_seg = 0, largest = 0;
+  if (dos_->allocate(env_paras, env_seg, largest) != err::kNone) return false;
+  uint8_t* env_mem = mem_->at(env_seg, 0);
+  memset(env_mem, 0, size_t(env_paras) * 16);
+  memcpy(env_mem, env.data(), env.size());
+
+  // DOS gives a program all the memory there is.
+  uint16_t block = 0;
+  dos_->allocate(0xFFFF, block, largest);
+  if (largest < info.load_paragraphs || dos_->allocate(largest, block, largest) != err::kNone) {
+    dos_->free(env_seg);
+    return false;
+  }
+  psp_ = block;
+  data_seg_ = uint16_t(block + kPspParagraphs + info.code_paragraphs);
+  uint8_t* psp = mem_->at(block, 0);
+  memset(psp, 0, 0x100);
+  psp[0] = 0xCD;  // INT 20h
+  psp[1] = 0x20;
+  store16(psp + kPspTopOfMemory, uint16_t(block + largest));
+  store16(psp + kPspEnvironment, env_seg);
+  std::string tail;
+  for (const std::string& a : args) {
+    if (!tail.empty()) tail.push_back(' ');
+    tail += a;
+  }
+  if (tail.size() > kMaxTail) tail.resize(kMaxTail);
+  psp[kPspTail] = uint8_t(tail.size());
+  memcpy(psp + kPspTail + 1, tail.data(), tail.size());
+  psp[kPspTail + 1 + tail.size()] = 0x0D;
+  dos_->set_dta(FarPtr{block, kPspTail});
+  return true;
+}
+
+void Machine::terminate(int code) { throw ProgramExit{code}; }
+
+int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&)) {
+  const char* name = argc > 0 ? argv[0] : info.name;
+  if (const char* slash = strrchr(name, '/')) name = slash + 1;
+  Options options;
+  std::string error;
+  if (!parse_options(argc, argv, options, error)) {
+    fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return kExitBadOption;
+  }
+  if (options.help) {
+    fputs(options_help(name).c_str(), stdout);
+    return 0;
+  }
+  std::unique_ptr<FrontEnd> fe = make_front_end(options, error);
+  if (!fe) {
+    fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return kExitBadOption;
+  }
+  Machine m(options, std::move(fe));
+  if (!mount_drives(m, options, error)) {
+    fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return kExitBadOption;
+  }
+  if (!m.create_process(info, options.program_args)) {
+    fprintf(stderr, "%s: Program too big to fit in memory\n", name);
+    return err::kNotEnoughMemory;
+  }
+  int code = 0;
+  m.front_end().start(m);
+  try {
+    code = entry(m);
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  } catch (const std::exception& e) {
+    m.front_end().finish(m.video().view(), 70);
+    fprintf(stderr, "%s: %s\n", name, e.what());
+    return 70;
+  }
+  m.front_end().finish(m.video().view(), code);
+  return code;
+}
+
+}  // namespace pc
