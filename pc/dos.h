@@ -21,18 +21,18 @@ namespace pc {
 class Machine;
 
 constexpr int kDriveCount = 26;
-constexpr int kMaxPathAfterRoot = 64;   // characters after "X:\"
-constexpr int kDtaSize = 43;            // the find first/next record
+constexpr int kMaxPathAfterRoot = 64;  // characters after "X:\"
+constexpr int kDtaSize = 43;           // the find first/next record
 constexpr int kMaxHandles = 20;
 
 // The 43-byte DTA record of find first and next.
 namespace dta {
-constexpr int kReserved = 0;     // 21 bytes: the state of the search
+constexpr int kReserved = 0;  // 21 bytes: the state of the search
 constexpr int kAttribute = 21;
 constexpr int kTime = 22;
 constexpr int kDate = 24;
 constexpr int kSize = 26;
-constexpr int kName = 30;        // 13 bytes, "NAME.EXT" and NUL
+constexpr int kName = 30;  // 13 bytes, "NAME.EXT" and NUL
 }  // namespace dta
 
 // A mounted drive letter.

@@ -15,20 +15,24 @@ constexpr uint16_t kDosOwner = 0x0008;  // blocks DOS allocates before a program
 constexpr int kMaxBlocks = 0x10000;     // a chain longer than this is damaged
 
 struct Mcb {
-  Memory& mem;
+  Mcb(Memory& m, uint16_t s) : mem_ptr(&m), seg(s) {}
+  Memory* mem_ptr;
   uint16_t seg;
-  uint8_t kind() const { return mem.read8(seg, 0); }
-  uint16_t owner() const { return mem.read16(seg, kOwnerOffset); }
-  uint16_t size() const { return mem.read16(seg, kSizeOffset); }
+  Memory& mem_() const { return *mem_ptr; }
+  uint8_t kind() const { return mem_().read8(seg, 0); }
+  uint16_t owner() const { return mem_().read16(seg, kOwnerOffset); }
+  uint16_t size() const { return mem_().read16(seg, kSizeOffset); }
   void set(uint8_t kind, uint16_t owner, uint16_t size) {
-    mem.write8(seg, 0, kind);
-    mem.write16(seg, kOwnerOffset, owner);
-    mem.write16(seg, kSizeOffset, size);
+    mem_().write8(seg, 0, kind);
+    mem_().write16(seg, kOwnerOffset, owner);
+    mem_().write16(seg, kSizeOffset, size);
   }
   uint16_t next() const { return uint16_t(seg + size() + 1); }
 };
 
-bool valid(const Mcb& b) { return b.kind() == kMore || b.kind() == kLast; }
+bool valid(const Mcb& b) {
+  return b.kind() == kMore || b.kind() == kLast;
+}
 
 // Joins each free block with the free blocks that follow it. False when the chain is damaged.
 bool coalesce(Memory& mem, uint16_t first) {

@@ -51,7 +51,9 @@ bool Keyboard::pop(uint16_t& code) {
   return true;
 }
 
-uint8_t Keyboard::shift_flags() const { return mem_.read8(addr::kBiosDataSeg, addr::kShiftFlags); }
+uint8_t Keyboard::shift_flags() const {
+  return mem_.read8(addr::kBiosDataSeg, addr::kShiftFlags);
+}
 void Keyboard::set_shift_flags(uint8_t flags) {
   mem_.write8(addr::kBiosDataSeg, addr::kShiftFlags, flags);
 }

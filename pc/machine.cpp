@@ -65,8 +65,12 @@ void Machine::set_floppy_count(int n) {
   mem_->write16(addr::kBiosDataSeg, addr::kEquipmentWord, equipment);
 }
 
-uint16_t Machine::equipment_list() { return mem_->read16(addr::kBiosDataSeg, addr::kEquipmentWord); }
-uint16_t Machine::memory_size_kb() { return mem_->read16(addr::kBiosDataSeg, addr::kMemorySizeKb); }
+uint16_t Machine::equipment_list() {
+  return mem_->read16(addr::kBiosDataSeg, addr::kEquipmentWord);
+}
+uint16_t Machine::memory_size_kb() {
+  return mem_->read16(addr::kBiosDataSeg, addr::kMemorySizeKb);
+}
 
 void Machine::present() {
   if (video_->take_bell()) front_end_->tone(0, 0);
@@ -89,7 +93,9 @@ bool Machine::key_waiting(uint16_t& code) {
   return keyboard_->peek(code);
 }
 
-uint8_t Machine::shift_flags() { return keyboard_->shift_flags(); }
+uint8_t Machine::shift_flags() {
+  return keyboard_->shift_flags();
+}
 
 void Machine::out8(uint16_t port, uint8_t value) {
   if (video_->owns_port(port)) video_->port_write(port, value);
@@ -109,8 +115,12 @@ void Machine::wait_ms(uint32_t ms) {
   }
 }
 
-void Machine::bind_native(FarPtr where, Handler h) { natives_[where.linear()] = std::move(h); }
-void Machine::unbind_native(FarPtr where) { natives_.erase(where.linear()); }
+void Machine::bind_native(FarPtr where, Handler h) {
+  natives_[where.linear()] = std::move(h);
+}
+void Machine::unbind_native(FarPtr where) {
+  natives_.erase(where.linear());
+}
 
 bool Machine::call_interrupt(uint8_t n, Regs& r) {
   const FarPtr v = mem_->vector(n);
@@ -196,7 +206,9 @@ bool Machine::create_process(const ProgramInfo& info, const std::vector<std::str
   return true;
 }
 
-void Machine::terminate(int code) { throw ProgramExit{code}; }
+void Machine::terminate(int code) {
+  throw ProgramExit{code};
+}
 
 int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&)) {
   const char* name = argc > 0 ? argv[0] : info.name;

@@ -58,11 +58,11 @@ class Machine {
   const Options& options() const { return options_; }
 
   // BIOS
-  uint16_t equipment_list();   // int 11h
-  uint16_t memory_size_kb();   // int 12h
-  uint16_t read_key();         // int 16h, 00h: waits for a key
+  uint16_t equipment_list();         // int 11h
+  uint16_t memory_size_kb();         // int 12h
+  uint16_t read_key();               // int 16h, 00h: waits for a key
   bool key_waiting(uint16_t& code);  // int 16h, 01h: zero flag clear when a key waits
-  uint8_t shift_flags();       // int 16h, 02h
+  uint8_t shift_flags();             // int 16h, 02h
 
   // Ports (the CRT controller's, the speaker's).
   void out8(uint16_t port, uint8_t value);
@@ -81,7 +81,9 @@ class Machine {
   // machine's built-in one. Returns false when the vector points at no routine at all.
   bool call_interrupt(uint8_t n, Regs& r);
   // A place in the BIOS ROM segment for a built-in handler of interrupt n.
-  static FarPtr builtin_vector(uint8_t n) { return FarPtr{addr::kBiosRomSeg, uint16_t(0x1000 + n * 4)}; }
+  static FarPtr builtin_vector(uint8_t n) {
+    return FarPtr{addr::kBiosRomSeg, uint16_t(0x1000 + n * 4)};
+  }
 
   // Events from the front end.
   void ctrl_break();

@@ -30,23 +30,23 @@ constexpr uint16_t kKeyBufferHead = 0x1A;   // 0040:001A, offset into segment 00
 constexpr uint16_t kKeyBufferTail = 0x1C;   // 0040:001C
 constexpr uint16_t kKeyBufferStart = 0x1E;  // 16 words up to 003Eh
 constexpr uint16_t kKeyBufferEnd = 0x3E;
-constexpr uint16_t kVideoMode = 0x49;       // byte
-constexpr uint16_t kVideoColumns = 0x4A;    // word
-constexpr uint16_t kVideoPageSize = 0x4C;   // word
-constexpr uint16_t kVideoPageStart = 0x4E;  // word
-constexpr uint16_t kCursorPositions = 0x50; // 8 words, column low, row high
-constexpr uint16_t kCursorType = 0x60;      // word, end line low, start line high
-constexpr uint16_t kActivePage = 0x62;      // byte
-constexpr uint16_t kCrtBasePort = 0x63;     // word, 3B4h or 3D4h
-constexpr uint16_t kModeRegister = 0x65;    // byte, last value written to the mode-control port
-constexpr uint16_t kPaletteRegister = 0x66; // byte
-constexpr uint16_t kTimerTicks = 0x6C;      // dword, 18.2 Hz
-constexpr uint16_t kMidnightFlag = 0x70;    // byte
-constexpr uint16_t kRows = 0x84;            // byte, rows - 1
+constexpr uint16_t kVideoMode = 0x49;           // byte
+constexpr uint16_t kVideoColumns = 0x4A;        // word
+constexpr uint16_t kVideoPageSize = 0x4C;       // word
+constexpr uint16_t kVideoPageStart = 0x4E;      // word
+constexpr uint16_t kCursorPositions = 0x50;     // 8 words, column low, row high
+constexpr uint16_t kCursorType = 0x60;          // word, end line low, start line high
+constexpr uint16_t kActivePage = 0x62;          // byte
+constexpr uint16_t kCrtBasePort = 0x63;         // word, 3B4h or 3D4h
+constexpr uint16_t kModeRegister = 0x65;        // byte, last value written to the mode-control port
+constexpr uint16_t kPaletteRegister = 0x66;     // byte
+constexpr uint16_t kTimerTicks = 0x6C;          // dword, 18.2 Hz
+constexpr uint16_t kMidnightFlag = 0x70;        // byte
+constexpr uint16_t kRows = 0x84;                // byte, rows - 1
 constexpr uint32_t kSingleFloppyDrive = 0x504;  // 0050:0004, 0 = A, 1 = B
 constexpr uint16_t kMonoVideoSeg = 0xB000;
 constexpr uint16_t kColourVideoSeg = 0xB800;
-constexpr uint16_t kBiosRomSeg = 0xF000;   // built-in handlers live here
+constexpr uint16_t kBiosRomSeg = 0xF000;  // built-in handlers live here
 }  // namespace addr
 
 class Memory {
@@ -91,7 +91,9 @@ class Memory {
 };
 
 // Little-endian loads and stores on byte arrays (disk structures, DOS records).
-inline uint16_t load16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t load16(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t load32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }

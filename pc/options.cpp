@@ -87,7 +87,7 @@ bool parse_drive(std::string_view v, Options& o, std::string& error) {
   while (true) {
     const size_t comma = rest.find(',');
     std::string path(rest.substr(0, comma));
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0) {
       error = std::string("drive ") + d.letter + ": '" + path + "' does not exist";
       return false;
@@ -253,7 +253,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
 
 std::string options_help(const char* program) {
   std::string p = program;
-  return "usage: " + p + " [MACHINE OPTIONS] [PROGRAM ARGUMENTS]\n"
+  return "usage: " + p +
+         " [MACHINE OPTIONS] [PROGRAM ARGUMENTS]\n"
          "Machine options come first; the program sees only its own arguments.\n"
          "  --drive X=PATH          mount a host directory or a FAT disk image as drive X:\n"
          "                          (repeatable; with none, C: is the current directory)\n"

@@ -56,8 +56,8 @@ void Timer::advance(uint32_t ms) {
 void Timer::sync_ticks() {
   const uint64_t ms = elapsed_ms();
   const int64_t now_ms = start_local_ * 1000 + int64_t(ms);
-  const int64_t day_ms = ((now_ms % (kSecondsPerDay * 1000)) + kSecondsPerDay * 1000) %
-                         (kSecondsPerDay * 1000);
+  const int64_t day_ms =
+      ((now_ms % (kSecondsPerDay * 1000)) + kSecondsPerDay * 1000) % (kSecondsPerDay * 1000);
   const uint32_t ticks = uint32_t(uint64_t(day_ms) * kTicksPerDay / (kSecondsPerDay * 1000));
   mem_.write32(FarPtr{addr::kBiosDataSeg, addr::kTimerTicks}.linear(), ticks);
 }
@@ -113,7 +113,8 @@ int64_t Timer::from_dos(uint16_t date, uint16_t time) {
   month = std::clamp(month, 1u, 12u);
   day = std::clamp(day, 1u, 31u);
   const int64_t days = days_from_civil(kFirstDosYear + (date >> 9), month, day);
-  return days * kSecondsPerDay + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+  return days * kSecondsPerDay + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 +
+         (time & 0x1F) * 2;
 }
 
 }  // namespace pc

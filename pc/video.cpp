@@ -11,17 +11,22 @@ constexpr uint16_t kColourCrtBase = 0x3D4;
 constexpr uint16_t kModeControlOffset = 4;  // 3B8h / 3D8h from the CRT base
 constexpr uint8_t kVideoEnable = 0x08;
 constexpr uint8_t kBlinkEnable = 0x20;
-constexpr uint8_t kStatusRetrace = 0x09;    // display enable off and vertical retrace bits
+constexpr uint8_t kStatusRetrace = 0x09;  // display enable off and vertical retrace bits
 constexpr uint16_t kBlankCell = 0x0720;
 constexpr uint8_t kCursorOff = 0x20;
 
 uint8_t mode_register_for(uint8_t mode) {
   switch (mode) {
-    case 0: return 0x2C;
-    case 1: return 0x28;
-    case 2: return 0x2D;
-    case 7: return 0x29;
-    default: return 0x29;
+    case 0:
+      return 0x2C;
+    case 1:
+      return 0x28;
+    case 2:
+      return 0x2D;
+    case 7:
+      return 0x29;
+    default:
+      return 0x29;
   }
 }
 }  // namespace
@@ -46,7 +51,8 @@ void Video::set_mode(uint8_t mode) {
   mem_.write16(addr::kBiosDataSeg, addr::kVideoColumns, cols);
   mem_.write16(addr::kBiosDataSeg, addr::kVideoPageSize, page_size);
   mem_.write16(addr::kBiosDataSeg, addr::kVideoPageStart, 0);
-  for (int p = 0; p < 8; ++p) mem_.write16(addr::kBiosDataSeg, uint16_t(addr::kCursorPositions + 2 * p), 0);
+  for (int p = 0; p < 8; ++p)
+    mem_.write16(addr::kBiosDataSeg, uint16_t(addr::kCursorPositions + 2 * p), 0);
   mem_.write16(addr::kBiosDataSeg, addr::kCursorType, mono ? 0x0B0C : 0x0607);
   mem_.write8(addr::kBiosDataSeg, addr::kActivePage, 0);
   mem_.write16(addr::kBiosDataSeg, addr::kCrtBasePort, mono ? kMonoCrtBase : kColourCrtBase);
@@ -60,11 +66,19 @@ void Video::set_mode(uint8_t mode) {
   for (size_t i = 0; i < bytes; i += 2) store16(cells + i, kBlankCell);
 }
 
-uint8_t Video::mode() const { return mem_.read8(addr::kBiosDataSeg, addr::kVideoMode); }
-uint8_t Video::columns() const { return uint8_t(mem_.read16(addr::kBiosDataSeg, addr::kVideoColumns)); }
-uint8_t Video::active_page() const { return mem_.read8(addr::kBiosDataSeg, addr::kActivePage); }
+uint8_t Video::mode() const {
+  return mem_.read8(addr::kBiosDataSeg, addr::kVideoMode);
+}
+uint8_t Video::columns() const {
+  return uint8_t(mem_.read16(addr::kBiosDataSeg, addr::kVideoColumns));
+}
+uint8_t Video::active_page() const {
+  return mem_.read8(addr::kBiosDataSeg, addr::kActivePage);
+}
 
-uint16_t Video::segment() const { return is_mono() ? addr::kMonoVideoSeg : addr::kColourVideoSeg; }
+uint16_t Video::segment() const {
+  return is_mono() ? addr::kMonoVideoSeg : addr::kColourVideoSeg;
+}
 
 void Video::set_cursor_type(uint8_t start, uint8_t end) {
   mem_.write16(addr::kBiosDataSeg, addr::kCursorType, uint16_t((start << 8) | end));

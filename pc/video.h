@@ -14,10 +14,10 @@ constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;  // 4000
 
 // What a front end needs to show the screen.
 struct ScreenView {
-  const uint8_t* cells = nullptr;  // 4000 bytes: character, attribute, row by row
-  bool mono = false;               // monochrome adapter (mode 7)
-  bool enabled = true;             // video signal on (mode-control bit 08h)
-  bool blink = true;               // attribute bit 7 blinks (else bright background)
+  const uint8_t* cells = nullptr;      // 4000 bytes: character, attribute, row by row
+  bool mono = false;                   // monochrome adapter (mode 7)
+  bool enabled = true;                 // video signal on (mode-control bit 08h)
+  bool blink = true;                   // attribute bit 7 blinks (else bright background)
   int cursor_row = 0, cursor_col = 0;  // 0-based
   bool cursor_visible = true;
   bool cursor_block = false;

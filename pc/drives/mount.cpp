@@ -18,7 +18,7 @@ std::string host_cwd() {
 }
 
 bool is_directory(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }  // namespace

@@ -1,0 +1,109 @@
+// TVN, the file manager: the program object that owns the state of every subsystem, so that a
+// test can start a fresh program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "screen/display.h"
+
+namespace tvn {
+
+// The program as DOS loads it: PSP, code segment, then the data segment (data and stack).
+constexpr uint16_t kCodeParagraphs = 0x0E00;           // 56 KB of code
+constexpr uint16_t kLoadParagraphs = 0x0E10 + 0x0400;  // PSP, code and initialised data
+constexpr uint16_t kStackTop = 64724;                  // FCD4h above the data segment
+constexpr uint16_t kWorkSegmentParagraphs = 0x1000;    // 64 KB
+constexpr int kPathSize = 67;                          // "X:\" and 64 characters
+constexpr int kMaxArguments = 64;
+
+// Exit codes.
+constexpr int kExitNormal = 0;
+constexpr int kExitOldDos = 1;
+constexpr int kExitNoMemory = 2;
+constexpr int kExitNoWorkSegment = 8;
+
+// Drive table values.
+enum DriveKind : uint8_t { kNoDrive = 0, kDirectDrive = 1, kNetworkDrive = 2 };
+constexpr int kDrives = 26;
+
+// What start-up leaves behind.
+struct StartupState {
+  uint16_t psp_segment = 0;
+  bool ends_through_dos = true;  // DOS 2 or later: end through function 4Ch
+  int argc = 0;
+  std::array<std::string, kMaxArguments> argv;  // argument 0 is the empty string
+  std::array<uint8_t, kDrives> drive_table{};
+  char start_drive = 'A';
+  char original_directory[kPathSize + 1] = {};
+  uint16_t work_segment = 0;
+  uint8_t dos_major = 0;
+};
+
+// The resident signature stub that interrupt 5 points at while TVN runs.
+struct SignatureStub {
+  pc::FarPtr address;   // in the data segment
+  pc::FarPtr previous;  // the interrupt 5 vector before TVN took it
+  bool installed = false;
+};
+
+// The interrupt vectors TVN takes over, as they were.
+struct Interrupts {
+  pc::FarPtr old_critical;  // 24h
+  pc::FarPtr old_break;     // 23h
+  SignatureStub stub;
+};
+
+// The two directory windows sharing the entry pool.
+struct DirectoryWindows {
+  static constexpr int kPoolEntries = 800;
+  std::array<int, 2> first_index{0, -1};
+  std::array<int, 2> capacity{kPoolEntries, 0};
+  int current = 0;
+};
+
+// The command loop's state.
+struct LoopState {
+  bool running = false;
+  uint8_t menu_position = 0;
+};
+
+struct Program {
+  explicit Program(pc::Machine& machine) : m(machine), scr(machine) {}
+  pc::Machine& m;
+  screen::Screen scr;
+  StartupState start;
+  Interrupts interrupts;
+  DirectoryWindows windows;
+  LoopState loop;
+};
+
+// The whole program: start-up, the command loop, the end. Returns the exit code.
+int run(pc::Machine& m);
+
+// Start-up, in its order; each ends the program (through end_program) on failure.
+bool check_memory(Program& p);
+void split_command_tail(Program& p);
+void start_up(Program& p);
+void build_drive_table(Program& p);
+void apply_drive_options(Program& p);
+void choose_start_drive(Program& p);
+void make_original_directory(Program& p);
+void allocate_work_segment(Program& p);
+void install_signature_stub(Program& p);
+void remove_signature_stub(Program& p);
+void install_error_handlers(Program& p);
+
+// Ends the program with the exit code, through DOS (4Ch) or the PSP's end-of-program entry.
+[[noreturn]] void end_program(Program& p, int code);
+
+// The menu bar and description line, and the loop that reads keys until quit.
+void show_menu_line(Program& p);
+void command_loop(Program& p);
+// Puts the screen back for DOS at the end of the run.
+void reset_screen(Program& p);
+
+}  // namespace tvn

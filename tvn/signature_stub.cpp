@@ -1,0 +1,57 @@
+// The resident signature stub on interrupt 5: through it, programs run from the DOS command line
+// find TVN and mark the drives whose directories they changed.
+#include "tvn/signature_stub.h"
+
+#include <cstring>
+
+#include "tvn/program.h"
+
+namespace tvn {
+
+void install_signature_stub(Program& p) {
+  pc::Memory& mem = p.m.memory();
+  SignatureStub& stub = p.interrupts.stub;
+  stub.address = pc::FarPtr{p.m.data_segment(), kStubOffset};
+  stub.previous = p.m.dos().get_vector(kPrintScreenVector);
+  uint8_t* s = mem.at(stub.address);
+  std::memset(s, 0, kStubSize);
+  s[0] = 0xEB;  // a short jump over the signature to the far jump
+  s[1] = 0x0B;
+  s[2] = 0x55;
+  s[3] = 0xAA;
+  std::memcpy(s + 4, kStubSignature, 7);
+  s[11] = 0xAA;
+  s[12] = 0x55;
+  s[13] = 0xEA;  // a far jump to the previous handler
+  pc::store16(s + kStubPreviousVector, stub.previous.off);
+  pc::store16(s + kStubPreviousVector + 2, stub.previous.seg);
+  s[18] = 0xFF;
+  s[19] = 0x01;
+  pc::Machine& m = p.m;
+  const pc::FarPtr at = stub.address;
+  // Print Screen goes straight on to the handler the stub holds.
+  m.bind_native(at, [&m, at](pc::Regs& r) {
+    const uint8_t* code = m.memory().at(at);
+    const pc::FarPtr previous{pc::load16(code + kStubPreviousVector + 2),
+                              pc::load16(code + kStubPreviousVector)};
+    if (previous == at) return;
+    const pc::FarPtr mine = m.memory().vector(kPrintScreenVector);
+    m.memory().set_vector(kPrintScreenVector, previous);
+    m.call_interrupt(kPrintScreenVector, r);
+    m.memory().set_vector(kPrintScreenVector, mine);
+  });
+  p.m.dos().set_vector(kPrintScreenVector, at);
+  stub.installed = true;
+}
+
+void remove_signature_stub(Program& p) {
+  SignatureStub& stub = p.interrupts.stub;
+  if (!stub.installed) return;
+  const uint8_t* s = p.m.memory().at(stub.address);
+  p.m.dos().set_vector(kPrintScreenVector, pc::FarPtr{pc::load16(s + kStubPreviousVector + 2),
+                                                      pc::load16(s + kStubPreviousVector)});
+  p.m.unbind_native(stub.address);
+  stub.installed = false;
+}
+
+}  // namespace tvn

@@ -1,0 +1,221 @@
+// Start-up: from the moment DOS starts TVN to the first time the command loop waits for a key.
+#include <cctype>
+#include <cstring>
+
+#include "config/config_block.h"
+#include "tvn/banner.h"
+#include "tvn/program.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr uint16_t kPspTopOfMemory = 0x02;
+constexpr uint16_t kPspTailText = 0x81;
+constexpr uint16_t kPspLastTailByte = 0xFF;
+constexpr uint16_t kMaxDataParagraphs = 0x0FFF;
+constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
+constexpr uint16_t kEquipFloppiesPresent = 0x0001;
+constexpr uint16_t kEquipFloppyCountBits = 0x00C0;
+constexpr int kDriveA = 0, kDriveB = 1, kDriveC = 2;
+
+constexpr const char kNotEnoughMemory[] = "not enough memory";
+constexpr const char kOldDosMessage[] =
+    "\n\nYou must use either DOS version 2.xx or 3.xx to run TARVO";
+constexpr const char kNoDrivesMessage[] = "No drives available.  Unable to run TARVO.\n";
+constexpr const char kNoWorkSegmentMessage[] =
+    "\n\n\nThere is not enough memory to run this program.\n";
+
+screen::ColourTable table_of(const uint8_t* bytes) {
+  screen::ColourTable t{};
+  std::memcpy(t.data(), bytes, t.size());
+  return t;
+}
+
+bool starts_with(const std::string& arg, const char* option) {
+  return arg.size() >= 2 && arg[0] == option[0] && arg[1] == option[1];
+}
+
+}  // namespace
+
+[[noreturn]] void end_program(Program& p, int code) {
+  // Before DOS 2 the program ends through the PSP's end-of-program entry; this machine's DOS
+  // passes the code on from either way.
+  p.m.terminate(code);
+}
+
+// Start-up code step 2: is there room for the data segment and its stack?
+bool check_memory(Program& p) {
+  pc::Memory& mem = p.m.memory();
+  const int top = mem.read16(p.start.psp_segment, kPspTopOfMemory);
+  int diff = int16_t(uint16_t(top - p.m.data_segment()));
+  bool ok = diff > 0;
+  if (ok) {
+    const int paragraphs = std::min<int>(diff - 1, kMaxDataParagraphs);
+    ok = paragraphs * 16 >= kStackTop;
+  }
+  if (ok) return true;
+  for (const char* c = kNotEnoughMemory; *c; ++c) p.m.dos().character_output(uint8_t(*c));
+  p.m.dos().character_output(kCr);
+  p.m.dos().character_output(kLf);
+  p.m.terminate(kExitNoMemory);
+}
+
+// Start-up code step 4: the command tail into arguments, argument 0 being the empty string.
+void split_command_tail(Program& p) {
+  pc::Memory& mem = p.m.memory();
+  const uint16_t psp = p.start.psp_segment;
+  mem.write8(psp, kPspLastTailByte, kCr);
+  p.start.argv[0].clear();
+  p.start.argc = 1;
+  std::string current;
+  for (uint16_t off = kPspTailText; off <= kPspLastTailByte; ++off) {
+    const uint8_t c = mem.read8(psp, off);
+    const bool end = (c == kCr || c == kLf);
+    if (end || c == ' ' || c == '\t') {
+      if (!current.empty() && p.start.argc < kMaxArguments) p.start.argv[p.start.argc++] = current;
+      current.clear();
+      if (end) break;
+    } else {
+      current.push_back(char(c));
+    }
+  }
+}
+
+void build_drive_table(Program& p) {
+  pc::Dos& dos = p.m.dos();
+  const uint8_t remembered = dos.current_disk();
+  for (int d = 0; d < kDrives; ++d) {
+    dos.select_disk(uint8_t(d));
+    p.start.drive_table[d] = (dos.current_disk() == d) ? kDirectDrive : kNoDrive;
+  }
+  dos.select_disk(remembered);
+}
+
+// Step 10 (one floppy drive) and step 11 ("/N").
+void apply_drive_options(Program& p) {
+  StartupState& s = p.start;
+  const uint16_t equipment = p.m.equipment_list();
+  const bool two_floppies =
+      (equipment & kEquipFloppiesPresent) && (equipment & kEquipFloppyCountBits) != 0;
+  if (!two_floppies) {
+    bool keep_b = false;
+    for (int i = 1; i < s.argc; ++i) keep_b = keep_b || starts_with(s.argv[i], "/B");
+    s.drive_table[kDriveB] = keep_b ? kDirectDrive : kNoDrive;
+    if (s.start_drive == 'B' && s.drive_table[kDriveB] == kNoDrive) {
+      s.start_drive = 'A';
+      p.m.memory().write8(pc::addr::kSingleFloppyDrive, 0);
+    }
+  }
+  for (int i = 1; i < s.argc; ++i) {
+    if (!starts_with(s.argv[i], "/N")) continue;
+    for (size_t k = 2; k < s.argv[i].size(); ++k) {
+      const char c = s.argv[i][k];
+      if (c < 'A' || c > 'Z') continue;
+      if (s.drive_table[c - 'A'] != kNoDrive) s.drive_table[c - 'A'] = kNetworkDrive;
+    }
+  }
+}
+
+// Step 12: a start drive that the Drive table holds, or the end.
+void choose_start_drive(Program& p) {
+  StartupState& s = p.start;
+  if (s.drive_table[s.start_drive - 'A'] != kNoDrive) return;
+  for (int d = kDriveC; d < kDrives; ++d) {
+    if (s.drive_table[d] != kNoDrive) {
+      s.start_drive = char('A' + d);
+      return;
+    }
+  }
+  if (s.drive_table[kDriveA] == kDirectDrive) {
+    s.start_drive = 'A';
+    return;
+  }
+  if (s.drive_table[kDriveB] == kDirectDrive) {
+    s.start_drive = 'B';
+    return;
+  }
+  screen::Screen& scr = p.scr;
+  scr.restore_screen();
+  scr.clear_text_window();
+  scr.write_string(kNoDrivesMessage);
+  remove_signature_stub(p);
+  end_program(p, kExitNormal);
+}
+
+// Step 13: "X:\" and the start drive's current directory, upper case.
+void make_original_directory(Program& p) {
+  StartupState& s = p.start;
+  char* out = s.original_directory;
+  out[0] = s.start_drive;
+  out[1] = ':';
+  out[2] = '\\';
+  out[3] = 0;
+  p.m.dos().select_disk(uint8_t(s.start_drive - 'A'));
+  char current[65] = {};
+  if (p.m.dos().current_directory(uint8_t(s.start_drive - 'A' + 1), current) == pc::err::kNone) {
+    std::strncat(out, current, kPathSize - 3);
+  }
+  for (char* c = out; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
+}
+
+void allocate_work_segment(Program& p) {
+  pc::Dos& dos = p.m.dos();
+  const uint16_t size = uint16_t(kStackTop / 16 + p.m.data_segment() - p.start.psp_segment + 1);
+  uint16_t largest = 0, segment = 0;
+  dos.resize(p.start.psp_segment, size, largest);  // a failure here is of no consequence
+  if (dos.allocate(kWorkSegmentParagraphs, segment, largest) != pc::err::kNone) {
+    p.scr.write_normal_string(kNoWorkSegmentMessage);
+    remove_signature_stub(p);
+    end_program(p, kExitNoWorkSegment);
+  }
+  p.start.work_segment = segment;
+}
+
+void start_up(Program& p) {
+  StartupState& s = p.start;
+  screen::Screen& scr = p.scr;
+  s.psp_segment = p.m.psp_segment();
+  check_memory(p);
+  s.ends_through_dos = (p.m.dos().version() & 0xFF) >= 2;
+  split_command_tail(p);
+
+  // Start-up proper.
+  p.loop.running = true;
+  scr.state().initialising = true;
+  scr.set_up_display(table_of(tvn_banner.mono_colours), table_of(tvn_banner.colour_colours));
+  p.windows = DirectoryWindows{};
+  if (s.argc > 1) {
+    for (int i = 1; i < s.argc; ++i)
+      for (char& c : s.argv[i]) c = char(std::toupper(static_cast<unsigned char>(c)));
+  }
+  s.dos_major = uint8_t(p.m.dos().version() & 0xFF);
+  scr.set_border_colour();
+  if (s.dos_major < 2) {
+    scr.write_normal_string(kOldDosMessage);
+    end_program(p, kExitOldDos);
+  }
+  scr.use_class(screen::ColourClass::kNormal);
+  install_signature_stub(p);
+  install_error_handlers(p);
+  build_drive_table(p);
+  p.m.dos().disk_reset();
+  s.start_drive = char('A' + p.m.dos().current_disk());
+  apply_drive_options(p);
+  choose_start_drive(p);
+  make_original_directory(p);
+  allocate_work_segment(p);
+  scr.set_text_window(screen::kFullScreen);
+  scr.cursor_shape(screen::CursorShape::kHidden);
+  scr.prepare_status_screen();
+  scr.blank_display();
+  scr.paint_main_screen();
+  scr.save_list_area(0);
+  scr.save_list_area(1);
+  scr.set_status_startup_drive(s.start_drive);
+  // Logging onto the start drive switches the display back on once its directory is shown.
+  scr.unblank_display();
+  scr.state().initialising = false;
+}
+
+}  // namespace tvn
