@@ -64,10 +64,6 @@ static_assert(offsetof(ConfigBlock, sort_method) == kFieldAreaOffset + field::kS
 static_assert(offsetof(ConfigBlock, editor_path) == kFieldAreaOffset + field::kEditorPath);
 static_assert(offsetof(ConfigBlock, help_path) == kFieldAreaOffset + field::kHelpPath);
 
-// The signature that marks the block: 55h AAh "CONFIG" AAh 55h. Built at run time where it is
-// searched for, so that no second copy of the bytes lands in an executable.
-void make_signature(uint8_t out[kSignatureSize]);
-
 }  // namespace config
 
 // TVN's settings. Defined with their defaults in config_block.cpp and nowhere else; the running

@@ -6,6 +6,17 @@
 
 namespace config {
 
+void make_signature(uint8_t out[kSignatureSize]) {
+  // The letters come from a string without the frame bytes, the frame bytes from arithmetic.
+  static const char kWord[] = "CONFIG";
+  volatile uint8_t low = 0x55;
+  out[0] = low;
+  out[1] = uint8_t(~low);
+  std::memcpy(out + 2, kWord, 6);
+  out[8] = uint8_t(~low);
+  out[9] = low;
+}
+
 namespace {
 constexpr uint16_t kChunk = 0x8000;
 constexpr uint8_t kReadOnly = 0, kWriteOnly = 1;

@@ -10,6 +10,10 @@
 
 namespace config {
 
+// The signature that marks the block: 55h AAh "CONFIG" AAh 55h. Built at run time, so that no
+// second copy of the bytes lands in an executable.
+void make_signature(uint8_t out[kSignatureSize]);
+
 using FieldArea = uint8_t[kFieldAreaSize];
 
 enum class FileError {

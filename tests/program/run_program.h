@@ -1,0 +1,30 @@
+// Runs a program of this machine headless, as a user's shell would, and collects what it left:
+// the exit status, what it wrote on standard error, and the dumped screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct RunResult {
+  int status = -1;
+  std::string err;
+  std::vector<std::string> screen;  // 25 lines of UTF-8 text
+  std::vector<std::string> attrs;   // 25 lines of hex attributes
+};
+
+// A fresh directory under the test temp dir, removed at exit of the test binary.
+std::string make_temp_dir(const std::string& name);
+void write_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+
+// Runs `program` with the machine and program arguments and the key script (empty: the program
+// runs until it first waits for a key). The child's current directory is `cwd` when given.
+RunResult run_headless(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& keys, const std::string& cwd = "");
+
+// The screen as one string, lines joined by "\n", for readable failure messages.
+std::string join(const std::vector<std::string>& lines);
+
+}  // namespace testing_support
