@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,8 @@ constexpr uint8_t kArchive = 0x20;
 struct DirEntry {
   char name[11] = {};  // FCB form: 8 + 3 characters, upper case, blank padded ("README  TXT")
   uint8_t attr = 0;
-  uint16_t time = 0;   // DOS time word
-  uint16_t date = 0;   // DOS date word
+  uint16_t time = 0;  // DOS time word
+  uint16_t date = 0;  // DOS date word
   uint32_t size = 0;
 };
 
@@ -52,7 +53,7 @@ struct DiskGeometry {
   uint8_t media = 0xF0;
   uint32_t first_data_sector = 0;  // first sector of cluster 2
   uint32_t first_root_sector = 0;
-  uint32_t cluster_count = 0;      // data clusters; the highest cluster number is this + 1
+  uint32_t cluster_count = 0;  // data clusters; the highest cluster number is this + 1
 };
 
 // 36h: free disk space.
@@ -123,6 +124,11 @@ class Drive {
     (void)first, (void)count, (void)buf;
     return Status::medium(crit::kUnknownUnit, false);
   }
+  // The clock that stamps what this drive writes (DOS time and date words); the machine passes
+  // DOS's clock. Drives that keep the host's own times ignore it.
+  using Clock = std::function<void(uint16_t& time, uint16_t& date)>;
+  virtual void set_clock(Clock clock) { (void)clock; }
+
   // Removable media: put in the next medium of the drive (the disk-change key). Returns false
   // when the drive has only one.
   virtual bool change_medium() { return false; }
