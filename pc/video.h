@@ -21,6 +21,10 @@ struct ScreenView {
   int cursor_row = 0, cursor_col = 0;  // 0-based
   bool cursor_visible = true;
   bool cursor_block = false;
+  // How many times teletype output has scrolled the whole screen up by a line since the
+  // machine started (a line feed on the last row). After a child process the front end keeps
+  // what the child wrote on the terminal and scrolls it with these.
+  uint32_t teletype_scrolls = 0;
 };
 
 class Video {

@@ -1,0 +1,517 @@
+#include "pc/frontend/terminal.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/frontend/bios_keys.h"
+#include "pc/frontend/key_entry.h"
+#include "pc/frontend/screen_dump.h"
+#include "pc/frontend/terminfo.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr const char* kTtyPath = "/dev/tty";
+constexpr const char* kDefaultEnterScreen = "\x1b[?1049h";
+constexpr const char* kDefaultLeaveScreen = "\x1b[?1049l";
+// xterm's metaSendsEscape and modifyOtherKeys on; automatic margins off.
+constexpr const char* kKeyModesOn = "\x1b[?1036h\x1b[>4;1m\x1b[?7l";
+// Back to the terminal's usual modes: attributes, margins, key modes, cursor shape, cursor.
+constexpr const char* kNormalModes = "\x1b[0m\x1b[r\x1b[?7h\x1b[>4m\x1b[?1036l\x1b[0 q\x1b[?25h";
+constexpr const char* kAskCursorReport = "\x1b[6n";
+constexpr const char* kLinuxTermPrefix = "linux";
+constexpr size_t kReadChunk = 4096;
+constexpr size_t kMaxQueuedKeys = 4096;
+constexpr size_t kMaxSequence = 480;
+
+// Terminfo capability names of the keys the decoder takes from terminfo.
+struct CapKey {
+  const char* cap;
+  Press press;
+};
+const CapKey kCapKeys[] = {
+    {"kf1", {Press::Kind::kFunction, 1, 0}},
+    {"kf2", {Press::Kind::kFunction, 2, 0}},
+    {"kf3", {Press::Kind::kFunction, 3, 0}},
+    {"kf4", {Press::Kind::kFunction, 4, 0}},
+    {"kf5", {Press::Kind::kFunction, 5, 0}},
+    {"kf6", {Press::Kind::kFunction, 6, 0}},
+    {"kf7", {Press::Kind::kFunction, 7, 0}},
+    {"kf8", {Press::Kind::kFunction, 8, 0}},
+    {"kf9", {Press::Kind::kFunction, 9, 0}},
+    {"kf10", {Press::Kind::kFunction, 10, 0}},
+    {"kf11", {Press::Kind::kFunction, 11, 0}},
+    {"kf12", {Press::Kind::kFunction, 12, 0}},
+    {"khome", {Press::Kind::kEdit, uint32_t(keys::EditKey::kHome), 0}},
+    {"kend", {Press::Kind::kEdit, uint32_t(keys::EditKey::kEnd), 0}},
+    {"kpp", {Press::Kind::kEdit, uint32_t(keys::EditKey::kPgUp), 0}},
+    {"knp", {Press::Kind::kEdit, uint32_t(keys::EditKey::kPgDn), 0}},
+    {"kich1", {Press::Kind::kEdit, uint32_t(keys::EditKey::kIns), 0}},
+    {"kdch1", {Press::Kind::kEdit, uint32_t(keys::EditKey::kDel), 0}},
+    {"kcuu1", {Press::Kind::kEdit, uint32_t(keys::EditKey::kUp), 0}},
+    {"kcud1", {Press::Kind::kEdit, uint32_t(keys::EditKey::kDown), 0}},
+    {"kcub1", {Press::Kind::kEdit, uint32_t(keys::EditKey::kLeft), 0}},
+    {"kcuf1", {Press::Kind::kEdit, uint32_t(keys::EditKey::kRight), 0}},
+    {"kcbt", {Press::Kind::kTab, 0, keys::kShift}},
+};
+
+// What the signal handlers need, in plain memory they may touch.
+struct SignalState {
+  int fd = -1;
+  termios saved{};
+  termios raw{};
+  char leave[kMaxSequence] = {};  // gives the terminal back
+  size_t leave_len = 0;
+  char enter[kMaxSequence] = {};  // takes it again
+  size_t enter_len = 0;
+  int wake[2] = {-1, -1};              // the self-pipe that wakes a waiting poll
+  volatile sig_atomic_t raw_mode = 0;  // the terminal is in raw mode
+  volatile sig_atomic_t screen = 0;    // the terminal shows the program's screen
+  volatile sig_atomic_t aside = 0;     // a child process owns the terminal
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t resumed = 0;
+};
+SignalState g_sig;
+
+constexpr int kRestoringSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGSEGV,
+                                     SIGABRT, SIGBUS,  SIGPIPE, SIGTSTP};
+struct sigaction g_old_actions[NSIG];
+bool g_installed[NSIG] = {};
+
+void signal_write(const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(g_sig.fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+void wake_up() {
+  const int saved = errno;
+  const char b = 1;
+  if (g_sig.wake[1] >= 0) (void)!write(g_sig.wake[1], &b, 1);
+  errno = saved;
+}
+
+// Gives the terminal back from inside a signal handler: only async-signal-safe calls.
+void restore_from_signal() {
+  if (g_sig.screen) signal_write(g_sig.leave, g_sig.leave_len);
+  if (g_sig.raw_mode) tcsetattr(g_sig.fd, TCSAFLUSH, &g_sig.saved);
+  g_sig.screen = 0;
+  g_sig.raw_mode = 0;
+}
+
+void on_stop() {
+  const int saved = errno;
+  const bool had_terminal = g_sig.raw_mode;
+  if (had_terminal) restore_from_signal();
+  raise(SIGSTOP);
+  // Continued: take the terminal again and have the screen drawn anew.
+  if (had_terminal) {
+    tcsetattr(g_sig.fd, TCSANOW, &g_sig.raw);
+    signal_write(g_sig.enter, g_sig.enter_len);
+    g_sig.raw_mode = 1;
+    g_sig.screen = 1;
+    g_sig.resumed = 1;
+    wake_up();
+  }
+  errno = saved;
+}
+
+void on_signal(int sig) {
+  if (sig == SIGTSTP) {
+    on_stop();
+    return;
+  }
+  // While a child process runs, Ctrl-C and Ctrl-\ at its terminal are for the child.
+  if (g_sig.aside && (sig == SIGINT || sig == SIGQUIT)) return;
+  restore_from_signal();
+  sigaction(sig, &g_old_actions[sig], nullptr);
+  g_installed[sig] = false;
+  // A fault happens again when the handler returns, now with the previous handler; other
+  // signals are sent again.
+  if (sig != SIGSEGV && sig != SIGBUS) raise(sig);
+}
+
+void on_winch(int) {
+  g_sig.resized = 1;
+  wake_up();
+}
+
+void install_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kRestoringSignals) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // the process chose to ignore it: keep that
+    sigaction(sig, &sa, &g_old_actions[sig]);
+    g_installed[sig] = true;
+  }
+  struct sigaction winch {};
+  winch.sa_handler = on_winch;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, &g_old_actions[SIGWINCH]);
+  g_installed[SIGWINCH] = true;
+}
+
+void remove_handlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_installed[sig]) sigaction(sig, &g_old_actions[sig], nullptr);
+    g_installed[sig] = false;
+  }
+}
+
+void copy_sequence(char* dst, size_t& len, const std::string& s) {
+  len = std::min(s.size(), kMaxSequence);
+  memcpy(dst, s.data(), len);
+}
+
+int64_t now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(const Options& o, std::string& error) {
+  const int fd = ::open(kTtyPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("no terminal (") + kTtyPath + ": " + strerror(errno) +
+            "); use --keys FILE for a run without one";
+    return nullptr;
+  }
+  if (!isatty(fd)) {
+    ::close(fd);
+    error = std::string(kTtyPath) + " is no terminal; use --keys FILE for a run without one";
+    return nullptr;
+  }
+  return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(fd, o));
+}
+
+TerminalFrontEnd::TerminalFrontEnd(int fd, const Options& o)
+    : fd_(fd), dump_(o.dump), dump_attrs_(o.dump_attrs) {
+  tcgetattr(fd_, &saved_);
+  const char* term = getenv("TERM");
+  painter_ = AnsiPainter(term && strncmp(term, kLinuxTermPrefix, strlen(kLinuxTermPrefix)) == 0);
+  decoder_ = KeyDecoder(uint8_t(saved_.c_cc[VERASE]));
+
+  TerminfoKeys ti;
+  load_terminfo(fd_, ti);
+  for (const auto& [cap, bytes] : ti.keys) {
+    if (bytes.size() < 2 || bytes[0] != '\x1b') continue;  // the built-in forms cover the rest
+    for (const CapKey& k : kCapKeys) {
+      if (cap == k.cap) decoder_.add_sequence(bytes, k.press);
+    }
+  }
+  const std::string enter =
+      (ti.enter_screen.empty() ? kDefaultEnterScreen : ti.enter_screen) + kKeyModesOn + "\x1b[?25l";
+  const std::string leave =
+      std::string(kNormalModes) + (ti.leave_screen.empty() ? kDefaultLeaveScreen : ti.leave_screen);
+
+  raw_ = saved_;
+  raw_.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  raw_.c_oflag &= ~tcflag_t(OPOST);
+  raw_.c_cflag |= CS8;
+  raw_.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+  raw_.c_cc[VMIN] = 0;
+  raw_.c_cc[VTIME] = 0;
+
+  g_sig.fd = fd_;
+  g_sig.saved = saved_;
+  g_sig.raw = raw_;
+  copy_sequence(g_sig.enter, g_sig.enter_len, enter);
+  copy_sequence(g_sig.leave, g_sig.leave_len, leave);
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  if (started_) give_back_terminal();
+  remove_handlers();
+  for (int& w : g_sig.wake) {
+    if (w >= 0) ::close(w);
+    w = -1;
+  }
+  g_sig.fd = -1;
+  ::close(fd_);
+}
+
+void TerminalFrontEnd::write_all(std::string_view bytes) {
+  while (!bytes.empty() && !dead_) {
+    const ssize_t w = ::write(fd_, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    if (w <= 0) {
+      dead_ = true;
+      return;
+    }
+    bytes.remove_prefix(size_t(w));
+  }
+}
+
+void TerminalFrontEnd::take_terminal() {
+  tcsetattr(fd_, TCSANOW, &raw_);
+  g_sig.raw_mode = 1;
+  write_all(std::string_view(g_sig.enter, g_sig.enter_len));
+  g_sig.screen = 1;
+  painter_.invalidate();
+}
+
+void TerminalFrontEnd::give_back_terminal() {
+  if (!started_) return;
+  started_ = false;
+  if (g_sig.raw_mode && g_sig.screen) drain_input();
+  if (g_sig.screen) write_all(std::string_view(g_sig.leave, g_sig.leave_len));
+  g_sig.screen = 0;
+  tcsetattr(fd_, TCSAFLUSH, &saved_);
+  g_sig.raw_mode = 0;
+}
+
+void TerminalFrontEnd::start(Machine& m) {
+  (void)m;
+  if (pipe2(g_sig.wake, O_NONBLOCK | O_CLOEXEC) != 0) g_sig.wake[0] = g_sig.wake[1] = -1;
+  install_handlers();
+  started_ = true;
+  take_terminal();
+  check_size();
+  if (too_small_) show_too_small();
+}
+
+// Asks the terminal where its cursor is and throws away everything up to the answer, so that
+// no late key report or reply reaches the shell.
+void TerminalFrontEnd::drain_input() {
+  write_all(kAskCursorReport);
+  const int64_t deadline = now_ms() + kDrainMs;
+  std::string seen;
+  for (;;) {
+    const int64_t left = deadline - now_ms();
+    if (left <= 0 || dead_) return;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, int(left)) <= 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    char buf[256];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n <= 0) return;
+    seen.append(buf, size_t(n));
+    const size_t csi = seen.rfind("\x1b[");
+    if (csi != std::string::npos && seen.find('R', csi) != std::string::npos) return;
+    if (seen.size() > kReadChunk) seen.erase(0, seen.size() - 64);
+  }
+}
+
+bool TerminalFrontEnd::check_size() {
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  }
+  too_small_ = rows_ < kScreenRows || cols_ < kScreenCols;
+  return !too_small_;
+}
+
+void TerminalFrontEnd::show_too_small() {
+  const std::string text = "The screen needs 80 x 25; this terminal is " + std::to_string(cols_) +
+                           " x " + std::to_string(rows_) + ". Please make it larger.";
+  write_all("\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[?7h" + text + "\x1b[?7l");
+  painter_.invalidate();
+}
+
+void TerminalFrontEnd::repaint() {
+  painter_.invalidate();
+  if (too_small_) {
+    show_too_small();
+  } else if (last_view_) {
+    write_all(painter_.paint(*last_view_));
+  }
+}
+
+void TerminalFrontEnd::handle_signals() {
+  if (g_sig.wake[0] >= 0) {
+    char buf[64];
+    while (::read(g_sig.wake[0], buf, sizeof buf) > 0) {
+    }
+  }
+  bool again = false;
+  if (g_sig.resized) {
+    g_sig.resized = 0;
+    check_size();
+    again = true;
+  }
+  if (g_sig.resumed) {
+    g_sig.resumed = 0;
+    check_size();
+    again = true;
+  }
+  if (again) repaint();
+}
+
+bool TerminalFrontEnd::wait_until_it_fits() {
+  while (too_small_ && !dead_) {
+    pollfd p[2] = {{g_sig.wake[0], POLLIN, 0}, {fd_, 0, 0}};
+    if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
+    if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) dead_ = true;
+    handle_signals();
+  }
+  return !dead_;
+}
+
+void TerminalFrontEnd::present(const ScreenView& view) {
+  last_view_ = view;
+  if (!started_ || too_small_ || dead_) return;
+  const std::string out = painter_.paint(view);
+  if (!out.empty()) write_all(out);
+}
+
+void TerminalFrontEnd::read_keys(int wait_ms) {
+  std::vector<TermKey> keys;
+  for (;;) {
+    char buf[kReadChunk];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) dead_ = true;
+    if (n > 0) {
+      decoder_.feed(std::string_view(buf, size_t(n)), keys);
+      continue;
+    }
+    // Nothing more for now. An unfinished sequence gets the escape delay to go on.
+    if (!decoder_.pending()) break;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, kEscDelayMs) <= 0 || !(p.revents & POLLIN)) {
+      decoder_.timeout(keys);
+      break;
+    }
+  }
+  for (const TermKey& k : keys) {
+    if (queue_.size() < kMaxQueuedKeys) queue_.push_back(k);
+  }
+  if (keys.empty() && queue_.empty() && wait_ms != 0) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {g_sig.wake[0], POLLIN, 0}};
+    if (poll(p, 2, wait_ms) > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) dead_ = true;
+  }
+}
+
+void TerminalFrontEnd::deliver(Machine& m) {
+  while (!queue_.empty()) {
+    const TermKey k = queue_.front();
+    switch (k.kind) {
+      case TermKey::Kind::kKey:
+        if (!enter_key(m.keyboard(), k.code)) return;  // full: the key waits for room
+        break;
+      case TermKey::Kind::kCtrlBreak:
+        m.ctrl_break();
+        break;
+      case TermKey::Kind::kDiskChange:
+        m.change_disk(0);
+        break;
+    }
+    queue_.pop_front();
+  }
+}
+
+void TerminalFrontEnd::update_locks(Machine& m) {
+  if (!leds_known_) return;
+  char flags = 0;
+  if (ioctl(fd_, KDGKBLED, &flags) != 0) {
+    leds_known_ = false;  // no Linux console: the lock states cannot be known
+    return;
+  }
+  uint8_t s = m.keyboard().shift_flags() &
+              uint8_t(~(shift::kCapsLock | shift::kNumLock | shift::kScrollLock));
+  if (flags & LED_CAP) s |= shift::kCapsLock;
+  if (flags & LED_NUM) s |= shift::kNumLock;
+  if (flags & LED_SCR) s |= shift::kScrollLock;
+  m.keyboard().set_shift_flags(s);
+}
+
+bool TerminalFrontEnd::collect_input(Machine& m, bool block) {
+  if (!started_) return false;
+  for (;;) {
+    handle_signals();
+    if (dead_) return false;
+    if (too_small_) {
+      if (!wait_until_it_fits()) return false;
+      continue;
+    }
+    uint16_t waiting;
+    const bool had_key = m.keyboard().peek(waiting);
+    read_keys(block || had_key || !queue_.empty() ? 0 : kIdlePollMs);
+    deliver(m);
+    update_locks(m);
+    if (dead_) return false;
+    if (!block || m.keyboard().peek(waiting)) return true;
+    pollfd p[2] = {{fd_, POLLIN, 0}, {g_sig.wake[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
+    if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) dead_ = true;
+  }
+}
+
+void TerminalFrontEnd::step_aside() {
+  if (!started_) return;
+  if (last_view_) present(*last_view_);
+  // The child sees the screen as the program left it; keep a copy to compare with later.
+  aside_view_ = last_view_.value_or(ScreenView{});
+  if (aside_view_.cells) {
+    memcpy(aside_cells_.data(), aside_view_.cells, aside_cells_.size());
+    aside_view_.cells = aside_cells_.data();
+  }
+  std::string out = kNormalModes;
+  if (last_view_) {
+    out += "\x1b[" + std::to_string(last_view_->cursor_row + 1) + ";" +
+           std::to_string(last_view_->cursor_col + 1) + "H";
+  }
+  write_all(out);
+  g_sig.aside = 1;
+  tcsetattr(fd_, TCSANOW, &saved_);
+  g_sig.raw_mode = 0;
+}
+
+void TerminalFrontEnd::come_back() {
+  if (!started_) return;
+  tcsetattr(fd_, TCSANOW, &raw_);
+  g_sig.raw_mode = 1;
+  g_sig.aside = 0;
+  write_all(std::string(kKeyModesOn) + "\x1b[?25l");
+  decoder_.reset();
+  painter_.keep_foreign(aside_view_);
+  check_size();
+  if (too_small_) show_too_small();
+}
+
+void TerminalFrontEnd::tone(unsigned hz, unsigned ms) {
+  (void)hz;
+  (void)ms;
+  if (started_) write_all("\a");
+}
+
+void TerminalFrontEnd::finish(const ScreenView& view, int status) {
+  (void)status;
+  present(view);
+  give_back_terminal();
+  std::string error;
+  if (!write_screen_dumps(view, dump_, dump_attrs_, error)) fprintf(stderr, "%s\n", error.c_str());
+}
+
+}  // namespace pc

@@ -1,0 +1,93 @@
+// The terminal front end: the machine's screen on the user's terminal (/dev/tty, so that the
+// program's own output can be redirected), its keys from the keyboard.
+//
+// - Set-up and key names come from terminfo; cells are written as raw ANSI through
+//   pc/frontend/ansi_painter.h, one write per frame, only what changed.
+// - Keys are decoded by pc/frontend/key_decoder.h, including its stand-ins: Ctrl-\ for
+//   Ctrl-Break, F12 for the disk-change key, F11 as an Alt (twice: Ctrl) prefix.
+// - At start the terminal goes to raw mode and the alternate screen, with xterm's
+//   metaSendsEscape (Alt sends ESC first) and modifyOtherKeys, automatic margins off. At exit,
+//   and when the process is killed or crashes (SIGINT, SIGQUIT, SIGTERM, SIGSEGV, SIGABRT,
+//   SIGBUS, SIGPIPE), all of it is undone and pending input is drained (a cursor report is
+//   asked for and everything up to it discarded), so no key report spills into the shell.
+//   SIGTSTP gives the terminal back, stops, and takes it again with a full repaint.
+// - A terminal smaller than 80 x 25 shows a message and the machine waits until it is resized.
+// - A child process (step_aside / come_back) gets the terminal in its normal modes, on the
+//   screen the program left (which is what a PC's child writes on). While it runs, SIGINT and
+//   SIGQUIT are the child's: this process ignores them. Afterwards what the child wrote stays
+//   on the terminal: only the cells the program changes are drawn, the program's teletype
+//   scrolls scroll the terminal, until the program repaints its screen.
+// - The lock states are read from the Linux console's keyboard flags where the terminal is
+//   one; elsewhere they cannot be known and are left as the program sets them (off at start).
+// - A tone or bell rings the terminal bell.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pc/frontend/ansi_painter.h"
+#include "pc/frontend/front_end.h"
+#include "pc/frontend/key_decoder.h"
+#include "pc/options.h"
+
+namespace pc {
+
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  // How long the bytes after an ESC may take to come before the ESC stands alone.
+  static constexpr int kEscDelayMs = 25;
+  // How long the drain at exit waits for the terminal's answer.
+  static constexpr int kDrainMs = 200;
+  // A poll for a key that finds none waits this long, so that polling loops do not spin.
+  static constexpr int kIdlePollMs = 1;
+
+  // Opens the terminal. Null with a message when there is none.
+  static std::unique_ptr<TerminalFrontEnd> open(const Options& o, std::string& error);
+  ~TerminalFrontEnd() override;
+
+  void start(Machine& m) override;
+  void present(const ScreenView& view) override;
+  bool collect_input(Machine& m, bool block) override;
+  void step_aside() override;
+  void come_back() override;
+  void tone(unsigned hz, unsigned ms) override;
+  void finish(const ScreenView& view, int status) override;
+
+ private:
+  TerminalFrontEnd(int fd, const Options& o);
+  void write_all(std::string_view bytes);
+  void take_terminal();
+  void give_back_terminal();
+  void drain_input();
+  void handle_signals();
+  bool check_size();
+  void show_too_small();
+  bool wait_until_it_fits();
+  void read_keys(int wait_ms);
+  void deliver(Machine& m);
+  void update_locks(Machine& m);
+  void repaint();
+
+  int fd_;
+  termios saved_{};
+  termios raw_{};
+  bool started_ = false;
+  bool dead_ = false;  // the terminal is gone (hang-up)
+  bool too_small_ = false;
+  int rows_ = kScreenRows, cols_ = kScreenCols;
+  bool leds_known_ = true;  // the Linux console tells the lock states
+  AnsiPainter painter_;
+  KeyDecoder decoder_;
+  std::deque<TermKey> queue_;  // decoded keys waiting for room in the BIOS buffer
+  std::optional<ScreenView> last_view_;
+  std::array<uint8_t, kScreenBytes> aside_cells_{};  // the screen when the child started
+  ScreenView aside_view_;
+  std::optional<std::string> dump_, dump_attrs_;
+};
+
+}  // namespace pc
