@@ -1,0 +1,99 @@
+// The Key code: the form in which every part of TVN receives keys. A BIOS key (scan code in the
+// high byte, ASCII code in the low byte) becomes one byte and an extended-key flag.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace screen {
+
+struct Key {
+  uint8_t value = 0;
+  bool extended = false;
+  friend constexpr bool operator==(Key, Key) = default;
+};
+
+// The BIOS code of Alt-F7, which TVN reads as ESC.
+constexpr uint16_t kBiosAltF7 = 0x6E00;
+
+// Scan codes of the extended keys that TVN acts on.
+namespace scan {
+constexpr uint8_t kCtrlBreak = 0x00;
+constexpr uint8_t kF1 = 0x3B;
+constexpr uint8_t kF2 = 0x3C;
+constexpr uint8_t kF3 = 0x3D;
+constexpr uint8_t kF4 = 0x3E;
+constexpr uint8_t kF5 = 0x3F;
+constexpr uint8_t kF6 = 0x40;
+constexpr uint8_t kF7 = 0x41;
+constexpr uint8_t kF8 = 0x42;
+constexpr uint8_t kF9 = 0x43;
+constexpr uint8_t kF10 = 0x44;
+constexpr uint8_t kHome = 0x47;
+constexpr uint8_t kUp = 0x48;
+constexpr uint8_t kPgUp = 0x49;
+constexpr uint8_t kLeft = 0x4B;
+constexpr uint8_t kRight = 0x4D;
+constexpr uint8_t kEnd = 0x4F;
+constexpr uint8_t kDown = 0x50;
+constexpr uint8_t kPgDn = 0x51;
+constexpr uint8_t kIns = 0x52;
+constexpr uint8_t kDel = 0x53;
+constexpr uint8_t kShiftF1 = 0x54;  // to Shift-F10 at 5Dh
+constexpr uint8_t kShiftF10 = 0x5D;
+constexpr uint8_t kCtrlF1 = 0x5E;  // to Ctrl-F10 at 67h
+constexpr uint8_t kCtrlF10 = 0x67;
+constexpr uint8_t kAltF1 = 0x68;  // to Alt-F10 at 71h
+constexpr uint8_t kAltF10 = 0x71;
+constexpr int kFunctionKeys = 10;
+}  // namespace scan
+
+// Values of the ordinary keys that TVN acts on.
+namespace ascii {
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kCtrlR = 0x12;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kSpace = 0x20;
+constexpr uint8_t kCtrlBackspace = 0x7F;
+constexpr uint8_t kFirstPrintable = 0x20;
+constexpr uint8_t kLastPrintable = 0x7F;
+}  // namespace ascii
+
+// The key value that `pause` leaves as the last key when a key cut it short.
+constexpr uint8_t kPauseCutShort = 0xFF;
+
+// Turns a BIOS key into a Key code: Alt-F7 is ESC; a zero ASCII code makes the scan code an
+// extended key (Ctrl-Break, 0000h, is the extended key 00h); anything else is the ASCII code.
+constexpr Key key_from_bios(uint16_t bios_key) {
+  if (bios_key == kBiosAltF7) return Key{ascii::kEsc, false};
+  const uint8_t ascii_code = uint8_t(bios_key & 0xFF);
+  if (ascii_code == 0) return Key{uint8_t(bios_key >> 8), true};
+  return Key{ascii_code, false};
+}
+
+// The scan codes of the Alt-letter and Alt-digit keys: Alt-A to Alt-Z, Alt-1 to Alt-9, Alt-0.
+constexpr int kAltKeyLetters = 26;
+constexpr int kAltKeyCount = 36;
+constexpr std::array<uint8_t, kAltKeyCount> kAltKeyTable = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26,
+    0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D,
+    0x15, 0x2C, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81,
+};
+
+// The character that entry `index` of the Alt-key table stands for.
+constexpr char alt_key_character(int index) {
+  if (index < kAltKeyLetters) return char('A' + index);
+  if (index < kAltKeyCount - 1) return char('1' + (index - kAltKeyLetters));
+  return '0';
+}
+
+// The character of an Alt-letter or Alt-digit scan code, or 0 when the scan code is none.
+constexpr char alt_key_character_of_scan(uint8_t scan_code) {
+  for (int i = 0; i < kAltKeyCount; ++i) {
+    if (kAltKeyTable[size_t(i)] == scan_code) return alt_key_character(i);
+  }
+  return 0;
+}
+
+}  // namespace screen
