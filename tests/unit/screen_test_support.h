@@ -8,19 +8,9 @@
 
 #include "pc/machine.h"
 #include "screen/display.h"
+#include "test_machine.h"
 
 namespace screen_test {
-
-// A front end that shows nothing and has no keys beyond those a test pushes itself.
-class SilentFrontEnd : public pc::FrontEnd {
- public:
-  void start(pc::Machine&) override {}
-  void present(const pc::ScreenView&) override {}
-  bool collect_input(pc::Machine&, bool) override { return false; }
-  void step_aside() override {}
-  void come_back() override {}
-  void finish(const pc::ScreenView&, int) override {}
-};
 
 struct MachineSpec {
   bool mono = false;
@@ -31,9 +21,9 @@ inline std::unique_ptr<pc::Machine> make_machine(const MachineSpec& spec = {}) {
   pc::Options options;
   options.mono = spec.mono;
   if (spec.video_mode >= 0) options.video_mode = spec.video_mode;
-  // A key script makes the machine's time virtual; this front end never reads it.
+  // A key script makes the machine's time virtual; the null front end never reads it.
   options.keys = "unused";
-  return std::make_unique<pc::Machine>(options, std::make_unique<SilentFrontEnd>());
+  return test::make_machine(options);
 }
 
 // A machine with its Screen, set up with the default colour tables.
