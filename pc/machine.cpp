@@ -179,9 +179,9 @@ bool Machine::create_process(const ProgramInfo& info, const std::vector<std::str
   memcpy(env_mem, env.data(), env.size());
 
   // DOS gives a program all the memory there is.
-  uint16_t block = 0;
+  uint16_t block = 0, unused = 0;
   dos_->allocate(0xFFFF, block, largest);
-  if (largest < info.load_paragraphs || dos_->allocate(largest, block, largest) != err::kNone) {
+  if (largest < info.load_paragraphs || dos_->allocate(largest, block, unused) != err::kNone) {
     dos_->free(env_seg);
     return false;
   }

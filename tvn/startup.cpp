@@ -48,7 +48,8 @@ bool starts_with(const std::string& arg, const char* option) {
 bool check_memory(Program& p) {
   pc::Memory& mem = p.m.memory();
   const int top = mem.read16(p.start.psp_segment, kPspTopOfMemory);
-  int diff = int16_t(uint16_t(top - p.m.data_segment()));
+  // Paragraphs are unsigned: a top of memory at or below the data segment leaves no room.
+  const int diff = top - int(p.m.data_segment());
   bool ok = diff > 0;
   if (ok) {
     const int paragraphs = std::min<int>(diff - 1, kMaxDataParagraphs);
