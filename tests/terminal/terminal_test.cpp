@@ -222,6 +222,26 @@ TEST_F(TerminalTest, a_small_terminal_says_so_and_waits) {
   expect_key(t, "F1", 0x3B00);
 }
 
+TEST_F(TerminalTest, a_child_gets_a_normal_terminal_and_its_output_stays) {
+  Tmux t(CHILDSHOW_BIN);
+  std::string last;
+  ASSERT_TRUE(t.wait_for_text("PROGRAM   PROGRAM", &last)) << last;
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("Press a key", &last)) << last;
+  std::string s = t.screen();
+  EXPECT_EQ(s.rfind("child output\nicanon\n", 0), 0u) << "the child's output stays on top\n" << s;
+  EXPECT_EQ(s.find("PROGRAM"), std::string::npos) << s;
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for(
+      [](const std::string& screen) { return screen.find("child output") == std::string::npos; },
+      &last))
+      << "the program's repaint covers the child's output\n"
+      << last;
+  s = t.screen();
+  EXPECT_EQ(s.rfind("\nPROGRAM   PROGRAM", 0), 0u) << "(a blank first row)\n" << s;
+  EXPECT_EQ(s.find("Press a key"), std::string::npos) << s;
+}
+
 TEST(KeyShowHeadless, a_key_script_runs_it_without_a_terminal) {
   char dir[] = "/tmp/keyshow_test_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
