@@ -87,7 +87,7 @@ void Screen::ring_bell() {
 
 void Screen::blank_display() {
   if (state_.mode_control_port != adapter::kColourModeControlPort) return;
-  machine_.out8(state_.mode_control_port, uint8_t(state_.mode_register - adapter::kVideoEnable));
+  machine_.out8(state_.mode_control_port, uint8_t(state_.mode_register & ~adapter::kVideoEnable));
 }
 
 void Screen::unblank_display() {

@@ -206,8 +206,10 @@ class Screen {
   static constexpr int kPictures = 2;
   using Picture = std::array<uint8_t, main_screen::kListAreaBytes>;
   Picture& saved_picture(int window) { return pictures_[size_t(window & 1)]; }
-  void save_list_area(int window);
-  void restore_list_area(int window);
+  // Each copy blanks the display around itself; a caller that has already blanked it (and
+  // switches it back on later) passes false.
+  void save_list_area(int window, bool blank_around = true);
+  void restore_list_area(int window, bool blank_around = true);
 
   // The file list's highlight bar on a list row (0 to 16): columns 32-79 in the highlight class
   // with the three inner separators blanked; and its removal.

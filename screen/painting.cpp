@@ -76,18 +76,18 @@ void Screen::restore_screen() {
   unblank_display();
 }
 
-void Screen::save_list_area(int window) {
-  blank_display();
+void Screen::save_list_area(int window, bool blank_around) {
+  if (blank_around) blank_display();
   block_copy(main_screen::kListAreaBytes, video_memory(main_screen::kListAreaOffset),
              saved_picture(window).data());
-  unblank_display();
+  if (blank_around) unblank_display();
 }
 
-void Screen::restore_list_area(int window) {
-  blank_display();
+void Screen::restore_list_area(int window, bool blank_around) {
+  if (blank_around) blank_display();
   block_copy(main_screen::kListAreaBytes, saved_picture(window).data(),
              video_memory(main_screen::kListAreaOffset));
-  unblank_display();
+  if (blank_around) unblank_display();
 }
 
 void Screen::draw_list_bar(int list_row) {

@@ -266,6 +266,10 @@ TEST(ScreenSaveAreas, WholeScreenAndListPictures) {
   p.screen.restore_screen();
   EXPECT_EQ(std::memcmp(p.screen.video_memory(), painted.data(), 4000), 0);
   EXPECT_TRUE(p.machine->video().view().enabled);
+  p.screen.blank_display();
+  p.screen.save_list_area(0, false);
+  EXPECT_FALSE(p.machine->video().view().enabled);  // left to the caller to switch on
+  p.screen.unblank_display();
 
   // Painting again after the template's storage became the save area paints the template.
   p.screen.write_text("XYZ", screen::cell_offset(1, 1));
