@@ -234,8 +234,9 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
     return kExitBadOption;
   }
   if (!m.create_process(info, options.program_args)) {
-    fprintf(stderr, "%s: Program too big to fit in memory\n", name);
-    return err::kNotEnoughMemory;
+    fprintf(stderr, "%s: Program too big to fit in memory (--memory %d)\n", name,
+            options.memory_kb);
+    return kExitBadOption;
   }
   int code = 0;
   m.front_end().start(m);
