@@ -211,8 +211,8 @@ void start_up(Program& p) {
   scr.prepare_status_screen();
   scr.blank_display();
   scr.paint_main_screen();
-  scr.save_list_area(0);
-  scr.save_list_area(1);
+  scr.save_list_area(0, false);
+  scr.save_list_area(1, false);
   scr.set_status_startup_drive(s.start_drive);
   // Logging onto the start drive switches the display back on once its directory is shown.
   scr.unblank_display();
