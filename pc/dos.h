@@ -143,6 +143,21 @@ class Dos {
   struct OpenFile;
   OpenFile* handle_file(uint16_t handle);
   uint16_t search(bool first);
+  // The slot that holds a letter's current directory (B: shares A:'s on a single floppy).
+  int slot_index(int drive) const;
+  void note_drive_use(int drive);
+  // resolve() for a path whose last name is a directory: a refused name is error 3.
+  uint16_t resolve_directory(const char* path, ResolvedPath& out) const;
+  // Is the directory some drive letter's current directory (or, with ancestors, above one)?
+  bool holds_current_directory(const ResolvedPath& p, bool ancestors) const;
+  // The host name of an open (or the last opened) file of the same DOS name, for a copy.
+  std::string name_hint_for(const ResolvedPath& p) const;
+  uint16_t read_absolute(int drive, uint32_t first, uint32_t count, FarPtr buffer);
+  void build_dpb(int drive, const DiskGeometry& g, FarPtr at);
+
+  bool in_critical_ = false;  // interrupt 24h is running: a second critical error just fails
+  uint32_t open_serial_ = 0;
+  std::string last_source_name_, last_source_host_;
 
   Machine& m_;
   std::array<DriveSlot, kDriveCount> drives_;

@@ -11,11 +11,10 @@
 #include <functional>
 #include <string>
 
+#include "pc/dos.h"
 #include "pc/drives/drive.h"
 
 namespace pc {
-
-struct ResolvedPath;
 
 constexpr int kFcbNameSize = 11;  // 8 name + 3 extension characters
 constexpr int kBaseNameSize = 8;
