@@ -133,7 +133,7 @@ void on_stop() {
   errno = saved;
 }
 
-void on_signal(int sig) {
+void on_signal(int sig, siginfo_t* info, void*) {
   if (sig == SIGTSTP) {
     on_stop();
     return;
@@ -143,9 +143,10 @@ void on_signal(int sig) {
   restore_from_signal();
   sigaction(sig, &g_old_actions[sig], nullptr);
   g_installed[sig] = false;
-  // A fault happens again when the handler returns, now with the previous handler; other
-  // signals are sent again.
-  if (sig != SIGSEGV && sig != SIGBUS) raise(sig);
+  // A real fault happens again when the handler returns, now with the previous handler (the
+  // sanitizers' report, or a core dump); everything else is sent again.
+  const bool fault = (sig == SIGSEGV || sig == SIGBUS) && info && info->si_code > 0;
+  if (!fault) raise(sig);
 }
 
 void on_winch(int) {
@@ -155,12 +156,13 @@ void on_winch(int) {
 
 void install_handlers() {
   struct sigaction sa {};
-  sa.sa_handler = on_signal;
+  sa.sa_sigaction = on_signal;
+  sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
   for (int sig : kRestoringSignals) {
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // the process chose to ignore it: keep that
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;  // keep it ignored
     sigaction(sig, &sa, &g_old_actions[sig]);
     g_installed[sig] = true;
   }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -174,16 +175,21 @@ TEST_F(TerminalTest, line_drawing_and_colours_reach_the_terminal) {
 }
 
 TEST_F(TerminalTest, esc_twice_ends_and_gives_the_terminal_back) {
+  // After the run: the line modes, and whatever input is left for the shell (nothing: no late
+  // reply of the terminal may spill into it).
   Tmux t(std::string("sh -c ") +
-         quote(std::string(KEYSHOW_BIN) + "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e "
-                                          "icanon -e echo -e -icanon -e -echo; sleep 60"));
+         quote(std::string(KEYSHOW_BIN) +
+               "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e "
+               "-echo; stty -icanon min 0 time 5; echo \"LEFT[$(dd bs=100 count=1 2>/dev/null | "
+               "od -An -c | tr -d ' \\n')]\"; sleep 60"));
   std::string last;
   ASSERT_TRUE(t.wait_for_text("Esc twice ends", &last)) << last;
   expect_key(t, "Escape", 0x011B);
   t.send("Escape");
   ASSERT_TRUE(t.wait_for_text("EXIT=0", &last)) << last;
-  ASSERT_TRUE(t.wait_for_text("echo", &last)) << last;
+  ASSERT_TRUE(t.wait_for_text("LEFT[", &last)) << last;
   const std::string s = t.screen();
+  EXPECT_NE(s.find("LEFT[]"), std::string::npos) << s;
   EXPECT_NE(s.find("\nicanon\n"), std::string::npos) << s;
   EXPECT_EQ(s.find("-icanon"), std::string::npos) << s;
   EXPECT_EQ(s.find("-echo"), std::string::npos) << s;
@@ -198,18 +204,54 @@ int child_of(int pid) {
   return child;
 }
 
-TEST_F(TerminalTest, a_killed_program_gives_the_terminal_back) {
-  Tmux t(std::string("sh -c ") +
-         quote(std::string(KEYSHOW_BIN) + "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e "
-                                          "icanon -e -icanon; sleep 60"));
+TEST_F(TerminalTest, a_killed_or_crashed_program_gives_the_terminal_back) {
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    Tmux t(std::string("sh -c ") +
+           quote(std::string(KEYSHOW_BIN) + "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e "
+                                            "icanon -e -icanon; sleep 60"));
+    std::string last;
+    ASSERT_TRUE(t.wait_for_text("Esc twice ends", &last)) << last;
+    const int keyshow = child_of(t.pane_pid());
+    ASSERT_GT(keyshow, 0);
+    kill(keyshow, sig);
+    ASSERT_TRUE(t.wait_for_text("EXIT=", &last)) << last;
+    ASSERT_TRUE(t.wait_for_text("icanon", &last)) << last;
+    const std::string s = t.screen();
+    EXPECT_EQ(s.find("-icanon"), std::string::npos) << s;
+    EXPECT_EQ(s.find("KEYSHOW"), std::string::npos) << "the alternate screen is left\n" << s;
+    if (sig == SIGTERM) {
+      EXPECT_NE(s.find("EXIT=143"), std::string::npos) << s;
+    }
+  }
+}
+
+TEST_F(TerminalTest, a_stopped_program_gives_the_terminal_back_until_it_continues) {
+  // Under a shell: tmux itself would continue a pane's own process at once.
+  Tmux t(std::string("sh -c ") + quote(KEYSHOW_BIN));
   std::string last;
   ASSERT_TRUE(t.wait_for_text("Esc twice ends", &last)) << last;
+  expect_key(t, "F1", 0x3B00);
+  const std::string tty = t.tmux("display -p -t 0 '#{pane_tty}'");
+  const std::string stty = "stty -F " + tty.substr(0, tty.find('\n')) + " -a";
   const int keyshow = child_of(t.pane_pid());
   ASSERT_GT(keyshow, 0);
-  kill(keyshow, SIGTERM);
-  ASSERT_TRUE(t.wait_for_text("EXIT=143", &last)) << last;
-  ASSERT_TRUE(t.wait_for_text("icanon", &last)) << last;
-  EXPECT_EQ(t.screen().find("-icanon"), std::string::npos) << t.screen();
+  kill(keyshow, SIGTSTP);
+  const auto line_mode = [&] {
+    const std::string modes = " " + shell(stty) + " ";
+    return modes.find(" -icanon ") != std::string::npos ? "raw" : "cooked";
+  };
+  for (int i = 0; i < 500 && std::string(line_mode()) != "cooked"; ++i) {
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  EXPECT_STREQ(line_mode(), "cooked");
+  kill(keyshow, SIGCONT);
+  for (int i = 0; i < 500 && std::string(line_mode()) != "raw"; ++i) {
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  EXPECT_STREQ(line_mode(), "raw");
+  ASSERT_TRUE(t.wait_for_text(key_line(1, 0x3B00), &last)) << "repainted\n" << last;
+  expect_key(t, "F2", 0x3C00);
 }
 
 TEST_F(TerminalTest, a_small_terminal_says_so_and_waits) {
