@@ -47,7 +47,7 @@ TEST(MemoryBlocks, AllocateFreeResizeAsDosDoes) {
   // Growing into the free space after a block, and failing beyond it (the block keeps its size).
   EXPECT_EQ(dos.resize(c, 0x300, largest), 0);
   EXPECT_EQ(dos.resize(c, 0xFFFF, largest), pc::err::kNotEnoughMemory);
-  EXPECT_EQ(largest, 0x2000 - 0x0900 - 2);
+  EXPECT_EQ(largest, 0x2000 - 0x0900 - 1);  // the whole arena after its one header
   uint16_t d = 0;
   EXPECT_EQ(dos.allocate(0x10, d, largest), 0);
   EXPECT_EQ(d, c + 0x301);
@@ -188,7 +188,9 @@ TEST(Options, GoodAndBadCommandLines) {
     pc::Options o;
     std::string error;
     EXPECT_EQ(pc::parse_options(int(argv.size()), argv.data(), o, error), c.ok) << c.args[0];
-    if (!c.ok) EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
   }
   // The program's own arguments follow the machine's options.
   std::vector<std::string> argv_s = {"tvn", "--mono", "/B", "--mono"};
