@@ -8,9 +8,9 @@ namespace pc {
 namespace {
 
 constexpr const char* kKeyCaps[] = {
-    "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",   "kf7",   "kf8",   "kf9",
-    "kf10",  "kf11",  "kf12",  "khome", "kend",  "kpp",   "knp",   "kich1", "kdch1",
-    "kcuu1", "kcud1", "kcub1", "kcuf1", "kcbt",
+    "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",   "kf7",  "kf8",
+    "kf9",   "kf10",  "kf11",  "kf12",  "khome", "kend",  "kpp",  "knp",
+    "kich1", "kdch1", "kcuu1", "kcud1", "kcub1", "kcuf1", "kcbt",
 };
 
 // A string capability without its padding ("$<5>"), which only old terminals need.
