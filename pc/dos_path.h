@@ -39,6 +39,12 @@ std::string join_dos_path(const DosPath& path);
 
 // Is c a character DOS accepts in a file name (wildcards aside)?
 bool is_dos_name_char(uint8_t c);
+// DOS's upper case of a file-name character in code page 437 (as the US country information
+// gives it: accented letters to their capitals, or to the plain letter when the code page has
+// no accented capital).
+uint8_t dos_upper(uint8_t c);
+// The small letter of a capital (A-Z and the accented capitals of the code page), else c.
+uint8_t dos_lower(uint8_t c);
 
 // The FCB form of a canonical name ("README.TXT" -> "README  TXT", "." and ".." as they are).
 // An "*" fills the rest of its field with "?", as DOS compiles search patterns.

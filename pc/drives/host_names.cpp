@@ -1,8 +1,11 @@
 #include "pc/drives/host_names.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "pc/dos_path.h"
+#include "pc/frontend/cp437.h"
 
 namespace pc {
 
@@ -12,46 +15,35 @@ constexpr char kReplacement = '_';
 constexpr char kAliasMark = '~';
 constexpr size_t kMaxHostName = 255;
 
-// The length of a well-formed UTF-8 sequence starting at s[i] (2 to 4), or 0.
-size_t utf8_sequence(const std::string& s, size_t i) {
-  const uint8_t lead = uint8_t(s[i]);
-  size_t len = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    len = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    len = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    len = 4;
-  if (len == 0 || i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return len;
-}
-
-// Folds one part of a host name into DOS characters; clears `fits` when anything was lost.
+// Folds one part of a host name into DOS characters; clears `fits` when anything was lost. The
+// host's UTF-8 characters become the code page's characters where it has them.
 std::string fold_part(const std::string& part, bool& fits) {
   std::string out;
-  for (size_t i = 0; i < part.size(); ++i) {
-    const uint8_t c = uint8_t(part[i]);
-    if (c >= 0x80) {
-      // A character of the host's UTF-8 has no DOS form here; a byte that is no UTF-8 is taken
-      // as the PC character it is (DOS itself writes such names).
-      if (const size_t len = utf8_sequence(part, i)) {
-        out.push_back(kReplacement);
-        fits = false;
-        i += len - 1;
-      } else {
-        out.push_back(char(c));
-      }
-    } else if (c >= 'a' && c <= 'z') {
-      out.push_back(char(c - 'a' + 'A'));
-    } else if (is_dos_name_char(c)) {
-      out.push_back(char(c));
-    } else {
+  size_t i = 0;
+  while (i < part.size()) {
+    char32_t cp = 0;
+    const int len = decode_utf8(std::string_view(part).substr(i), cp);
+    if (len <= 0) {  // a byte that is no UTF-8
       out.push_back(kReplacement);
       fits = false;
+      ++i;
+      continue;
     }
+    i += size_t(len);
+    uint8_t c = 0;
+    if (cp < 0x80) {
+      c = uint8_t(cp);
+    } else if (const std::optional<uint8_t> code = unicode_to_cp437(cp); code && *code >= 0x80) {
+      c = *code;
+    }
+    if (c == 0 || !is_dos_name_char(c)) {
+      out.push_back(kReplacement);
+      fits = false;
+      continue;
+    }
+    const uint8_t u = dos_upper(c);
+    if (c >= 0x80 && u < 0x80) fits = false;  // an accent that upper case drops
+    out.push_back(char(u));
   }
   return out;
 }
@@ -127,9 +119,14 @@ std::map<std::string, std::string> assign_dos_names(std::vector<std::string> hos
 }
 
 std::string host_name_for(const std::string& dos_name) {
-  std::string s = dos_name;
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  std::string s;
+  for (const char ch : dos_name) {
+    const uint8_t c = dos_lower(uint8_t(ch));
+    if (c >= 0x80) {
+      s += cp437_utf8(c);
+    } else {
+      s.push_back(char(c));
+    }
   }
   return s;
 }

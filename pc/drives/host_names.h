@@ -1,12 +1,12 @@
 // DOS names for host file names: the 8.3 form of a host name, the NAME~N.EXT alias of a name
 // that does not fit, and the host name of a file that DOS creates.
 //
-// A host name fits when it is an 8.3 name apart from case ("ReadMe.Txt" is README.TXT). Any
-// other name gets an alias: its characters folded (lower case to upper case, characters DOS
-// refuses and characters outside ASCII to "_", leading dots dropped, inner dots to "_"), the
-// base cut so that "~N" fits into 8 characters, and the extension cut to 3. Aliases are given
-// in the bytewise order of the host names so that the same directory always gives the same
-// aliases, and never empty ("..." becomes "_~1").
+// A host name fits when it is an 8.3 name apart from case ("ReadMe.Txt" is README.TXT, "café"
+// is CAFÉ in code page 437). Any other name gets an alias: its characters folded (UTF-8 to code
+// page 437, small letters to capitals, characters DOS refuses or the code page lacks to "_",
+// leading dots dropped, inner dots to "_"), the base cut so that "~N" fits into 8 characters,
+// and the extension cut to 3. Aliases are given in the bytewise order of the host names so that
+// the same directory always gives the same aliases, and never empty ("..." becomes "_~1").
 #pragma once
 
 #include <map>
@@ -34,7 +34,7 @@ std::string make_alias(const FoldedName& f, const std::set<std::string>& taken);
 std::map<std::string, std::string> assign_dos_names(std::vector<std::string> host_names,
                                                     std::set<std::string>& taken);
 
-// The host name DOS gives a new file or directory: its DOS name in lower case.
+// The host name DOS gives a new file or directory: its DOS name in lower case, in UTF-8.
 std::string host_name_for(const std::string& dos_name);
 
 // May a new file of this DOS name take `host` as its host name? True when `host` is a plain

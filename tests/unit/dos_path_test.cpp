@@ -46,7 +46,7 @@ TEST(NormalisePath, ResolvesAsDosDoes) {
       {"README.", false, 0, 2, "DOS\\UTIL\\README"},
       {"A:\\longfilename.text", false, 0, 0, "LONGFILE.TEX"},
       {"A:\\name  .ex ", false, 0, 0, "NAME.EX"},
-      {"A:\\caf\x82.txt", false, 0, 0, "CAF\x82.TXT"},
+      {"A:\\caf\x82.txt", false, 0, 0, "CAF\x90.TXT"},
       {"A:\\*.*", true, 0, 0, "*.*"},
       {"A:\\dos\\t?n*.e*", true, 0, 0, "DOS\\T?N*.E*"},
       {"", false, 3, 0, nullptr},

@@ -44,8 +44,11 @@ TEST(HostNames, FoldOrAlias) {
       {"...", false, "_~1"},
       {"test [test]", false, "TEST__~1"},
       {"a+b", false, "A_B~1"},
-      {"caf\xc3\xa9.txt", false, "CAF_~1.TXT"},
-      {"caf\x82.txt", true, "CAF\x82.TXT"},
+      {"caf\xc3\xa9.txt", true, "CAF\x90.TXT"},             // é is in the code page
+      {"CAF\xc3\x89.TXT", true, "CAF\x90.TXT"},             // so is É
+      {"voil\xc3\xa0.txt", false, "VOILA~1.TXT"},           // à has no capital there
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", false, "__~1.TXT"},  // no such characters
+      {"caf\x82.txt", false, "CAF_~1.TXT"},                 // no UTF-8
       {"trailing.", false, "TRAILI~1"},
   };
   for (const auto& c : cases) {
@@ -87,6 +90,7 @@ TEST(HostNames, ACopyMayKeepItsSourceName) {
   EXPECT_FALSE(pc::host_name_suits("a/b", "B"));
   EXPECT_FALSE(pc::host_name_suits("..", "_~1"));
   EXPECT_EQ(pc::host_name_for("README.TXT"), "readme.txt");
+  EXPECT_EQ(pc::host_name_for("CAF\x90.TXT"), "caf\xc3\xa9.txt");
 }
 
 // --- The drive over a temporary directory ---
@@ -351,6 +355,10 @@ TEST_F(HostDriveTest, NewNamesAreLowerCaseOrTheSuggestedHostName) {
   ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("abc"), 3, n).ok());
   ASSERT_TRUE(f->close().ok());
   EXPECT_EQ(dir.read("new.txt"), "abc");
+  ASSERT_TRUE(drive->create_file({"CAF\x90.TXT"}, 0, "", f).ok());
+  f->close();
+  EXPECT_TRUE(dir.exists("caf\xc3\xa9.txt"));
+  EXPECT_TRUE(names().count("CAF\x90.TXT"));
   ASSERT_TRUE(drive->make_directory({"NEWDIR"}).ok());
   EXPECT_TRUE(dir.exists("newdir"));
   ASSERT_TRUE(drive->create_file({"NEWDIR", "LONG_F~1.TXT"}, 0, "Long File Name.txt", f).ok());
