@@ -89,7 +89,9 @@ uint16_t Machine::read_key() {
 bool Machine::key_waiting(uint16_t& code) {
   if (keyboard_->peek(code)) return true;
   present();
-  front_end_->collect_input(*this, false);
+  // A polling loop whose key script has run dry would poll for ever: the run ends there.
+  if (!front_end_->collect_input(*this, false) && !keyboard_->peek(code))
+    throw ProgramExit{kExitScriptDry};
   return keyboard_->peek(code);
 }
 

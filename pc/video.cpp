@@ -176,6 +176,7 @@ void Video::teletype(uint8_t ch) {
     // The new bottom line takes the attribute of the cell the cursor stood on.
     const uint8_t fill = cells[((kScreenRows - 1) * cols + col) * 2 + 1];
     scroll_up(1, fill, 0, 0, kScreenRows - 1, uint8_t(cols - 1));
+    ++teletype_scrolls_;
     row = kScreenRows - 1;
   }
   set_cursor_position(page, row, col);
@@ -224,6 +225,7 @@ ScreenView Video::view() const {
   const uint8_t start = uint8_t(type >> 8), end = uint8_t(type);
   v.cursor_visible = (start & kCursorOff) == 0 && (start & 0x1F) <= (end & 0x1F);
   v.cursor_block = v.cursor_visible && (end & 0x1F) - (start & 0x1F) >= 3;
+  v.teletype_scrolls = teletype_scrolls_;
   return v;
 }
 

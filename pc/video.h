@@ -74,6 +74,7 @@ class Video {
   uint8_t mode_control_ = 0x29;  // the hardware register, as last written
   uint8_t status_toggle_ = 0;
   bool bell_ = false;
+  uint32_t teletype_scrolls_ = 0;  // lines scrolled up by teletype output so far
 };
 
 }  // namespace pc
