@@ -25,6 +25,7 @@ constexpr size_t kMaxEnvironment = 0x7FF0;  // DOS limits the block to 32 KB
 constexpr uint16_t kEquipFloppies = 0x0001;
 constexpr uint16_t kEquipMonoVideo = 0x0030;
 constexpr uint16_t kEquipColourVideo = 0x0020;
+constexpr int kMaxDryPolls = 64;  // polls of a used-up key script before the run ends
 
 std::string command_interpreter() {
   if (const char* c = getenv("COMSPEC"); c && *c) return c;
@@ -89,9 +90,13 @@ uint16_t Machine::read_key() {
 bool Machine::key_waiting(uint16_t& code) {
   if (keyboard_->peek(code)) return true;
   present();
-  // A polling loop whose key script has run dry would poll for ever: the run ends there.
-  if (!front_end_->collect_input(*this, false) && !keyboard_->peek(code))
+  // A polling loop whose key script has run dry would poll for ever: the run ends there. A few
+  // empty polls (flushing the keyboard) are no such loop.
+  if (front_end_->collect_input(*this, false) || keyboard_->peek(code)) {
+    dry_polls_ = 0;
+  } else if (++dry_polls_ > kMaxDryPolls) {
     throw ProgramExit{kExitScriptDry};
+  }
   return keyboard_->peek(code);
 }
 

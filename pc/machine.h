@@ -113,6 +113,7 @@ class Machine {
   std::map<uint32_t, Handler> natives_;
   uint16_t psp_ = 0;
   uint16_t data_seg_ = 0;
+  int dry_polls_ = 0;
 };
 
 // The program's main(): parses the machine options (a bad one exits with 64 and a message),
