@@ -1,0 +1,169 @@
+// DOS's file services on disk-image drives, checked with mtools and fsck.fat.
+#include <gtest/gtest.h>
+
+#include "fat_tools.h"
+#include "pc/drives/image_drive.h"
+#include "unit/test_machine.h"
+
+namespace {
+
+using fattest::mtools;
+using fattest::pattern;
+using fattest::quote;
+using fattest::run;
+namespace err = pc::err;
+namespace attr = pc::attr;
+
+constexpr pc::FarPtr kDta{0x2000, 0};
+
+class DosOnImage : public testing::Test {
+ protected:
+  void SetUp() override {
+    img_ = t_.file("a.img");
+    ASSERT_EQ(run(fattest::tool("mkfs.fat") + " -C --invariant -F 12 -r 32 -n DOSIMG " +
+                  quote(img_) + " 720"),
+              0);
+    fattest::write_host(t_.file("Long File Name.txt"), pattern(3000, 1));
+    fattest::write_host(t_.file("lower.txt"), "lower\r\n");
+    ASSERT_EQ(run(mtools("mmd ::/DOS ::/DOS/UTIL", img_)), 0);
+    ASSERT_EQ(run(mtools("mcopy " + quote(t_.file("Long File Name.txt")) + " " +
+                             quote(t_.file("lower.txt")) + " ::/DOS/",
+                         img_)),
+              0);
+    ASSERT_EQ(run(mtools("mcopy " + quote(t_.file("lower.txt")) + " ::/HIDDEN.TXT", img_)), 0);
+    ASSERT_EQ(run(mtools("mattrib +h ::/HIDDEN.TXT", img_)), 0);
+    std::string why;
+    auto drive = pc::make_image_drive({img_}, {}, why);
+    ASSERT_TRUE(drive) << why;
+    m_ = test::make_machine({}, {{'A', drive}});
+    dos().set_dta(kDta);
+  }
+  pc::Dos& dos() { return m_->dos(); }
+  std::vector<std::string> find_all(const char* pattern, uint8_t attributes) {
+    std::vector<std::string> names;
+    for (uint16_t e = dos().find_first(pattern, attributes); e == 0; e = dos().find_next())
+      names.emplace_back(reinterpret_cast<const char*>(m_->memory().at(kDta) + pc::dta::kName));
+    return names;
+  }
+  std::string mcopy_out(const std::string& path) {
+    const std::string out = t_.file("out.bin");
+    std::remove(out.c_str());
+    run(mtools("mcopy -n ::/" + path + " " + quote(out), img_));
+    return fattest::read_host(out);
+  }
+  void expect_clean() {
+    std::string report;
+    EXPECT_TRUE(fattest::fsck_clean(img_, &report)) << report;
+  }
+
+  fattest::TempDir t_;
+  std::string img_;
+  std::unique_ptr<pc::Machine> m_;
+};
+
+TEST_F(DosOnImage, searches_list_the_image_in_slot_order_with_dos_attribute_rules) {
+  EXPECT_EQ(find_all("A:\\DOS\\*.*", attr::kDirectory),
+            (std::vector<std::string>{".", "..", "UTIL", "LONGFI~1.TXT", "LOWER.TXT"}));
+  EXPECT_EQ(find_all("A:\\*.*", 0), (std::vector<std::string>{}));
+  EXPECT_EQ(find_all("A:\\*.*", attr::kHidden | attr::kDirectory),
+            (std::vector<std::string>{"DOS", "HIDDEN.TXT"}));
+  EXPECT_EQ(find_all("A:\\*.*", attr::kVolume), (std::vector<std::string>{"DOSIMG"}));
+}
+
+TEST_F(DosOnImage, files_written_through_dos_are_read_back_by_mtools) {
+  uint16_t h = 0, done = 0;
+  const std::string data = pattern(50000, 2);
+  ASSERT_EQ(dos().create("A:\\DOS\\UTIL\\DATA.BIN", 0, h), 0);
+  for (size_t at = 0; at < data.size(); at += 10000) {
+    ASSERT_EQ(dos().write(h, reinterpret_cast<const uint8_t*>(data.data() + at), 10000, done), 0);
+    EXPECT_EQ(done, 10000);
+  }
+  uint32_t pos = 0;
+  ASSERT_EQ(dos().seek(h, 0, 100, pos), 0);
+  ASSERT_EQ(dos().write(h, reinterpret_cast<const uint8_t*>("HERE"), 4, done), 0);
+  ASSERT_EQ(dos().set_file_time(h, 0x5000, 0x2A21), 0);
+  ASSERT_EQ(dos().close(h), 0);
+  std::string expected = data;
+  expected.replace(100, 4, "HERE");
+  EXPECT_EQ(mcopy_out("DOS/UTIL/DATA.BIN"), expected);
+  ASSERT_EQ(dos().open("A:\\DOS\\UTIL\\DATA.BIN", 0, h), 0);
+  uint16_t time = 0, date = 0;
+  ASSERT_EQ(dos().get_file_time(h, time, date), 0);
+  EXPECT_EQ(time, 0x5000);
+  EXPECT_EQ(date, 0x2A21);
+  dos().close(h);
+
+  ASSERT_EQ(dos().rename("A:\\DOS\\LONGFI~1.TXT", "A:\\DOS\\UTIL\\MOVED.TXT"), 0);
+  ASSERT_EQ(dos().set_attributes("A:\\DOS\\UTIL\\MOVED.TXT", attr::kReadOnly), 0);
+  EXPECT_EQ(dos().remove("A:\\DOS\\UTIL\\MOVED.TXT"), err::kAccessDenied);
+  ASSERT_EQ(dos().remove("A:\\DOS\\LOWER.TXT"), 0);
+  expect_clean();
+  EXPECT_EQ(mcopy_out("DOS/UTIL/MOVED.TXT"), pattern(3000, 1));
+  EXPECT_EQ(fattest::our_listing(*m_->dos().drive_at(0)), fattest::mdir_listing(img_));
+}
+
+TEST_F(DosOnImage, directories_full_root_full_disk_and_free_space_as_dos_has_them) {
+  ASSERT_EQ(dos().make_directory("A:\\NEW"), 0);
+  ASSERT_EQ(dos().change_directory("A:\\NEW"), 0);
+  EXPECT_EQ(dos().remove_directory("A:\\NEW"), err::kCurrentDirectory);
+  ASSERT_EQ(dos().change_directory("A:\\"), 0);
+  EXPECT_EQ(dos().remove_directory("A:\\DOS"), err::kAccessDenied);
+  ASSERT_EQ(dos().remove_directory("A:\\NEW"), 0);
+
+  uint16_t h = 0, done = 0;
+  int made = 0;
+  for (uint16_t e = 0; e == 0; ++made) {
+    e = dos().create(("A:\\F" + std::to_string(made) + ".TXT").c_str(), 0, h);
+    if (e == 0) {
+      dos().close(h);
+    } else {
+      EXPECT_EQ(e, err::kAccessDenied);
+    }
+  }
+  EXPECT_EQ(made - 1, 32 - 3);  // label, DOS and HIDDEN.TXT hold three entries
+
+  // A full disk: the write count falls short, without an error.
+  const std::string block = pattern(60000, 3);
+  ASSERT_EQ(dos().create("A:\\DOS\\FULL.BIN", 0, h), 0);
+  uint32_t total = 0;
+  for (;;) {
+    ASSERT_EQ(dos().write(h, reinterpret_cast<const uint8_t*>(block.data()), 60000, done), 0);
+    total += done;
+    if (done < 60000) break;
+  }
+  ASSERT_EQ(dos().close(h), 0);
+  pc::FreeSpace fs;
+  ASSERT_EQ(dos().free_space(1, fs), 0);
+  EXPECT_EQ(fs.free_clusters, 0);
+  uint32_t used = 0, all = 0;
+  ASSERT_TRUE(fattest::fsck_clusters(img_, used, all));
+  EXPECT_EQ(fs.total_clusters, all);
+  EXPECT_EQ(used, all);
+  expect_clean();
+  EXPECT_EQ(mcopy_out("DOS/FULL.BIN").size(), total);
+}
+
+TEST(DosOnImages, the_disk_change_puts_in_the_next_image) {
+  fattest::TempDir t;
+  const std::string one = t.file("one.img"), two = t.file("two.img");
+  for (const auto& [img, label] : {std::pair{one, "ONE"}, std::pair{two, "TWO"}})
+    ASSERT_EQ(run(fattest::tool("mkfs.fat") + " -C --invariant -F 12 -n " + label + " " +
+                  quote(img) + " 360"),
+              0);
+  std::string why;
+  auto drive = pc::make_image_drive({one, two}, {}, why);
+  ASSERT_TRUE(drive) << why;
+  auto m = test::make_machine({}, {{'A', drive}});
+  m->dos().set_dta(kDta);
+  auto label = [&] {
+    EXPECT_EQ(m->dos().find_first("A:\\*.*", attr::kVolume), 0);
+    return std::string(reinterpret_cast<const char*>(m->memory().at(kDta) + pc::dta::kName));
+  };
+  EXPECT_EQ(label(), "ONE");
+  EXPECT_TRUE(m->change_disk('A'));
+  EXPECT_EQ(label(), "TWO");
+  EXPECT_TRUE(m->change_disk('A'));
+  EXPECT_EQ(label(), "ONE");
+}
+
+}  // namespace
