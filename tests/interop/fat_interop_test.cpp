@@ -1,5 +1,8 @@
 // Our FAT driver against mkfs.fat, mtools and fsck.fat on real images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -379,6 +382,45 @@ TEST(FatImage, several_images_are_the_media_of_one_drive) {
   // A drive with one medium has nothing to change to.
   auto single = pc::make_image_drive({one}, {}, error);
   EXPECT_FALSE(single->change_medium());
+}
+
+// A read-only image file is a write-protected medium: reads work, every write is the critical
+// error 0 and the file keeps every byte. Root may write to any file, so the check runs in a
+// child process without privileges when the test runs as root.
+TEST(FatImage, read_only_image_file_is_a_write_protected_medium) {
+  fattest::TempDir t;
+  const std::string img = t.file("ro.img");
+  ASSERT_EQ(run(mkfs("-F 12 " + quote(img) + " 720")), 0);
+  fattest::write_host(t.file("a.txt"), "kept");
+  ASSERT_EQ(run(mtools("mcopy " + quote(t.file("a.txt")) + " ::/A.TXT", img)), 0);
+  const std::string before = fattest::read_host(img);
+  ASSERT_EQ(::chmod(img.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(t.path.c_str(), 0755), 0);
+  constexpr uid_t kNobody = 65534;
+  // Exit codes of the child: 0 as expected, else the number of the failed check.
+  auto check = [](const std::string& image) -> int {
+    std::string error;
+    auto d = pc::make_image_drive({image}, {}, error);
+    if (!d) return 1;
+    std::string got;
+    if (!fattest::read_file(*d, "A.TXT", got).ok() || got != "kept") return 2;
+    pc::Status st = fattest::write_file(*d, "B.TXT", "new");
+    if (st.critical != pc::crit::kWriteProtect || !st.write) return 3;
+    if (d->remove_file({"A.TXT"}).critical != pc::crit::kWriteProtect) return 4;
+    if (d->make_directory({"D"}).critical != pc::crit::kWriteProtect) return 5;
+    return 0;
+  };
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(9);
+    ::_exit(check(img));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fattest::read_host(img), before);
 }
 
 }  // namespace
