@@ -7,7 +7,9 @@
 #include <exception>
 
 #include "pc/drives/mount.h"
+#include "pc/frontend/headless.h"
 #include "pc/frontend/make_front_end.h"
+#include "pc/machine_join.h"
 
 extern char** environ;
 
@@ -25,7 +27,7 @@ constexpr size_t kMaxEnvironment = 0x7FF0;  // DOS limits the block to 32 KB
 constexpr uint16_t kEquipFloppies = 0x0001;
 constexpr uint16_t kEquipMonoVideo = 0x0030;
 constexpr uint16_t kEquipColourVideo = 0x0020;
-constexpr int kMaxDryPolls = 64;  // polls of a used-up key script before the run ends
+constexpr int kMaxDryPolls = 10000;  // polls of a used-up key script before the run ends
 
 std::string command_interpreter() {
   if (const char* c = getenv("COMSPEC"); c && *c) return c;
@@ -49,6 +51,19 @@ Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end)
   dos_ = std::make_unique<Dos>(*this);
   dos_->set_version(options.dos_major, options.dos_minor);
   dos_->init_arena(kFirstFreeSegment, uint16_t(options.memory_kb * kParagraphsPerKb));
+  dos_->set_dta(FarPtr{0, 0});
+}
+
+Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end,
+                 const ParentMachine& parent)
+    : options_(options), front_end_(std::move(front_end)) {
+  mem_ = std::make_unique<Memory>(parent.memory_fd);
+  video_ = std::make_unique<Video>(*mem_);
+  keyboard_ = std::make_unique<Keyboard>(*mem_);
+  timer_ = std::make_unique<Timer>(*mem_, options.clock, parent.virtual_time);
+  dos_ = std::make_unique<Dos>(*this);
+  dos_->set_version(options.dos_major, options.dos_minor);
+  dos_->join_arena(kFirstFreeSegment);
   dos_->set_dta(FarPtr{0, 0});
 }
 
@@ -91,7 +106,7 @@ bool Machine::key_waiting(uint16_t& code) {
   if (keyboard_->peek(code)) return true;
   present();
   // A polling loop whose key script has run dry would poll for ever: the run ends there. A few
-  // empty polls (flushing the keyboard) are no such loop.
+  // empty polls (flushing the keyboard, a pause cut short by no key) are no such loop.
   if (front_end_->collect_input(*this, false) || keyboard_->peek(code)) {
     dry_polls_ = 0;
   } else if (++dry_polls_ > kMaxDryPolls) {
@@ -220,6 +235,19 @@ void Machine::terminate(int code) {
 int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&)) {
   const char* name = argc > 0 ? argv[0] : info.name;
   if (const char* slash = strrchr(name, '/')) name = slash + 1;
+  // A program started through EXEC by a program of this machine joins its PC: the parent's
+  // machine options come first, then the program's own command line.
+  const std::optional<JoinDescription> join = join_from_environment();
+  std::vector<char*> all_args(argv, argv + argc);
+  std::vector<std::string> parent_args;
+  if (join) {
+    parent_args = join->machine_args;
+    all_args.resize(1);
+    for (std::string& a : parent_args) all_args.push_back(a.data());
+    all_args.insert(all_args.end(), argv + 1, argv + argc);
+    argc = int(all_args.size());
+    argv = all_args.data();
+  }
   Options options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) {
@@ -230,15 +258,31 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
     fputs(options_help(name).c_str(), stdout);
     return 0;
   }
-  std::unique_ptr<FrontEnd> fe = make_front_end(options, error);
+  std::unique_ptr<FrontEnd> fe;
+  if (!info.full_screen) {
+    fe = make_quiet_front_end();
+  } else if (join && join->headless) {
+    fe = std::make_unique<HeadlessFrontEnd>(std::vector<ScriptStep>{}, std::nullopt, std::nullopt);
+  } else {
+    fe = make_front_end(options, error);
+  }
   if (!fe) {
     fprintf(stderr, "%s: %s\n", name, error.c_str());
     return kExitBadOption;
   }
-  Machine m(options, std::move(fe));
+  std::unique_ptr<Machine> machine =
+      join ? std::make_unique<Machine>(options, std::move(fe),
+                                       ParentMachine{join->memory_fd, join->headless})
+           : std::make_unique<Machine>(options, std::move(fe));
+  Machine& m = *machine;
+  const uint8_t single_floppy_byte = m.memory().read8(addr::kSingleFloppyDrive);
   if (!mount_drives(m, options, error)) {
     fprintf(stderr, "%s: %s\n", name, error.c_str());
     return kExitBadOption;
+  }
+  if (join) {
+    m.memory().write8(addr::kSingleFloppyDrive, single_floppy_byte);
+    take_parent_state(m, *join);
   }
   if (!m.create_process(info, options.program_args)) {
     fprintf(stderr, "%s: Program too big to fit in memory (--memory %d)\n", name,
@@ -257,6 +301,9 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
     return 70;
   }
   m.front_end().finish(m.video().view(), code);
+  if (!join && code == 0 && !report_exit_directory(m)) {
+    fprintf(stderr, "%s: cannot write the directory to $%s\n", name, kExitDirectoryVariable);
+  }
   return code;
 }
 
