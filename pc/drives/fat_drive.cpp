@@ -394,6 +394,7 @@ bool FatDrive::change_medium() {
 Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found) {
   found = false;
   for (uint32_t i = 0;; ++i) {
+    vol_->trim();
     DirSlot slot;
     bool past_end = false;
     Status st = vol_->dir_slot(dir, i, slot, past_end);
@@ -459,6 +460,7 @@ Status FatDrive::locate(const DosPath& path, Found& f) {
 // cluster. Error 5 when the root is full or the disk has no cluster left.
 Status FatDrive::free_slot(DirKey dir, DirSlot& out) {
   for (uint32_t i = 0;; ++i) {
+    vol_->trim();
     bool past_end = false;
     Status st = vol_->dir_slot(dir, i, out, past_end);
     if (!st.ok()) return st;
@@ -541,6 +543,7 @@ Status FatDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
   if (!st.ok()) return st;
   if (key != kRootDir && !vol_->valid_cluster(key)) return Status::fail(err::kPathNotFound);
   for (uint32_t i = index;; ++i) {
+    vol_->trim();
     DirSlot slot;
     bool past_end = false;
     st = vol_->dir_slot(DirKey(key), i, slot, past_end);
@@ -791,6 +794,7 @@ Status FatDrive::remove_directory(const DosPath& path) {
   const uint16_t cluster = load16(f.entry + dirent::kCluster);
   if (!vol_->valid_cluster(cluster)) return damaged();
   for (uint32_t i = 0;; ++i) {
+    vol_->trim();
     DirSlot slot;
     bool past_end = false;
     st = vol_->dir_slot(cluster, i, slot, past_end);

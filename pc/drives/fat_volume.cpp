@@ -115,6 +115,11 @@ Status FatVolume::commit() {
   return st;
 }
 
+void FatVolume::trim() {
+  if (cache_.size() > kCacheLimitSectors)
+    std::erase_if(cache_, [](const auto& kv) { return !kv.second.dirty; });
+}
+
 void FatVolume::abort() {
   std::erase_if(cache_, [](const auto& kv) { return kv.second.dirty; });
   if (cache_.size() > kCacheLimitSectors) cache_.clear();

@@ -101,6 +101,9 @@ class FatVolume {
   void mark_dirty(uint32_t s) { cache_[s].dirty = true; }
   Status commit();
   void abort();
+  // Drops clean sectors when the cache has grown past its limit (a long walk through a large or
+  // damaged directory). Only where no sector pointer is held.
+  void trim();
 
   // The FAT.
   bool is_end(uint32_t v) const { return v >= (l_.fat16 ? 0xFFF8u : 0xFF8u); }
