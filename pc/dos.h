@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/drives/drive.h"
@@ -26,6 +27,16 @@ constexpr int kDtaSize = 43;           // the find first/next record
 constexpr int kMaxHandles = 20;
 
 // The 43-byte DTA record of find first and next.
+// The execute parameter block of 4B00h.
+namespace exec_block {
+constexpr int kEnvironment = 0;  // word: environment segment, 0 for the parent's
+constexpr int kTail = 2;         // far pointer: the command tail (length, text, CR)
+constexpr int kFirstFcb = 6;     // far pointer
+constexpr int kSecondFcb = 10;   // far pointer
+constexpr int kSize = 14;
+constexpr int kMaxTail = 126;  // characters of the tail's text
+}  // namespace exec_block
+
 namespace dta {
 constexpr int kReserved = 0;  // 21 bytes: the state of the search
 constexpr int kAttribute = 21;
@@ -120,6 +131,15 @@ class Dos {
   // 4Dh: the return code of the last child (high byte: 0 normal end).
   uint16_t child_return_code() const { return child_code_; }
   void set_child_return_code(uint16_t c) { child_code_ = c; }
+  // 4B00h: loads and runs a program (pc/dos_exec.cpp for how a host program is started). `path`
+  // is a host path when it begins with "/", else a DOS path; `parameter_block` is the execute
+  // parameter block (exec_block:: below). Returns 0 when the program ran, its return code then
+  // being the 4Dh answer; else the DOS error (2 no such program, 3 path, 5 not runnable,
+  // 8 memory, 10 environment, 11 format).
+  uint16_t exec(const char* path, FarPtr parameter_block);
+  // The host directory that stands for DOS's current drive and directory: the host path of
+  // the directory on a host drive, the drive's start directory on a disk image.
+  std::string host_current_directory() const;
 
   // Interrupt 25h, absolute disk read. The classic form (count != FFFFh) reads `count` sectors
   // from `first`; on a volume of more than 65535 sectors it fails with 0207h. The large form
@@ -136,6 +156,11 @@ class Dos {
 
   // The memory arena: built by the machine at start.
   void init_arena(uint16_t first_segment, uint16_t end_segment);
+  // A program started by EXEC of another program of this machine shares its memory: the arena
+  // is the parent's, taken over as it stands.
+  void join_arena(uint16_t first_segment) { arena_first_ = first_segment; }
+  // The blocks in use, as (segment of the block, owner's PSP), in the chain's order.
+  std::vector<std::pair<uint16_t, uint16_t>> blocks_in_use() const;
 
  private:
   uint16_t run(int drive, const std::function<Status()>& op);

@@ -67,6 +67,17 @@ void Dos::init_arena(uint16_t first_segment, uint16_t end_segment) {
   b.set(kLast, 0, uint16_t(end_segment - first_segment - 1));
 }
 
+std::vector<std::pair<uint16_t, uint16_t>> Dos::blocks_in_use() const {
+  std::vector<std::pair<uint16_t, uint16_t>> out;
+  Mcb b{m_.memory(), arena_first_};
+  for (int n = 0; n < kMaxBlocks && valid(b); ++n) {
+    if (b.owner() != 0) out.emplace_back(uint16_t(b.seg + 1), b.owner());
+    if (b.kind() == kLast) break;
+    b = Mcb{m_.memory(), b.next()};
+  }
+  return out;
+}
+
 uint16_t Dos::allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {
   Memory& mem = m_.memory();
   largest = 0;

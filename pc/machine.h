@@ -42,11 +42,24 @@ struct ProgramInfo {
   const char* name;          // DOS file name, "TVN.EXE"
   uint16_t code_paragraphs;  // size of the code segment
   uint16_t load_paragraphs;  // the least memory the program needs to be loaded at all
+  // A command-line tool that never uses the screen or the keyboard runs without a front end
+  // that takes the terminal (pc/machine_join.h, make_quiet_front_end).
+  bool full_screen = true;
+};
+
+// What a program started through EXEC by another program of this machine takes from its
+// parent (pc/machine_join.h): the shared memory block, and whether time is virtual.
+struct ParentMachine {
+  int memory_fd = -1;
+  bool virtual_time = false;
 };
 
 class Machine {
  public:
   Machine(const Options& options, std::unique_ptr<FrontEnd> front_end);
+  // Joins the parent's PC: its memory as it stands (vectors, BIOS data, arena and screen are
+  // the parent's and are not reset).
+  Machine(const Options& options, std::unique_ptr<FrontEnd> front_end, const ParentMachine& parent);
   ~Machine();
 
   Memory& memory() { return *mem_; }
@@ -118,6 +131,8 @@ class Machine {
 
 // The program's main(): parses the machine options (a bad one exits with 64 and a message),
 // builds the machine and its front end, mounts the drives, loads the program and runs `entry`.
+// Started through EXEC of a program of this machine, it joins that PC (pc/machine_join.h). A
+// program on a PC of its own that ends with 0 reports where it left DOS (kExitDirectoryVariable).
 int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&));
 
 }  // namespace pc

@@ -1,0 +1,234 @@
+#include "pc/machine_join.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr char kFieldSeparator = ';';
+constexpr char kListSeparator = ',';
+constexpr int kFields = 6;
+constexpr const char* kHexDigits = "0123456789abcdef";
+constexpr const char* kMemoryLinkPrefix = "/memfd:";  // what /proc/self/fd shows for a memfd
+
+std::string hex(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (unsigned char c : s) {
+    out.push_back(kHexDigits[c >> 4]);
+    out.push_back(kHexDigits[c & 15]);
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool unhex(std::string_view s, std::string& out) {
+  if (s.size() % 2) return false;
+  out.clear();
+  for (size_t i = 0; i < s.size(); i += 2) {
+    const int hi = hex_value(s[i]), lo = hex_value(s[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(char(hi * 16 + lo));
+  }
+  return true;
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    const size_t at = s.find(sep);
+    out.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    s.remove_prefix(at + 1);
+  }
+}
+
+bool parse_number(std::string_view s, long& out) {
+  if (s.empty() || s.size() > 9) return false;
+  out = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + (c - '0');
+  }
+  return true;
+}
+
+std::string absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+std::string host_cwd() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+std::string two_digits(int n) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "%02d", n % 100);
+  return buf;
+}
+
+// The parent's machine options, with paths made absolute (the child starts elsewhere).
+std::vector<std::string> child_machine_args(Machine& m) {
+  const Options& o = m.options();
+  std::vector<std::string> args;
+  std::vector<DriveOption> drives = o.drives;
+  if (drives.empty()) drives.push_back(DriveOption{'C', {host_cwd()}});
+  for (const DriveOption& d : drives) {
+    std::string value = std::string(1, d.letter) + "=";
+    for (size_t i = 0; i < d.paths.size(); ++i) {
+      if (i) value.push_back(',');
+      value += absolute(d.paths[i]);
+    }
+    args.insert(args.end(), {"--drive", value});
+  }
+  for (const FaultOption& f : o.faults) {
+    std::string value = f.target + ":" + f.kind;
+    if (f.kind == "badsector")
+      value += "=" + std::to_string(f.first) + "-" + std::to_string(f.last);
+    args.insert(args.end(), {"--fault", value});
+  }
+  args.insert(args.end(), {"--dos", std::to_string(o.dos_major) + "." + two_digits(o.dos_minor)});
+  if (o.floppies) args.insert(args.end(), {"--floppies", std::to_string(*o.floppies)});
+  if (o.printer) {
+    const bool pipe = !o.printer->empty() && (*o.printer)[0] == '|';
+    args.insert(args.end(), {"--printer", pipe ? *o.printer : absolute(*o.printer)});
+  }
+  if (o.clock) {
+    // The child's clock goes on from the parent's time.
+    const DosDateTime t = m.timer().now();
+    args.insert(args.end(), {"--clock", std::to_string(t.year) + "-" + two_digits(t.month) + "-" +
+                                            two_digits(t.day) + " " + two_digits(t.hour) + ":" +
+                                            two_digits(t.minute) + ":" + two_digits(t.second)});
+  }
+  return args;
+}
+
+class QuietFrontEnd : public FrontEnd {
+ public:
+  void start(Machine&) override {}
+  void present(const ScreenView&) override {}
+  bool collect_input(Machine&, bool) override { return false; }
+  void step_aside() override {}
+  void come_back() override {}
+  void finish(const ScreenView&, int) override {}
+};
+
+}  // namespace
+
+std::string encode_join(const JoinDescription& d) {
+  std::string s = std::to_string(JoinDescription::kVersion);
+  s += kFieldSeparator + std::to_string(d.memory_fd);
+  s += kFieldSeparator + std::string(d.headless ? "1" : "0");
+  s += kFieldSeparator + std::to_string(d.current_drive);
+  s += kFieldSeparator;
+  for (size_t i = 0; i < d.machine_args.size(); ++i) {
+    if (i) s += kListSeparator;
+    s += hex(d.machine_args[i]);
+  }
+  s += kFieldSeparator;
+  for (size_t i = 0; i < d.current_directories.size(); ++i) {
+    if (i) s += kListSeparator;
+    s += hex(d.current_directories[i]);
+  }
+  return s;
+}
+
+bool decode_join(std::string_view text, JoinDescription& out) {
+  const std::vector<std::string_view> f = split(text, kFieldSeparator);
+  if (f.size() != kFields) return false;
+  long version = 0, fd = 0, headless = 0, drive = 0;
+  if (!parse_number(f[0], version) || version != JoinDescription::kVersion) return false;
+  if (!parse_number(f[1], fd) || fd > INT_MAX) return false;
+  if (!parse_number(f[2], headless) || headless > 1) return false;
+  if (!parse_number(f[3], drive) || drive >= kDriveCount) return false;
+  JoinDescription d;
+  d.memory_fd = int(fd);
+  d.headless = headless == 1;
+  d.current_drive = uint8_t(drive);
+  if (!f[4].empty()) {
+    for (std::string_view a : split(f[4], kListSeparator)) {
+      std::string arg;
+      if (!unhex(a, arg)) return false;
+      d.machine_args.push_back(std::move(arg));
+    }
+  }
+  const std::vector<std::string_view> dirs = split(f[5], kListSeparator);
+  if (dirs.size() != size_t(kDriveCount)) return false;
+  for (int i = 0; i < kDriveCount; ++i) {
+    if (!unhex(dirs[size_t(i)], d.current_directories[size_t(i)])) return false;
+  }
+  out = std::move(d);
+  return true;
+}
+
+JoinDescription describe_for_child(Machine& m) {
+  JoinDescription d;
+  d.memory_fd = m.memory().fd();
+  d.headless = m.options().keys.has_value();
+  d.machine_args = child_machine_args(m);
+  d.current_drive = m.dos().current_disk();
+  for (int i = 0; i < kDriveCount; ++i) d.current_directories[size_t(i)] = m.dos().slot(i).current;
+  return d;
+}
+
+bool is_machine_memory(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != kAddressSpace) {
+    return false;
+  }
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[PATH_MAX] = {};
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 && std::strncmp(target, kMemoryLinkPrefix, std::strlen(kMemoryLinkPrefix)) == 0;
+}
+
+std::optional<JoinDescription> join_from_environment() {
+  const char* v = getenv(kJoinVariable);
+  if (!v) return std::nullopt;
+  JoinDescription d;
+  if (!decode_join(v, d) || !is_machine_memory(d.memory_fd)) return std::nullopt;
+  return d;
+}
+
+void take_parent_state(Machine& m, const JoinDescription& d) {
+  Dos& dos = m.dos();
+  for (int i = 0; i < kDriveCount; ++i) {
+    if (dos.slot(i).drive) dos.slot(i).current = d.current_directories[size_t(i)];
+  }
+  dos.select_disk(d.current_drive);
+}
+
+std::unique_ptr<FrontEnd> make_quiet_front_end() {
+  return std::make_unique<QuietFrontEnd>();
+}
+
+bool report_exit_directory(Machine& m) {
+  const char* file = getenv(kExitDirectoryVariable);
+  if (!file || !*file) return true;
+  const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string dir = m.dos().host_current_directory();
+  const bool ok = write(fd, dir.data(), dir.size()) == ssize_t(dir.size());
+  return close(fd) == 0 && ok;
+}
+
+}  // namespace pc

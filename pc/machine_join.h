@@ -1,0 +1,69 @@
+// Joining the parent's PC: a program of this machine that another program of this machine
+// started through EXEC (directly, or through a command interpreter that EXEC started) runs on
+// the same PC. It maps the parent's shared memory block instead of a fresh one (so it sees the
+// parent's interrupt vectors, BIOS data, memory arena and screen), mounts the same drives and
+// takes the parent's current drive and directories.
+//
+// EXEC hands this over in one environment variable (kJoinVariable) and by leaving the memory
+// block's descriptor open across the start of the child. The variable's value is a line of
+// fields separated by ";", each text field hex-encoded so that no byte of a path can break it:
+//
+//   version ; memory fd ; headless (0/1) ; current drive (0 = A) ;
+//   machine options (hex, joined by ",") ; current directories A to Z (hex, joined by ",")
+//
+// A variable that does not describe a usable block (a descriptor that is closed, or is not
+// the 1 MiB block of a machine) is ignored: the program then starts a PC of its own.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos.h"
+#include "pc/frontend/front_end.h"
+
+namespace pc {
+
+class Machine;
+
+constexpr const char* kJoinVariable = "TVN_PC_JOIN";
+// Names a file into which a program that ends normally writes the host directory it left DOS
+// in (a shell function reads it and changes there); only a program on a PC of its own writes
+// it, and EXEC does not pass it on.
+constexpr const char* kExitDirectoryVariable = "TVN_LASTDIR";
+
+struct JoinDescription {
+  static constexpr int kVersion = 1;
+  int memory_fd = -1;
+  bool headless = false;                  // the parent runs headless: so does the child
+  std::vector<std::string> machine_args;  // the parent's machine options, as on a command line
+  uint8_t current_drive = 0;              // 0 = A
+  std::array<std::string, kDriveCount> current_directories;  // "DOS\UTIL", "" for the root
+};
+
+std::string encode_join(const JoinDescription& d);
+bool decode_join(std::string_view text, JoinDescription& out);
+
+// What a parent hands to a child: its memory block, front end kind, options and DOS state.
+JoinDescription describe_for_child(Machine& m);
+
+// The description in the environment, when it names a usable memory block.
+std::optional<JoinDescription> join_from_environment();
+// Does the descriptor stand for a machine's memory block?
+bool is_machine_memory(int fd);
+
+// After the drives are mounted: the parent's current drive and directories.
+void take_parent_state(Machine& m, const JoinDescription& d);
+
+// A front end for programs that do not use the screen (command-line tools): nothing is shown,
+// no key ever comes, and the terminal is left as it is.
+std::unique_ptr<FrontEnd> make_quiet_front_end();
+
+// Writes the host directory of DOS's current directory into the file that kExitDirectoryVariable
+// names, if it is set. Returns false when the file cannot be written.
+bool report_exit_directory(Machine& m);
+
+}  // namespace pc
