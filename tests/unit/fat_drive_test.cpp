@@ -417,4 +417,29 @@ TEST(FatMedium, geometry_is_the_boot_sectors) {
   }
 }
 
+// Cluster 341's FAT12 entry is bytes 511 and 512 of the FAT: its two halves lie in two
+// sectors, and both copies of the FAT get both.
+TEST(FatTable, twelve_bit_entry_across_a_sector_boundary_keeps_its_neighbours) {
+  Floppy fl;
+  fl.set_fat(340, 0x123);
+  fl.set_fat(342, 0x456);
+  std::string error;
+  auto vol = pc::mount_store(std::make_unique<pc::MemoryImage>(fl.img), {}, error);
+  ASSERT_TRUE(vol);
+  ASSERT_TRUE(vol->fat_set(341, 0xABC).ok());
+  ASSERT_TRUE(vol->commit().ok());
+  uint32_t v = 0;
+  for (uint32_t n : {340u, 341u, 342u}) {
+    ASSERT_TRUE(vol->fat_get(n, v).ok());
+    EXPECT_EQ(v, n == 340 ? 0x123u : n == 341 ? 0xABCu : 0x456u) << n;
+  }
+  std::vector<uint8_t> s(1024);
+  for (uint32_t fat : {kFatSector, kFatSector + kFatSectors}) {
+    ASSERT_TRUE(vol->read_sectors(fat, 2, s.data()).ok());
+    EXPECT_EQ(s[511] >> 4, 0xC) << fat;  // low nibble of an odd entry: high half of byte 511
+    EXPECT_EQ(s[512], 0xAB) << fat;
+    EXPECT_EQ(s[511] & 0x0F, 0x1) << fat;  // cluster 340's top nibble stays
+  }
+}
+
 }  // namespace
