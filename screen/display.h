@@ -46,11 +46,24 @@ struct DisplayState {
   ColourTable colour_class = kDefaultColourTable;
 };
 
+// The help gate: whether the key reader opens help on F1.
+namespace help_gate {
+constexpr uint8_t kOff = 0;   // F1 is not intercepted
+constexpr uint8_t kOn = 1;    // F1 opens help
+constexpr uint8_t kOpen = 2;  // help is open: F1 is an ordinary key there
+}  // namespace help_gate
+
 // The key last read and whether it was an extended key. `pause` sets the last key to
-// kPauseCutShort when a waiting key ends it.
+// kPauseCutShort when a waiting key ends it. The key reader keeps the rest: the RETURN and ESC
+// flags of the last read, the no-upper-case flag, and the help gate and topic.
 struct KeyState {
   uint8_t last_key = 0;
   bool extended = false;
+  bool return_flag = false;
+  bool esc_flag = false;
+  bool no_upper_case = false;
+  uint8_t help_gate = help_gate::kOff;
+  uint8_t help_topic = 0;
 };
 
 enum class CursorShape : uint8_t { kHidden = 0, kUnderline = 1, kBlock = 2 };

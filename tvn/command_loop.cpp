@@ -48,7 +48,7 @@ void show_menu_line(Program& p) {
 void command_loop(Program& p) {
   while (p.loop.running) {
     write_menu_bar(p);
-    const screen::Key k = screen::key_from_bios(p.m.read_key());
+    const screen::Key k = p.dialogs.read_key();
     p.scr.keys().last_key = k.value;
     p.scr.keys().extended = k.extended;
     if (k.extended && k.value == screen::scan::kLeft) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "screen/dialogs.h"
 #include "screen/display.h"
+#include "tvn/dos_error.h"
 
 namespace tvn {
 
@@ -79,6 +81,8 @@ struct Program {
   Interrupts interrupts;
   DirectoryWindows windows;
   LoopState loop;
+  DosError dos_error;
+  screen::Dialogs dialogs{scr};
 };
 
 // The whole program: start-up, the command loop, the end. Returns the exit code.

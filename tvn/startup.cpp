@@ -4,6 +4,7 @@
 
 #include "config/config_block.h"
 #include "tvn/banner.h"
+#include "tvn/dialog_hooks.h"
 #include "tvn/program.h"
 
 namespace tvn {
@@ -199,6 +200,7 @@ void start_up(Program& p) {
   scr.use_class(screen::ColourClass::kNormal);
   install_signature_stub(p);
   install_error_handlers(p);
+  connect_dialog_hooks(p);
   build_drive_table(p);
   p.m.dos().disk_reset();
   s.start_drive = char('A' + p.m.dos().current_disk());

@@ -1,0 +1,302 @@
+// The line editor: typed input in a field of the screen, with insert and overtype, recall of the
+// previous entry and, in file-name mode, keys that type parts of the highlighted entry's name.
+#include "screen/line_editor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <span>
+
+#include "screen/dialogs.h"
+
+namespace screen {
+
+namespace {
+
+constexpr char kQuote = '\'';
+constexpr char kEscapedQuote[] = "'\\''";  // ends the quoted text, a lone quote, quotes again
+constexpr char kTilde = '~';
+constexpr char kExtensionDot = '.';
+constexpr char kNameEnd = ' ';
+
+uint8_t upper_case(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
+}
+
+// Characters that the command interpreter takes as themselves anywhere in a word; a tilde only
+// after the word's first character.
+bool is_literal(char c, bool first) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (c == '.' || c == '_' || c == '-') return true;
+  return c == kTilde && !first;
+}
+
+// The characters of a blank-padded name field up to its first blank.
+std::string field_text(const char* field, int length) {
+  std::string text;
+  for (int i = 0; i < length && field[i] != kNameEnd && field[i] != 0; ++i) text += field[i];
+  return text;
+}
+
+// One edit: the buffer, the cursor, the length, the insert mode and the queued characters.
+class LineEditor {
+ public:
+  LineEditor(Screen& screen, Dialogs& dialogs, std::span<char> destination, int row, int column,
+             int width, uint8_t flags)
+      : screen_(screen),
+        dialogs_(dialogs),
+        destination_(destination),
+        row_(row),
+        column_(column),
+        width_(width),
+        flags_(flags) {}
+
+  EditEnd run();
+
+ private:
+  bool has(uint8_t flag) const { return (flags_ & flag) != 0; }
+  void settle();
+  void show();
+  Key next_key();
+  std::optional<EditEnd> extended_key(uint8_t scan_code);
+  std::optional<EditEnd> file_name_key(uint8_t scan_code);
+  std::optional<EditEnd> ordinary_key(uint8_t c);
+  void type(uint8_t c);
+  void load_destination();
+  void recall();
+  void store();
+  void queue(const std::string& text);
+
+  Screen& screen_;
+  Dialogs& dialogs_;
+  std::span<char> destination_;
+  const int row_, column_, width_;
+  const uint8_t flags_;
+  std::array<char, kEditBufferSize> buffer_{};
+  int cursor_ = 0;
+  int length_ = 0;
+  bool insert_ = false;
+  std::deque<char> queued_;
+};
+
+EditEnd LineEditor::run() {
+  buffer_.fill(0);
+  if (has(edit_flag::kHighlightField)) {
+    screen_.fill_cells(attribute_offset(row_, column_),
+                       screen_.attribute_of(ColourClass::kHighlight), uint16_t(width_));
+  }
+  if (has(edit_flag::kStartWithDestination)) load_destination();
+  screen_.cursor_shape(CursorShape::kUnderline);
+  std::optional<EditEnd> end;
+  while (!end) {
+    settle();
+    show();
+    const Key key = next_key();
+    end = key.extended ? extended_key(key.value) : ordinary_key(key.value);
+  }
+  screen_.cursor_shape(CursorShape::kHidden);
+  return *end;
+}
+
+// The cursor never stands beyond the last cell nor before the first, and a character pushed
+// out of a full field is gone.
+void LineEditor::settle() {
+  if (cursor_ >= width_) cursor_ = width_ - 1;
+  if (cursor_ < 0) cursor_ = 0;
+  if (length_ > width_) length_ = width_;
+}
+
+void LineEditor::show() {
+  screen_.write_text(buffer_.data(), cell_offset(row_, column_), uint16_t(width_));
+  screen_.set_cursor_position(row_, column_ + cursor_);
+}
+
+Key LineEditor::next_key() {
+  Key key;
+  if (!queued_.empty()) {
+    key = Key{uint8_t(queued_.front()), false};
+    queued_.pop_front();
+  } else {
+    key = dialogs_.read_key();
+  }
+  if (!key.extended && has(edit_flag::kUpperCase)) key.value = upper_case(key.value);
+  return key;
+}
+
+std::optional<EditEnd> LineEditor::extended_key(uint8_t scan_code) {
+  switch (scan_code) {
+    case scan::kHome:
+      cursor_ = 0;
+      break;
+    case scan::kEnd:
+      cursor_ = length_;
+      break;
+    case scan::kLeft:
+      --cursor_;
+      break;
+    case scan::kRight:
+      if (cursor_ < length_) ++cursor_;
+      break;
+    case scan::kIns:
+      insert_ = !insert_;
+      screen_.cursor_shape(insert_ ? CursorShape::kBlock : CursorShape::kUnderline);
+      break;
+    case scan::kDel:
+      if (cursor_ < length_) {
+        std::memmove(&buffer_[size_t(cursor_)], &buffer_[size_t(cursor_ + 1)],
+                     size_t(length_ - cursor_ - 1));
+        buffer_[size_t(--length_)] = 0;
+      }
+      break;
+    default:
+      if (has(edit_flag::kFileNameMode)) return file_name_key(scan_code);
+      break;
+  }
+  return std::nullopt;
+}
+
+// F2, F4 and F6 type parts of the highlighted entry's name (looked up afresh: the list may have
+// moved), F3 recalls, F8 ends for the DOS command line, and other keys move the list. With no
+// entry only F8 itself still works.
+std::optional<EditEnd> LineEditor::file_name_key(uint8_t scan_code) {
+  EntryName name{};
+  const DialogHooks& hooks = dialogs_.hooks();
+  if (!hooks.highlighted_name || !hooks.highlighted_name(name)) {
+    if (scan_code != scan::kF8) return std::nullopt;
+  }
+  const std::string base = field_text(name.data(), kEntryNameLength);
+  const std::string extension = std::string(1, kExtensionDot) +
+                                field_text(name.data() + kEntryNameLength, kEntryExtensionLength);
+  switch (function_key_number(scan_code)) {
+    case 2:
+      queue(base);
+      break;
+    case 3:
+      if (has(edit_flag::kRecall)) recall();
+      break;
+    case 4:
+      queue(extension);
+      break;
+    case 6:
+      queue(base + extension);
+      break;
+    case 8:
+      dialogs_.go_to_dos = true;
+      store();
+      return EditEnd::kGoToDos;
+    default:
+      if (hooks.move_file_list) hooks.move_file_list(scan_code);
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<EditEnd> LineEditor::ordinary_key(uint8_t c) {
+  if (c == ascii::kSpace && !has(edit_flag::kSpace)) return std::nullopt;
+  switch (c) {
+    case ascii::kReturn:
+      store();
+      return EditEnd::kReturn;
+    case ascii::kEsc:
+      dialogs_.keys().esc_flag = true;
+      return EditEnd::kEsc;
+    case ascii::kBackspace:
+      if (cursor_ > 0) {
+        std::memmove(&buffer_[size_t(cursor_ - 1)], &buffer_[size_t(cursor_)],
+                     size_t(length_ - cursor_));
+        buffer_[size_t(--length_)] = 0;
+        --cursor_;
+      }
+      return std::nullopt;
+    case ascii::kCtrlBackspace:
+      buffer_.fill(0);
+      cursor_ = length_ = 0;
+      return std::nullopt;
+    case ascii::kCtrlR:
+      if (has(edit_flag::kRecall)) recall();
+      return std::nullopt;
+    default:
+      if (c >= ascii::kFirstPrintable && c <= ascii::kLastPrintable) type(c);
+      return std::nullopt;
+  }
+}
+
+// Insert mode shifts the rest of the text right; overtype replaces the character under the
+// cursor, and at the end of the text both append.
+void LineEditor::type(uint8_t c) {
+  const bool at_end = cursor_ == length_;
+  if (insert_ && cursor_ < length_) {
+    std::memmove(&buffer_[size_t(cursor_ + 1)], &buffer_[size_t(cursor_)],
+                 size_t(length_ - cursor_));
+  }
+  std::fill(buffer_.begin() + width_, buffer_.end(), 0);
+  if (at_end || insert_) ++length_;
+  buffer_[size_t(cursor_++)] = char(c);
+}
+
+// The destination's text into the empty buffer, cut at the field; for a width of 1 only its
+// first character.
+void LineEditor::load_destination() {
+  const size_t limit = width_ == 1 ? 1 : std::min(destination_.size(), size_t(width_));
+  size_t n = 0;
+  while (n < limit && destination_[n] != 0) {
+    buffer_[n] = destination_[n];
+    ++n;
+  }
+  cursor_ = length_ = int(n);
+}
+
+void LineEditor::recall() {
+  buffer_.fill(0);
+  load_destination();
+  screen_.cursor_shape(CursorShape::kUnderline);
+}
+
+void LineEditor::store() {
+  if (width_ == 1) {
+    destination_[0] = buffer_[0];
+    return;
+  }
+  std::memcpy(destination_.data(), buffer_.data(), size_t(length_));
+  destination_[size_t(length_)] = 0;
+}
+
+// Queued characters are typed one per pass as if they were keys: a name part, then a blank.
+void LineEditor::queue(const std::string& text) {
+  for (char c : quote_for_command_line(text)) queued_.push_back(c);
+  queued_.push_back(' ');
+}
+
+}  // namespace
+
+std::string quote_for_command_line(const std::string& part) {
+  bool literal = true;
+  for (size_t i = 0; i < part.size(); ++i) literal = literal && is_literal(part[i], i == 0);
+  if (literal) return part;
+  std::string quoted(1, kQuote);
+  for (char c : part) {
+    if (c == kQuote) {
+      quoted += kEscapedQuote;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + kQuote;
+}
+
+EditEnd Dialogs::edit_line(std::span<char> destination, int row, int column, int width,
+                           uint8_t flags) {
+  // The field is cut to the buffer, the destination and the row.
+  width = std::min(width, kEditBufferSize - 1);
+  width = std::min(width, kColumns - column + 1);
+  const size_t room = destination.size() > 1 ? destination.size() - 1 : 1;
+  width = std::min(width, int(std::min<size_t>(room, kEditBufferSize)));
+  if (destination.empty() || width < 1 || row < 1 || row > kRows || column < 1) {
+    keys().esc_flag = true;
+    return EditEnd::kEsc;
+  }
+  return LineEditor(screen_, *this, destination, row, column, width, flags).run();
+}
+
+}  // namespace screen

@@ -1,0 +1,18 @@
+// The dialog layer's view of the program.
+#include "tvn/dialog_hooks.h"
+
+#include "tvn/dos_error.h"
+#include "tvn/program.h"
+
+namespace tvn {
+
+void connect_dialog_hooks(Program& p) {
+  screen::DialogHooks& hooks = p.dialogs.hooks();
+  hooks.drive_kind = [&p](int drive) {
+    return drive >= 0 && drive < kDrives ? p.start.drive_table[size_t(drive)] : uint8_t(0);
+  };
+  hooks.dos_error_none = [&p] { return dos_error_none(p); };
+  hooks.current_window = [&p] { return p.windows.current; };
+}
+
+}  // namespace tvn
