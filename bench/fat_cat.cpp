@@ -1,22 +1,33 @@
-// Reads every file of a disk image through the FAT driver, as a program reads them through
-// DOS: 32 KB at a time. With an output directory the files are copied there (as mcopy -s
-// does), else only read. Prints the files and bytes read.
-//   fat_cat IMAGE [OUTDIR]
+// Reads every file of a disk image, as a program reads them: 32 KB at a time. With --dos the
+// files go through DOS's services on a machine (find first and next, open, read, close), else
+// straight through the FAT drive. With an output directory the files are copied there (as
+// mcopy -s does), else only read. Prints the files and bytes read.
+//   fat_cat [--dos] IMAGE [OUTDIR]
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "pc/drives/fat_drive.h"
+#include "pc/drives/image_drive.h"
+#include "pc/machine.h"
 
 namespace {
 
 constexpr uint32_t kChunk = 32768;
+uint8_t buffer[kChunk];
 
 struct Totals {
   uint64_t files = 0, bytes = 0;
 };
+
+std::unique_ptr<std::ofstream> host_file(const std::string& out) {
+  return out.empty() ? nullptr : std::make_unique<std::ofstream>(out, std::ios::binary);
+}
+
+// --- Through the drive.
 
 std::string shown(const char* n) {
   std::string base(n, 8), ext(n + 8, 3);
@@ -28,13 +39,11 @@ std::string shown(const char* n) {
 bool copy_file(pc::Drive& d, const pc::DosPath& p, const std::string& out, Totals& t) {
   std::unique_ptr<pc::File> f;
   if (!d.open_file(p, 0, f).ok()) return false;
-  std::unique_ptr<std::ofstream> host;
-  if (!out.empty()) host = std::make_unique<std::ofstream>(out, std::ios::binary);
-  static uint8_t buf[kChunk];
+  auto host = host_file(out);
   for (;;) {
     uint32_t done = 0;
-    if (!f->read(buf, kChunk, done).ok()) return false;
-    if (host) host->write(reinterpret_cast<char*>(buf), done);
+    if (!f->read(buffer, kChunk, done).ok()) return false;
+    if (host) host->write(reinterpret_cast<char*>(buffer), done);
     t.bytes += done;
     if (done < kChunk) break;
   }
@@ -59,23 +68,88 @@ bool walk(pc::Drive& d, const pc::DosPath& dir, const std::string& out, Totals& 
   return true;
 }
 
+// --- Through DOS.
+
+class NoFrontEnd : public pc::FrontEnd {
+ public:
+  void start(pc::Machine&) override {}
+  void present(const pc::ScreenView&) override {}
+  bool collect_input(pc::Machine&, bool) override { return false; }
+  void step_aside() override {}
+  void come_back() override {}
+  void finish(const pc::ScreenView&, int) override {}
+};
+
+constexpr uint16_t kDtaSegment = 0x2000;
+constexpr uint8_t kEverything = pc::attr::kHidden | pc::attr::kSystem | pc::attr::kDirectory;
+
+bool dos_copy_file(pc::Dos& dos, const std::string& path, const std::string& out, Totals& t) {
+  uint16_t h = 0;
+  if (dos.open(path.c_str(), 0, h) != 0) return false;
+  auto host = host_file(out);
+  for (;;) {
+    uint16_t done = 0;
+    if (dos.read(h, buffer, kChunk, done) != 0) return false;
+    if (host) host->write(reinterpret_cast<char*>(buffer), done);
+    t.bytes += done;
+    if (done < kChunk) break;
+  }
+  ++t.files;
+  return dos.close(h) == 0;
+}
+
+// Each level of directories searches on its own record.
+bool dos_walk(pc::Machine& m, const std::string& dir, int depth, const std::string& out,
+              Totals& t) {
+  pc::Dos& dos = m.dos();
+  const pc::FarPtr dta{kDtaSegment, uint16_t(depth * pc::kDtaSize)};
+  if (!out.empty()) std::filesystem::create_directories(out);
+  dos.set_dta(dta);
+  for (uint16_t e = dos.find_first((dir + "\\*.*").c_str(), kEverything); e == 0;
+       dos.set_dta(dta), e = dos.find_next()) {
+    const uint8_t* rec = m.memory().at(dta);
+    const std::string name(reinterpret_cast<const char*>(rec + pc::dta::kName));
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "\\" + name, host = out.empty() ? out : out + "/" + name;
+    bool ok = (rec[pc::dta::kAttribute] & pc::attr::kDirectory)
+                  ? dos_walk(m, path, depth + 1, host, t)
+                  : dos_copy_file(dos, path, host, t);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s IMAGE [OUTDIR]\n", argv[0]);
+  int arg = 1;
+  const bool through_dos = argc > 1 && std::strcmp(argv[1], "--dos") == 0;
+  if (through_dos) ++arg;
+  if (argc <= arg) {
+    std::fprintf(stderr, "usage: %s [--dos] IMAGE [OUTDIR]\n", argv[0]);
     return 2;
   }
+  const std::string image = argv[arg], out = argc > arg + 1 ? argv[arg + 1] : "";
   std::string error;
-  auto vol = pc::mount_image(argv[1], {}, error);
-  if (!vol) {
+  Totals t;
+  bool ok = false;
+  if (through_dos) {
+    auto drive = pc::make_image_drive({image}, {}, error);
+    if (drive) {
+      pc::Machine m(pc::Options{}, std::make_unique<NoFrontEnd>());
+      m.dos().mount(0, drive);
+      ok = dos_walk(m, "A:", 0, out, t);
+    }
+  } else if (auto vol = pc::mount_image(image, {}, error)) {
+    pc::FatDrive drive(vol);
+    ok = walk(drive, {}, out, t);
+  }
+  if (!error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  pc::FatDrive drive(vol);
-  Totals t;
-  if (!walk(drive, {}, argc > 2 ? argv[2] : "", t)) {
-    std::fprintf(stderr, "%s: a file could not be read\n", argv[1]);
+  if (!ok) {
+    std::fprintf(stderr, "%s: a file could not be read\n", image.c_str());
     return 1;
   }
   std::printf("%llu files, %llu bytes\n", static_cast<unsigned long long>(t.files),

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Reading every file of a full 1.44 MB floppy image and of a 32 MB FAT16 partition through our
-# FAT driver (bench/fat_cat), side by side with mcopy of the same files.
+# Reading every file of a full 1.44 MB floppy image and of a 32 MB FAT16 partition through DOS's
+# services and our FAT driver (bench/fat_cat), side by side with mcopy of the same files.
 #   bench/fat_read.sh BUILD_DIR     (BUILD_DIR holds bin/fat_cat, a Release build)
 set -e
 build=${1:-build/bench}
@@ -32,9 +32,11 @@ fill "$work/part.img" 1000 160000
 
 for img in floppy part; do
   "$cat_tool" "$work/$img.img"
+  "$cat_tool" --dos "$work/$img.img"
   hyperfine --warmup 3 --export-markdown "$work/$img.md" \
-    -n "fat_cat read $img" "$cat_tool $work/$img.img" \
-    -n "fat_cat copy $img" "rm -rf $work/out && $cat_tool $work/$img.img $work/out" \
+    -n "driver read $img" "$cat_tool $work/$img.img" \
+    -n "DOS read $img" "$cat_tool --dos $work/$img.img" \
+    -n "DOS copy $img" "rm -rf $work/out && $cat_tool --dos $work/$img.img $work/out" \
     -n "mcopy copy $img" "rm -rf $work/out && mkdir $work/out && MTOOLS_SKIP_CHECK=1 mcopy -s -n -i $work/$img.img ::/ $work/out"
   cat "$work/$img.md"
 done
