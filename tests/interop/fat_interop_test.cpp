@@ -423,4 +423,40 @@ TEST(FatImage, read_only_image_file_is_a_write_protected_medium) {
   EXPECT_EQ(fattest::read_host(img), before);
 }
 
+// --fault X:badsector=FIRST-LAST: those logical sectors cannot be read or written; the rest of
+// the disk can. Faults of other devices are not the drive's.
+TEST(FatImage, bad_sectors_of_the_fault_option_fail_and_the_rest_reads) {
+  fattest::TempDir t;
+  const std::string img = t.file("bad.img");
+  ASSERT_EQ(run(mkfs("-F 12 " + quote(img) + " 1440")), 0);
+  fattest::write_host(t.file("a"), pattern(2048, 1));
+  fattest::write_host(t.file("b"), pattern(2048, 2));
+  ASSERT_EQ(run(mtools("mcopy " + quote(t.file("a")) + " ::/A.BIN", img)), 0);
+  ASSERT_EQ(run(mtools("mcopy " + quote(t.file("b")) + " ::/B.BIN", img)), 0);
+  std::string error;
+  auto probe = pc::make_image_drive({img}, {}, error);
+  ASSERT_TRUE(probe) << error;
+  pc::DiskGeometry g;
+  ASSERT_TRUE(probe->geometry(g).ok());
+  // A.BIN takes the first four clusters of one sector each.
+  const uint32_t first = g.first_data_sector + 1, last = g.first_data_sector + 2;
+  auto d = pc::make_image_drive(
+      {img}, {pc::FaultOption{"A", "badsector", first, last}, pc::FaultOption{"A", "paper", 0, 0}},
+      error);
+  ASSERT_TRUE(d) << error;
+  std::string got;
+  pc::Status st = fattest::read_file(*d, "A.BIN", got);
+  ASSERT_TRUE(st.is_critical());
+  EXPECT_NE(st.critical, pc::crit::kWriteProtect);
+  EXPECT_NE(st.critical, pc::crit::kNotReady);
+  ASSERT_TRUE(fattest::read_file(*d, "B.BIN", got).ok());
+  EXPECT_EQ(got, pattern(2048, 2));
+  std::vector<uint8_t> buf(512 * 3);
+  EXPECT_TRUE(d->read_sectors(first - 1, 1, buf.data()).ok());
+  EXPECT_TRUE(d->read_sectors(first - 1, 3, buf.data()).is_critical());
+  EXPECT_TRUE(d->read_sectors(last + 1, 3, buf.data()).ok());
+  EXPECT_FALSE(pc::make_image_drive({img}, {pc::FaultOption{"A", "badsector", 9, 3}}, error));
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
