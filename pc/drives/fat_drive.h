@@ -5,6 +5,12 @@
 // so that a kill at any moment damages nothing that existed before the call: data and FAT
 // links reach the medium before a directory entry points at them, and an entry stops pointing
 // at clusters before they are freed.
+//
+// Choices where DOS leaves room: removing a file that is open fails with error 5 (its handles
+// would write into freed clusters); an open file renamed or moved keeps its handles; a create
+// with the volume or directory attribute fails with error 5; the root itself has no entry
+// (stat gives error 2); after a change to an image that can no longer be mounted, every access
+// is the critical error "unknown media" (7); handles of a medium taken out keep working on it.
 #pragma once
 
 #include <memory>

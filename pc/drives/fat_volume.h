@@ -45,8 +45,18 @@ constexpr uint8_t kLongOrdinalMask = 0x1F;
 constexpr uint8_t kLongLast = 0x40;  // ordinal flag of the last (first stored) long-name part
 }  // namespace dirent
 
-// The error a damaged volume gives (a broken cluster chain, an impossible entry).
+// The error a damaged volume gives (a cluster chain that loops, leaves the volume or runs into a
+// free or bad cluster; an entry whose start cluster or size is impossible).
 constexpr uint16_t kDamagedVolumeError = err::kInvalidData;
+
+// Critical errors of the medium:
+//   not ready (2)         --fault X:notready: every access
+//   write protect (0)     --fault X:readonly or a read-only image file: every write
+//   CRC error (4)         reading a sector of --fault X:badsector=FIRST-LAST
+//   write fault (0Ah)     writing such a sector, or the host refusing a write
+//   sector not found (8)  a sector past the volume or missing from a truncated image file
+//   general failure (0Ch) the host failing a read
+// Sector numbers of faults are the volume's logical sectors, as interrupt 25h counts them.
 
 // Faults of a test medium.
 struct MediumFaults {
