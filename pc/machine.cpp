@@ -296,10 +296,12 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
   } catch (const ProgramExit& e) {
     code = e.code;
   } catch (const std::exception& e) {
+    if (join) give_back_process_memory(m);
     m.front_end().finish(m.video().view(), 70);
     fprintf(stderr, "%s: %s\n", name, e.what());
     return 70;
   }
+  if (join) give_back_process_memory(m);
   m.front_end().finish(m.video().view(), code);
   if (!join && code == 0 && !report_exit_directory(m)) {
     fprintf(stderr, "%s: cannot write the directory to $%s\n", name, kExitDirectoryVariable);

@@ -21,6 +21,7 @@ constexpr char kListSeparator = ',';
 constexpr int kFields = 6;
 constexpr const char* kHexDigits = "0123456789abcdef";
 constexpr const char* kMemoryLinkPrefix = "/memfd:";  // what /proc/self/fd shows for a memfd
+constexpr uint16_t kPspEnvironment = 0x2C;
 
 std::string hex(std::string_view s) {
   std::string out;
@@ -215,6 +216,16 @@ void take_parent_state(Machine& m, const JoinDescription& d) {
     if (dos.slot(i).drive) dos.slot(i).current = d.current_directories[size_t(i)];
   }
   dos.select_disk(d.current_drive);
+}
+
+void give_back_process_memory(Machine& m) {
+  Dos& dos = m.dos();
+  const uint16_t psp = m.psp_segment();
+  if (psp == 0) return;
+  const uint16_t environment = m.memory().read16(psp, kPspEnvironment);
+  for (const auto& [segment, owner] : dos.blocks_in_use()) {
+    if (owner == psp || segment == psp || segment == environment) dos.free(segment);
+  }
 }
 
 std::unique_ptr<FrontEnd> make_quiet_front_end() {

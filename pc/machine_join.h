@@ -58,6 +58,10 @@ bool is_machine_memory(int fd);
 // After the drives are mounted: the parent's current drive and directories.
 void take_parent_state(Machine& m, const JoinDescription& d);
 
+// At the end of a program on its parent's PC: its memory blocks (environment, PSP and whatever
+// it allocated) go back to the shared arena, as DOS frees a process's memory when it ends.
+void give_back_process_memory(Machine& m);
+
 // A front end for programs that do not use the screen (command-line tools): nothing is shown,
 // no key ever comes, and the terminal is left as it is.
 std::unique_ptr<FrontEnd> make_quiet_front_end();

@@ -1,0 +1,95 @@
+// TVNFLAG: tells TVN which drives a program changed. A command run from TVN's DOS command line
+// (F6, a command or a shell) that changed the directory structure of some drives calls it with
+// their letters:
+//
+//   tvnflag C D
+//
+// It finds TVN's resident signature stub through the interrupt 5 vector of the PC it runs on
+// (the PC it shares with TVN), checks the stub's signature and sets the drive change flag of
+// each letter, so that TVN no longer trusts the saved directory maps of those drives when the
+// command is over. Each argument is one drive letter, with or without a colon, in either case.
+//
+// Exit codes: 0 done; 1 TVN is not running on this PC (nothing is changed); 2 a bad argument
+// (nothing is changed).
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "tvn/signature_stub.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitNoTvn = 1;
+constexpr int kExitUsage = 2;
+constexpr uint16_t kPspTail = 0x80;
+constexpr uint8_t kCr = 0x0D;
+constexpr int kDriveLetters = 26;
+
+constexpr const char kUsage[] =
+    "usage: tvnflag DRIVE...\n"
+    "Marks the drives (letters A to Z) as changed for TVN, which runs this command.\n";
+constexpr const char kNoTvn[] = "tvnflag: TVN is not running here; no drive was marked\n";
+
+// The words of the program's command tail.
+std::vector<std::string> tail_words(pc::Machine& m) {
+  const uint8_t* tail = m.memory().at(m.psp_segment(), kPspTail);
+  std::vector<std::string> words;
+  std::string word;
+  for (int i = 1; i <= tail[0] && tail[i] != kCr; ++i) {
+    const char c = char(tail[i]);
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// "C", "c" or "C:" as drive number 2; -1 for anything else.
+int drive_of(const std::string& word) {
+  if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return -1;
+  const int letter = std::toupper(static_cast<unsigned char>(word[0]));
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
+
+int tvnflag_main(pc::Machine& m) {
+  const std::vector<std::string> words = tail_words(m);
+  std::vector<int> drives;
+  for (const std::string& w : words) {
+    const int d = drive_of(w);
+    if (d < 0) {
+      std::fprintf(stderr, "tvnflag: '%s' is no drive letter\n%s", w.c_str(), kUsage);
+      return kExitUsage;
+    }
+    drives.push_back(d);
+  }
+  if (drives.empty()) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  const pc::FarPtr at = m.dos().get_vector(tvn::kPrintScreenVector);
+  if (!pc::Memory::in_range(at.linear(), tvn::kStubSize) ||
+      !tvn::holds_stub_signature(m.memory().at(at))) {
+    std::fputs(kNoTvn, stderr);
+    return kExitNoTvn;
+  }
+  uint8_t* flags = m.memory().at(at) + tvn::kStubDriveFlags;
+  for (int d : drives) {
+    if (d < kDriveLetters) flags[d] = 1;
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pc::ProgramInfo info{"TVNFLAG.EXE", 0x0040, 0x0080};
+  info.full_screen = false;
+  return pc::run_program(argc, argv, info, tvnflag_main);
+}
