@@ -15,18 +15,16 @@ void install_signature_stub(Program& p) {
   stub.previous = p.m.dos().get_vector(kPrintScreenVector);
   uint8_t* s = mem.at(stub.address);
   std::memset(s, 0, kStubSize);
-  s[0] = 0xEB;  // a short jump over the signature to the far jump
-  s[1] = 0x0B;
-  s[2] = 0x55;
-  s[3] = 0xAA;
-  std::memcpy(s + 4, kStubSignature, 7);
-  s[11] = 0xAA;
-  s[12] = 0x55;
-  s[13] = 0xEA;  // a far jump to the previous handler
+  std::memcpy(s, kStubShortJump.data(), kStubShortJump.size());
+  uint8_t* sig = s + kStubSignatureOffset;
+  std::memcpy(sig, kStubSignatureOpen.data(), kStubSignatureOpen.size());
+  std::memcpy(sig + 2, kStubSignature, kStubSignatureTextLength);
+  std::memcpy(sig + 2 + kStubSignatureTextLength, kStubSignatureClose.data(),
+              kStubSignatureClose.size());
+  s[kStubFarJumpOffset] = kFarJump;
   pc::store16(s + kStubPreviousVector, stub.previous.off);
   pc::store16(s + kStubPreviousVector + 2, stub.previous.seg);
-  s[18] = 0xFF;
-  s[19] = 0x01;
+  std::memcpy(s + kStubMarkOffset, kStubMark.data(), kStubMark.size());
   pc::Machine& m = p.m;
   const pc::FarPtr at = stub.address;
   // Print Screen goes straight on to the handler the stub holds.
@@ -52,6 +50,14 @@ void remove_signature_stub(Program& p) {
                                                       pc::load16(s + kStubPreviousVector)});
   p.m.unbind_native(stub.address);
   stub.installed = false;
+}
+
+void clear_drive_change_flags(Program& p) {
+  std::memset(p.m.memory().at(p.interrupts.stub.address) + kStubDriveFlags, 0, kStubDriveFlagCount);
+}
+
+bool drive_change_flag(Program& p, int drive) {
+  return p.m.memory().at(p.interrupts.stub.address)[kStubDriveFlags + drive] != 0;
 }
 
 }  // namespace tvn
