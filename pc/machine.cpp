@@ -303,7 +303,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
   }
   if (join) give_back_process_memory(m);
   m.front_end().finish(m.video().view(), code);
-  if (!join && code == 0 && !report_exit_directory(m)) {
+  if (code == 0 && !report_exit_directory(m)) {
     fprintf(stderr, "%s: cannot write the directory to $%s\n", name, kExitDirectoryVariable);
   }
   return code;

@@ -132,7 +132,7 @@ class Machine {
 // The program's main(): parses the machine options (a bad one exits with 64 and a message),
 // builds the machine and its front end, mounts the drives, loads the program and runs `entry`.
 // Started through EXEC of a program of this machine, it joins that PC (pc/machine_join.h). A
-// program on a PC of its own that ends with 0 reports where it left DOS (kExitDirectoryVariable).
+// program that ends with 0 reports where it left DOS when kExitDirectoryVariable names a file.
 int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&));
 
 }  // namespace pc

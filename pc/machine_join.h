@@ -31,8 +31,8 @@ class Machine;
 
 constexpr const char* kJoinVariable = "TVN_PC_JOIN";
 // Names a file into which a program that ends normally writes the host directory it left DOS
-// in (a shell function reads it and changes there); only a program on a PC of its own writes
-// it, and EXEC does not pass it on.
+// in (a shell function reads it and changes there). EXEC does not pass it on: a child has it
+// only when it was set for that child itself.
 constexpr const char* kExitDirectoryVariable = "TVN_LASTDIR";
 
 struct JoinDescription {
