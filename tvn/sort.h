@@ -1,0 +1,63 @@
+// Sorting the file list: the comparison of two File entries for each sort method and direction,
+// the Shell sort of a window's display order, `sort window` after every reading and F8's
+// `sort files` with its dialog.
+//
+// Only the display order is sorted: the entries stay where they were read in the pool.
+// Directories and files are sorted together. Every tie is broken by the name, ascending, in both
+// directions; since no two entries of a directory share a name and extension, every method gives
+// one definite order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "config/config_block.h"
+#include "tvn/directory.h"
+
+namespace tvn {
+
+struct Program;
+
+// A comparison of two File entries: negative when a comes first, positive when b comes first,
+// 0 when they are equal. Texts compare as unsigned bytes from their first byte on.
+using EntryComparison = int (*)(const FileEntry& a, const FileEntry& b);
+
+int compare_name_ascending(const FileEntry& a, const FileEntry& b);
+int compare_name_descending(const FileEntry& a, const FileEntry& b);
+// By extension, equal extensions by the 8-byte name (ascending in both directions).
+int compare_extension_ascending(const FileEntry& a, const FileEntry& b);
+int compare_extension_descending(const FileEntry& a, const FileEntry& b);
+// By size (unsigned), equal sizes by name and extension.
+int compare_size_ascending(const FileEntry& a, const FileEntry& b);
+int compare_size_descending(const FileEntry& a, const FileEntry& b);
+// By the 32-bit date-and-time value (date word high), equal values by name and extension.
+int compare_date_ascending(const FileEntry& a, const FileEntry& b);
+int compare_date_descending(const FileEntry& a, const FileEntry& b);
+
+// The comparison of a sort method and direction (any direction other than Ascending sorts
+// descending); none for Unsorted and for values beyond it.
+EntryComparison comparison_for(uint8_t method, uint8_t direction);
+
+// Shell sort with Knuth's gaps (1, 4, 13, 40, ...) of the references into `pool`: every
+// reference must name an entry of the pool. Equal keys keep the order this sort gives them,
+// which is not the order they came in.
+void shell_sort(std::span<int16_t> references, std::span<const FileEntry> pool,
+                EntryComparison compare);
+
+// The Ascending/Descending flip of F8's arrow keys.
+constexpr uint8_t flipped_direction(uint8_t direction) {
+  return direction == config::kAscending ? config::kDescending : config::kAscending;
+}
+
+// Puts the current window's range of the display order in the configured method and direction:
+// nothing for a window of one entry or none, or for Unsorted. `sort window` (declared with the
+// directory reading, which calls it) does this and then redraws the list with the bar on its
+// highlight row.
+void sort_display_order(Program& p);
+
+// F8: the "F8 - Sort Files" dialog, which changes the method and direction in memory, then
+// `sort window`, keeping the entry that was highlighted on screen. Unsorted re-reads the
+// directory, which brings back the directory's own order.
+void sort_files(Program& p);
+
+}  // namespace tvn
