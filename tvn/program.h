@@ -11,6 +11,8 @@
 #include "screen/dialogs.h"
 #include "screen/display.h"
 #include "tvn/dos_error.h"
+#include "tvn/pattern_prompt.h"
+#include "tvn/tagging.h"
 
 namespace tvn {
 
@@ -83,6 +85,8 @@ struct Program {
   LoopState loop;
   DosError dos_error;
   screen::Dialogs dialogs{scr};
+  TagState tags;              // the retag-mark flag
+  PatternPromptState prompt;  // the last find pattern
 };
 
 // The whole program: start-up, the command loop, the end. Returns the exit code.
