@@ -221,6 +221,20 @@ TEST(Sorting, TheDialogShowsTheDirectionAndItsKeys) {
   EXPECT_EQ(choices, "070F070707070707070F") << r.attrs[17];
 }
 
+TEST(Sorting, AWindowOfOneEntryOrNoneIsOnlyRedrawn) {
+  const std::string empty = make_temp_dir("empty");
+  RunResult r = tvn_on(empty, "F8 Left S");
+  EXPECT_EQ(r.status, kScriptDry) << r.err;
+  EXPECT_TRUE(listed(r).empty()) << join(r.screen);
+  EXPECT_EQ(join(r.screen), join(tvn_on(empty, "").screen)) << "no dialog left behind";
+  const std::string one = make_temp_dir("one");
+  make_host_items(one, {{"ONLY.TXT", 5, "1990-01-01 12:00"}});
+  r = tvn_on(one, "F8 D");
+  EXPECT_EQ(r.status, kScriptDry) << r.err;
+  EXPECT_EQ(listed(r), std::vector<std::string>{"ONLY.TXT"});
+  EXPECT_EQ(r.attrs[7].substr(2 * 31, 4), "7070") << "the bar on the first row";
+}
+
 TEST(Sorting, F8KeepsTheHighlightedEntryOnScreen) {
   // 40 files: F00 to F39, sizes growing with the name; the bar on F30.
   std::vector<Item> many;
