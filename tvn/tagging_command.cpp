@@ -33,7 +33,7 @@ bool item_of_key(uint8_t key, TagItem& item) {
   return false;
 }
 
-// Tag Several: the prompt, then every file that matches. False when the prompt was left with ESC.
+// Tag Several: the prompt, then every file that matches; ESC at the prompt tags nothing.
 void tag_several(Program& p, Slot& w, std::span<FileEntry> entries) {
   p.scr.keys().help_topic = kTagSeveralHelpTopic;
   if (!pattern_prompt(p, kSeveralTitle, kSeveralVerb)) return;
