@@ -1,8 +1,99 @@
+// The menu bar, its description line and the sub-choice lines.
 #include "tvn/menu.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "tvn/file_list.h"
+#include "tvn/program.h"
+#include "tvn/tagging.h"
 
 namespace tvn {
+
+namespace {
+
+constexpr int kLineWidth = screen::kColumns;
+constexpr int kMenuRow = screen::main_screen::kMenuRow;
+constexpr int kDescriptionRow = screen::main_screen::kDescriptionRow;
+// The sub-choice line copies the list as the user left it into the whole-screen save area.
+constexpr int kSavedListFirstRow = screen::main_screen::kListFirstRow;
+constexpr int kSavedListRows = screen::kRows - kSavedListFirstRow + 1;
+
+using Line = std::array<char, kLineWidth + 1>;
+
+Line blank_line() {
+  Line line;
+  std::fill(line.begin(), line.end() - 1, ' ');
+  line.back() = 0;
+  return line;
+}
+
+void write_line(Program& p, int row, const Line& line) {
+  p.scr.write_text(line.data(), screen::cell_offset(row, 1), kLineWidth);
+}
+
+// Item names one after another from `column` (1-based), each followed by two cells of which the
+// first holds the name's terminating NUL.
+int lay_out_names(Line& line, int column, int first, int count) {
+  int at = column - 1;
+  for (int i = first; i < first + count; ++i) {
+    const int len = int(std::strlen(kMenu[size_t(i)].name));
+    const int n = std::min(len, kLineWidth - at);
+    if (n > 0) std::memcpy(line.data() + at, kMenu[size_t(i)].name, size_t(n));
+    if (at + len < kLineWidth) line[size_t(at + len)] = 0;
+    at += len + sub_choice::kItemGap;
+  }
+  return at;
+}
+
+void write_description(Program& p, int item) {
+  Line line = blank_line();
+  const char* d = kMenu[size_t(item)].description;
+  std::memcpy(line.data(), d, std::min<size_t>(std::strlen(d), kLineWidth));
+  write_line(p, kDescriptionRow, line);
+}
+
+void fill_row_attributes(Program& p, screen::ColourClass c) {
+  p.scr.fill_cells(screen::attribute_offset(kMenuRow, 1), p.scr.attribute_of(c), kLineWidth);
+}
+
+void highlight_name(Program& p, int column, int item, uint8_t attribute) {
+  const int len =
+      std::min<int>(int(std::strlen(kMenu[size_t(item)].name)), kLineWidth - column + 1);
+  if (len > 0) {
+    p.scr.fill_cells(screen::attribute_offset(kMenuRow, column), attribute, uint16_t(len));
+  }
+}
+
+// The column of the sub-choice line's item `index` (0-based within the line).
+int sub_choice_column(const SubChoice& c, int index) {
+  int column =
+      int(std::strlen(c.command) + std::strlen(sub_choice::kFilesText)) + sub_choice::kItemsGap + 1;
+  for (int i = 0; i < index; ++i) {
+    column += int(std::strlen(kMenu[size_t(c.first + i)].name)) + sub_choice::kItemGap;
+  }
+  return column;
+}
+
+void show_sub_choice_line(Program& p, const SubChoice& c, int selected) {
+  fill_row_attributes(p, screen::ColourClass::kNormal);
+  Line line = blank_line();
+  const std::string title = std::string(c.command) + sub_choice::kFilesText;
+  std::memcpy(line.data(), title.data(), std::min<size_t>(title.size(), kLineWidth));
+  lay_out_names(line, sub_choice_column(c, 0), c.first, c.count);
+  write_line(p, kMenuRow, line);
+  write_description(p, c.first + selected);
+  highlight_name(p, sub_choice_column(c, selected), c.first + selected,
+                 p.scr.attribute_of(screen::ColourClass::kHighlight));
+  p.scr.keys().help_topic = kMenuHelpTopics[p.loop.menu_position];
+}
+
+bool window_has_tags(Program& p) {
+  return p.windows.window().tagged_count != 0;
+}
+
+}  // namespace
 
 const std::array<MenuItem, kMenuItems> kMenu = {{
     {"Directory", "Change current directory, make or remove directory, see directory tree"},
@@ -39,13 +130,79 @@ const std::array<MenuItem, kMenuItems> kMenu = {{
     {"Display", "Display file attributes"},
 }};
 
-const std::array<uint8_t, kMenuBarItems> kMenuHelpTopics = {5,  17, 20, 4, 13, 11,
-                                                            10, 15, 16, 3, 14};
-
 int menu_column(int item) {
   int column = 1;
   for (int i = 0; i < item; ++i) column += int(std::strlen(kMenu[size_t(i)].name)) + 2;
   return column;
+}
+
+void write_menu_bar(Program& p) {
+  Line line = blank_line();
+  lay_out_names(line, 1, 0, kMenuBarItems);
+  write_line(p, kMenuRow, line);
+}
+
+void show_menu_line(Program& p) {
+  fill_row_attributes(p, screen::ColourClass::kNormal);
+  highlight_name(p, menu_column(p.loop.menu_position), p.loop.menu_position,
+                 p.scr.attribute_of(screen::ColourClass::kHighlight));
+  write_description(p, p.loop.menu_position);
+}
+
+uint8_t choose_sub_command(Program& p, const SubChoice& c) {
+  screen::Screen& scr = p.scr;
+  screen::KeyState& keys = scr.keys();
+  fill_row_attributes(p, screen::ColourClass::kNormal);
+  scr.save_screen();
+  int selected = 0;
+  int chosen = -1;
+  const uint8_t position = p.loop.menu_position;
+  if (!window_has_tags(p) &&
+      (position == kMenuMove || position == kMenuErase || position == kMenuRename)) {
+    keys.last_key = sub_choice::kHighlightedAnswer;
+    chosen = 0;
+  } else {
+    for (;;) {
+      show_sub_choice_line(p, c, selected);
+      const screen::Key k = p.dialogs.read_key();
+      keys.last_key = k.value;
+      if (!k.extended) {
+        if (k.value != screen::ascii::kEsc) {
+          for (int i = 0; i < c.count; ++i) {
+            if (uint8_t(kMenu[size_t(c.first + i)].name[0]) == k.value) chosen = i;
+          }
+        }
+        if (chosen < 0 && keys.return_flag) chosen = selected;
+        if (chosen >= 0) {
+          keys.last_key = uint8_t(kMenu[size_t(c.first + chosen)].name[0]);
+          break;
+        }
+        if (k.value == screen::ascii::kEsc) break;
+        if (k.value == screen::ascii::kSpace) tag_key(p);
+        continue;
+      }
+      if (k.value == screen::scan::kLeft) {
+        selected = selected == 0 ? c.count - 1 : selected - 1;
+      } else if (k.value == screen::scan::kRight) {
+        selected = (selected + 1) % c.count;
+      } else {
+        navigate(p, k.value);
+      }
+    }
+  }
+  // The saved screen carries the list as the user left it.
+  scr.blank_display();
+  const uint16_t from = screen::cell_offset(kSavedListFirstRow, 1);
+  scr.block_copy(uint32_t(kSavedListRows * screen::kRowBytes), scr.video_memory(from),
+                 scr.screen_save_area() + from);
+  scr.unblank_display();
+  fill_row_attributes(p, screen::ColourClass::kNormal);
+  if (chosen >= 0 && window_has_tags(p)) {
+    highlight_name(
+        p, sub_choice_column(c, chosen), c.first + chosen,
+        uint8_t(scr.attribute_of(screen::ColourClass::kHighlight) & sub_choice::kNoBlinkMask));
+  }
+  return keys.last_key;
 }
 
 }  // namespace tvn
