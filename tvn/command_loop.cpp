@@ -1,66 +1,149 @@
-// The command loop: the menu bar on row 1, its description on row 2, and the keys.
-#include <cstring>
+// The command loop: one key per pass, dispatched to the menu, the commands, the function-key
+// actions or the file list, each with the Help topic it sets first.
+#include <array>
 
+#include "tvn/dos_command_line.h"
+#include "tvn/file_list.h"
 #include "tvn/menu.h"
 #include "tvn/program.h"
+#include "tvn/quit.h"
+#include "tvn/run_program.h"
+#include "tvn/sort.h"
+#include "tvn/tagging.h"
 
 namespace tvn {
 
 namespace {
-constexpr int kLineWidth = screen::kColumns;
 
-bool is_quit_key(screen::Key k) {
-  return k.extended && (k.value == screen::scan::kF10 || k.value == screen::scan::kShiftF10 ||
-                        k.value == screen::scan::kCtrlF10 || k.value == screen::scan::kAltF10 ||
-                        k.value == screen::scan::kCtrlBreak);
+constexpr char kNoFilesTitle[] = "No Files In Directory";
+constexpr char kNoFilesMessage[] = "That command won't work when there are no files";
+// The letters of the commands that need files in the directory window. "I" has no command.
+constexpr char kNeedFiles[] = "AERVIMT";
+
+// A letter of the menu: the Help topic it sets and its command, or none where a later stage of
+// the program brings it.
+struct LetterCommand {
+  char key;
+  uint8_t topic;
+  void (*action)(Program&);
+};
+constexpr std::array<LetterCommand, 12> kLetterCommands = {{
+    {'A', kMenuHelpTopics[kMenuAttribute], nullptr},
+    {'C', kMenuHelpTopics[kMenuCopy], nullptr},
+    {'D', kMenuHelpTopics[kMenuDirectory], nullptr},
+    {'E', kMenuHelpTopics[kMenuErase], nullptr},
+    {'F', kMenuHelpTopics[kMenuFind], nullptr},
+    {'M', kMenuHelpTopics[kMenuMove], nullptr},
+    {'P', kMenuHelpTopics[kMenuPrint], nullptr},
+    {'Q', key_topic::kQuit, quit},
+    {'R', kMenuHelpTopics[kMenuRename], nullptr},
+    {'S', kMenuHelpTopics[kMenuSpace], nullptr},
+    {'T', kMenuHelpTopics[kMenuTag], tag_command},
+    {'V', kMenuHelpTopics[kMenuView], nullptr},
+}};
+
+void set_topic(Program& p, uint8_t topic) {
+  p.scr.keys().help_topic = topic;
 }
 
-void write_menu_bar(Program& p) {
-  char line[kLineWidth] = {};
-  std::memset(line, ' ', sizeof line);
-  int at = 0;
-  for (int i = 0; i < kMenuBarItems; ++i) {
-    const size_t len = std::strlen(kMenu[size_t(i)].name);
-    std::memcpy(line + at, kMenu[size_t(i)].name, len);
-    line[at + int(len)] = 0;  // the name's terminator shows as an empty cell
-    at += int(len) + 2;
+void no_files_message(Program& p) {
+  p.dialogs.restore_list_area_for_dialog();
+  p.scr.draw_title(kNoFilesTitle);
+  p.dialogs.show_error_in_box(kNoFilesMessage);
+}
+
+bool needs_files(uint8_t key) {
+  for (const char* c = kNeedFiles; *c; ++c) {
+    if (key == uint8_t(*c)) return true;
   }
-  p.scr.write_text(line, screen::cell_offset(screen::main_screen::kMenuRow, 1), kLineWidth);
+  return false;
 }
+
+void function_key(Program& p, screen::Key k) {
+  uint8_t& position = p.loop.menu_position;
+  if (k.value == screen::scan::kLeft) {
+    position = uint8_t(position == 0 ? kMenuBarItems - 1 : position - 1);
+    return;
+  }
+  if (k.value == screen::scan::kRight) {
+    position = uint8_t((position + 1) % kMenuBarItems);
+    return;
+  }
+  if (k.value == screen::scan::kCtrlBreak) {
+    set_topic(p, key_topic::kQuit);
+    quit(p);
+    return;
+  }
+  switch (screen::function_key_number(k.value)) {
+    case 2:
+      set_topic(p, key_topic::kStatus);
+      return;
+    case 6:
+      set_topic(p, key_topic::kDosCommandLine);
+      dos_command_line(p);
+      return;
+    case 7:
+      set_topic(p, key_topic::kSearchSpecification);
+      return;
+    case 8:
+      set_topic(p, key_topic::kSort);
+      sort_files(p);
+      return;
+    case 9:
+      set_topic(p, key_topic::kEdit);
+      edit_file(p, k.value);
+      return;
+    case 10:
+      set_topic(p, key_topic::kQuit);
+      quit(p);
+      return;
+    default:
+      // F3, F4, F5, the Alt jumps and the movement keys.
+      file_list_key(p, k);
+      return;
+  }
+}
+
+void letter_key(Program& p, screen::Key k) {
+  if (needs_files(k.value) && p.windows.window().entry_count() == 0) {
+    no_files_message(p);
+    return;
+  }
+  if (k.value == screen::ascii::kSpace) {
+    tag_key(p);
+    return;
+  }
+  for (const LetterCommand& c : kLetterCommands) {
+    if (k.value != uint8_t(c.key)) continue;
+    set_topic(p, c.topic);
+    if (c.action) c.action(p);
+    return;
+  }
+  // "+", "-" and ".".
+  file_list_key(p, k);
+}
+
+void command_loop_pass(Program& p) {
+  clear_dos_error(p);
+  screen::KeyState& keys = p.scr.keys();
+  keys.help_topic = kMenuHelpTopics[p.loop.menu_position];
+  keys.help_gate = screen::help_gate::kOn;
+  write_menu_bar(p);
+  screen::Key k = p.dialogs.read_key();
+  if (keys.return_flag) k = screen::Key{uint8_t(kMenu[p.loop.menu_position].name[0]), false};
+  keys.last_key = k.value;
+  if (k.extended) {
+    function_key(p, k);
+  } else {
+    letter_key(p, k);
+  }
+  show_menu_line(p);
+}
+
 }  // namespace
 
-void show_menu_line(Program& p) {
-  screen::Screen& scr = p.scr;
-  const uint8_t normal = scr.attribute_of(screen::ColourClass::kNormal);
-  const uint8_t highlight = scr.attribute_of(screen::ColourClass::kHighlight);
-  scr.fill_cells(screen::attribute_offset(screen::main_screen::kMenuRow, 1), normal, kLineWidth);
-  const MenuItem& item = kMenu[p.loop.menu_position];
-  scr.fill_cells(
-      screen::attribute_offset(screen::main_screen::kMenuRow, menu_column(p.loop.menu_position)),
-      highlight, uint16_t(std::strlen(item.name)));
-  char line[kLineWidth + 1];
-  std::memset(line, ' ', kLineWidth);
-  line[kLineWidth] = 0;
-  std::memcpy(line, item.description, std::min<size_t>(std::strlen(item.description), kLineWidth));
-  scr.write_text(line, screen::cell_offset(screen::main_screen::kDescriptionRow, 1), kLineWidth);
-}
-
 void command_loop(Program& p) {
-  while (p.loop.running) {
-    write_menu_bar(p);
-    const screen::Key k = p.dialogs.read_key();
-    p.scr.keys().last_key = k.value;
-    p.scr.keys().extended = k.extended;
-    if (k.extended && k.value == screen::scan::kLeft) {
-      p.loop.menu_position =
-          uint8_t(p.loop.menu_position == 0 ? kMenuBarItems - 1 : p.loop.menu_position - 1);
-    } else if (k.extended && k.value == screen::scan::kRight) {
-      p.loop.menu_position = uint8_t((p.loop.menu_position + 1) % kMenuBarItems);
-    } else if (is_quit_key(k)) {
-      p.loop.running = false;
-    }
-    show_menu_line(p);
-  }
+  while (p.loop.running) command_loop_pass(p);
 }
 
 }  // namespace tvn

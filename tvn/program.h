@@ -10,8 +10,10 @@
 #include "pc/machine.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
+#include "tvn/dos_command_line.h"
 #include "tvn/dos_error.h"
 #include "tvn/pattern_prompt.h"
+#include "tvn/run_program.h"
 #include "tvn/tagging.h"
 
 namespace tvn {
@@ -85,6 +87,8 @@ struct Program {
   LoopState loop;
   DosError dos_error;
   screen::Dialogs dialogs{scr};
+  ShellState shell;
+  MapTrust map_trust;
   TagState tags;              // the retag-mark flag
   PatternPromptState prompt;  // the last find pattern
 };

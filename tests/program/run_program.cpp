@@ -56,6 +56,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 RunResult run_headless(const std::string& program, const std::vector<std::string>& args,
                        const std::string& keys, const std::string& cwd) {
+  return run_headless(program, args, keys, cwd, RunExtras{});
+}
+
+RunResult run_headless(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& keys, const std::string& cwd, const RunExtras& extras) {
   const std::string dir = make_temp_dir("run");
   const std::string key_file = dir + "/keys", dump = dir + "/screen.txt",
                     attrs = dir + "/attrs.txt", err = dir + "/stderr.txt";
@@ -69,7 +74,9 @@ RunResult run_headless(const std::string& program, const std::vector<std::string
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string input = dir + "/stdin.txt";
+  write_file(input, extras.input);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   // A small, fixed environment, so that the memory the program finds does not depend on the
@@ -78,6 +85,11 @@ RunResult run_headless(const std::string& program, const std::vector<std::string
                                     "LANG=C.UTF-8", "SHELL=/bin/sh"};
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = getenv(keep)) env_s.push_back(std::string(keep) + "=" + v);
+  for (const std::string& e : extras.env) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(env_s, [&name](const std::string& s) { return s.rfind(name, 0) == 0; });
+    env_s.push_back(e);
+  }
   std::vector<char*> envp;
   for (std::string& s : env_s) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -24,6 +24,15 @@ std::string read_file(const std::string& path);
 RunResult run_headless(const std::string& program, const std::vector<std::string>& args,
                        const std::string& keys, const std::string& cwd = "");
 
+// What a run may add: text on the program's standard input (else it reads /dev/null) and
+// environment variables ("NAME=VALUE") beyond the fixed ones; a later one of the same name wins.
+struct RunExtras {
+  std::string input;
+  std::vector<std::string> env;
+};
+RunResult run_headless(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& keys, const std::string& cwd, const RunExtras& extras);
+
 // The screen as one string, lines joined by "\n", for readable failure messages.
 std::string join(const std::vector<std::string>& lines);
 

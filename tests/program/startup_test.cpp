@@ -59,7 +59,7 @@ TEST(Startup, MenuMovesAndF10EndsWithAClearScreen) {
   EXPECT_EQ(r.attrs[0].substr(2 * 16, 8), "70707070");  // "View" at column 17
   r = tvn({}, "Left");
   EXPECT_EQ(r.attrs[0].substr(2 * 73, 10), "7070707070");  // wrapped round to "Print"
-  r = tvn({}, "F10");
+  r = tvn({}, "F10 F10");  // F10 opens the quit dialog, F10 again quits
   EXPECT_EQ(r.status, 0) << r.err;
   for (const std::string& row : r.screen) EXPECT_EQ(row, std::string(80, ' '));
 }

@@ -1,0 +1,153 @@
+// `run program`, `execute program` and `edit file`.
+#include "tvn/run_program.h"
+
+#include <cstring>
+#include <string>
+
+#include "config/config_block.h"
+#include "tvn/directory.h"
+#include "tvn/file_list.h"
+#include "tvn/program.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr uint16_t kPspEnvironment = 0x2C;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kPlainAttribute = 0x07;
+constexpr uint8_t kEditorWithoutFile = screen::scan::kAltF1 + 8;  // Alt-F9
+
+// Makes a path DOS's current drive and directory, through the DOS call convention.
+void make_current(Program& p, const char* path) {
+  if (path[0] >= 'A' && path[0] <= 'Z') p.m.dos().select_disk(uint8_t(path[0] - 'A'));
+  dos_change_directory(p, path);
+}
+
+// The file list's entry in the form NAME.EXT, without blanks.
+std::string dotted_name(const FileEntry& e) {
+  std::string out;
+  for (int i = 0; i < entry::kNameSize && e.name()[i] != ' '; ++i) out.push_back(char(e.name()[i]));
+  std::string ext;
+  for (int i = 0; i < entry::kExtensionSize && e.extension()[i] != ' '; ++i) {
+    ext.push_back(char(e.extension()[i]));
+  }
+  if (!ext.empty()) out += "." + ext;
+  return out;
+}
+
+void show_execute_error(Program& p, const char* text) {
+  screen::Screen& scr = p.scr;
+  scr.restore_screen();
+  p.dialogs.open_message_box();
+  scr.draw_title(run_text::kErrorTitle);
+  p.dialogs.show_message_and_wait(run_text::kErrorRow, run_text::kErrorColumn, text);
+  scr.restore_screen();
+}
+
+// After a program that ran: its output stays, the question below it; any key but ESC rereads the
+// current directory.
+void ask_for_rescan(Program& p) {
+  screen::Screen& scr = p.scr;
+  scr.use_class(screen::ColourClass::kHighlight);
+  for (int i = 0; i < run_text::kLineFeeds; ++i) p.m.dos().character_output(kLineFeed);
+  scr.go_to(run_text::kQuestionRow, 1);
+  scr.write_string(run_text::kQuestion);
+  const screen::Key k = p.dialogs.read_key();
+  scr.keys().last_key = k.value;
+  scr.restore_screen();
+  if (!k.extended && k.value == screen::ascii::kEsc) return;
+  move_bar(p, kNoBarRow);
+  re_read_directory(p);
+  if (p.dos_error.state == kDosCritical) {
+    clear_window(p, p.windows.current);
+    redraw_list(p);
+    redraw_counts(p);
+  }
+  move_bar(p, p.windows.window().highlight_row);
+}
+
+}  // namespace
+
+uint16_t execute_program(Program& p, const char* path, const char* tail) {
+  pc::Memory& mem = p.m.memory();
+  const uint16_t data = p.m.data_segment();
+  uint8_t* block = mem.at(data, exec_place::kParameterBlock);
+  uint8_t* tail_bytes = mem.at(data, exec_place::kCommandTail);
+  const size_t length = std::min<size_t>(std::strlen(tail), pc::exec_block::kMaxTail);
+  tail_bytes[0] = uint8_t(length);
+  std::memcpy(tail_bytes + 1, tail, length);
+  tail_bytes[1 + length] = kCr;
+  pc::store16(block + pc::exec_block::kEnvironment,
+              mem.read16(p.start.psp_segment, kPspEnvironment));
+  const auto store_far = [block](int at, uint16_t off, uint16_t seg) {
+    pc::store16(block + at, off);
+    pc::store16(block + at + 2, seg);
+  };
+  store_far(pc::exec_block::kTail, exec_place::kCommandTail, data);
+  store_far(pc::exec_block::kFirstFcb, exec_place::kFirstFcb, data);
+  store_far(pc::exec_block::kSecondFcb, exec_place::kSecondFcb, data);
+  // The two file control blocks from the first two words of the tail.
+  std::string text(tail, length);
+  int used = 0;
+  uint8_t* first = mem.at(data, exec_place::kFirstFcb);
+  uint8_t* second = mem.at(data, exec_place::kSecondFcb);
+  std::memset(first, 0, exec_place::kFcbSize);
+  std::memset(second, 0, exec_place::kFcbSize);
+  p.m.dos().parse_file_name(text.c_str(), exec_place::kParseMode, first, used);
+  p.m.dos().parse_file_name(text.c_str() + std::min<size_t>(size_t(used), text.size()),
+                            exec_place::kParseMode, second, used);
+  return p.m.dos().exec(path, pc::FarPtr{data, exec_place::kParameterBlock});
+}
+
+void run_program(Program& p, const char* path, const char* tail) {
+  screen::Screen& scr = p.scr;
+  scr.use_class(screen::ColourClass::kNormal);
+  scr.save_screen();
+  clear_dos_error(p);
+  make_current(p, p.windows.window().path);
+  uint16_t result = p.dos_error.code ? p.dos_error.code : pc::err::kPathNotFound;
+  if (dos_error_none(p)) {
+    p.m.dos().free(p.start.work_segment);
+    scr.set_text_window(screen::kFullScreen);
+    scr.clear_text_window();
+    scr.cursor_shape(screen::CursorShape::kUnderline);
+    give_back_error_vectors(p);
+    scr.set_attribute(kPlainAttribute);
+    scr.scroll_window_down(0);
+    scr.go_to(1, 1);
+    const char* run_tail = tail;
+    if (p.dialogs.go_to_dos) {
+      scr.write_text(run_text::kTypeExit, screen::cell_offset(1, 1));
+      scr.set_cursor_position(run_text::kShellCursorRow, 1);
+      run_tail = "";
+    }
+    result = execute_program(p, path, run_tail);
+    take_over_error_vectors(p);
+    scr.cursor_shape(screen::CursorShape::kHidden);
+    allocate_work_segment(p);
+    make_current(p, p.start.original_directory);
+  }
+  if (p.dos_error.state == kDosCritical) {
+    scr.restore_screen();
+  } else if (result == pc::err::kNone) {
+    ask_for_rescan(p);
+  } else if (result == pc::err::kNotEnoughMemory) {
+    show_execute_error(p, run_text::kNoMemory);
+  } else {
+    show_execute_error(p, run_text::kNotAvailable);
+  }
+  scr.set_text_window(screen::kFullScreen);
+  scr.set_border_colour();
+}
+
+void edit_file(Program& p, uint8_t key) {
+  save_list_area(p);
+  std::string argument;
+  const FileEntry* e = current_entry(p);
+  if (key != kEditorWithoutFile && e != nullptr) argument = dotted_name(*e);
+  run_program(p, tvn_configuration.editor_path, argument.c_str());
+}
+
+}  // namespace tvn
