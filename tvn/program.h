@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
+#include "tvn/directory.h"
 #include "tvn/dos_command_line.h"
 #include "tvn/dos_error.h"
 #include "tvn/pattern_prompt.h"
@@ -61,14 +62,6 @@ struct Interrupts {
   pc::FarPtr old_critical;  // 24h
   pc::FarPtr old_break;     // 23h
   SignatureStub stub;
-};
-
-// The two directory windows sharing the entry pool.
-struct DirectoryWindows {
-  static constexpr int kPoolEntries = 800;
-  std::array<int, 2> first_index{0, -1};
-  std::array<int, 2> capacity{kPoolEntries, 0};
-  int current = 0;
 };
 
 // The command loop's state.

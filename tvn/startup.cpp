@@ -5,6 +5,8 @@
 #include "config/config_block.h"
 #include "tvn/banner.h"
 #include "tvn/dialog_hooks.h"
+#include "tvn/directory_moves.h"
+#include "tvn/file_list.h"
 #include "tvn/program.h"
 
 namespace tvn {
@@ -217,7 +219,8 @@ void start_up(Program& p) {
   scr.save_list_area(1, false);
   scr.set_status_startup_drive(s.start_drive);
   // Logging onto the start drive switches the display back on once its directory is shown.
-  scr.unblank_display();
+  connect_file_list_hooks(p);
+  log_onto_start_drive(p);
   scr.state().initialising = false;
 }
 

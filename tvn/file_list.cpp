@@ -1,0 +1,491 @@
+// The file list window: rows, the highlight bar, the cursor keys, the jumps, F4, the path line
+// and the counts panel, each drawn on the screen and into the current window's saved picture.
+#include "tvn/file_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/texts.h"
+#include "tvn/directory_moves.h"
+#include "tvn/program.h"
+
+namespace tvn {
+
+namespace {
+
+using namespace screen::main_screen;
+using screen::glyph::kBlank;
+
+constexpr int kBarLastColumn = kBarColumn + kBarWidth - 1;  // 79
+constexpr int kNameFieldEnd = kExtensionColumn + kExtensionWidth - 1;
+constexpr int kCountDigitsSkipped = screen::kCountFieldWidth - kCountWidth;
+constexpr int kDigitGroup = 3;
+constexpr char kGroupSeparator = ',';
+constexpr char kDot = '.';
+
+DirectoryWindows& windows(Program& p) {
+  return p.windows;
+}
+Slot& shown_window(Program& p) {
+  return p.windows.window();
+}
+
+uint8_t* picture_cell(Program& p, int row, int column) {
+  return p.scr.saved_picture(p.windows.current).data() +
+         (row - kListAreaFirstRow) * screen::kRowBytes + (column - 1) * screen::kCellBytes;
+}
+
+// Characters on the screen (unless only the picture is drawn) and in the picture.
+void put_text(Program& p, int row, int column, const char* text, int count, uint8_t flags = 0) {
+  if (!(flags & draw::kIntoPicture)) {
+    p.scr.write_text(text, screen::cell_offset(row, column), uint16_t(count));
+  }
+  uint8_t* cell = picture_cell(p, row, column);
+  for (int i = 0; i < count; ++i) cell[i * screen::kCellBytes] = uint8_t(text[i]);
+}
+
+void put_blanks(Program& p, int row, int column, int count, uint8_t flags = 0) {
+  char blanks[screen::kColumns];
+  std::memset(blanks, kBlank, sizeof blanks);
+  put_text(p, row, column, blanks, count, flags);
+}
+
+void put_attributes(Program& p, int row, int column, uint8_t attribute, int count) {
+  p.scr.fill_cells(screen::attribute_offset(row, column), attribute, uint16_t(count));
+  uint8_t* cell = picture_cell(p, row, column);
+  for (int i = 0; i < count; ++i) cell[i * screen::kCellBytes + 1] = attribute;
+}
+
+// The bar in the picture, as the screen layer draws and removes it on the screen.
+void picture_bar(Program& p, int list_row, bool on) {
+  if (list_row < 0 || list_row >= kListRows) return;
+  const int row = kListFirstRow + list_row;
+  const uint8_t attribute =
+      p.scr.attribute_of(on ? screen::ColourClass::kHighlight : screen::ColourClass::kNormal);
+  uint8_t* cell = picture_cell(p, row, kBarColumn);
+  for (int i = 0; i < kBarWidth; ++i) cell[i * screen::kCellBytes + 1] = attribute;
+  for (int column : kListInnerSeparators) {
+    uint8_t* separator = picture_cell(p, row, column);
+    separator[0] = on ? kBlank : screen::glyph::kDoubleVertical;
+    if (!on) separator[1] = p.scr.attribute_of(screen::ColourClass::kFrame);
+  }
+}
+
+// The list columns scrolled by one line, up (Down at the last row) or down (Up at the first).
+void scroll_list(Program& p, bool up) {
+  constexpr uint8_t top = kListFirstRow - 1, left = kBarColumn - 1;
+  constexpr uint8_t bottom = kListLastRow - 1, right = kBarLastColumn - 1;
+  if (up) {
+    p.scr.scroll_up(1, top, left, bottom, right);
+  } else {
+    p.scr.scroll_down(1, top, left, bottom, right);
+  }
+  constexpr size_t kBytes = size_t(kBarWidth) * screen::kCellBytes;
+  if (up) {
+    for (int row = kListFirstRow; row < kListLastRow; ++row) {
+      std::memmove(picture_cell(p, row, kBarColumn), picture_cell(p, row + 1, kBarColumn), kBytes);
+    }
+  } else {
+    for (int row = kListLastRow; row > kListFirstRow; --row) {
+      std::memmove(picture_cell(p, row, kBarColumn), picture_cell(p, row - 1, kBarColumn), kBytes);
+    }
+  }
+  uint8_t* fresh = picture_cell(p, up ? kListLastRow : kListFirstRow, kBarColumn);
+  for (int i = 0; i < kBarWidth; ++i) {
+    fresh[i * screen::kCellBytes] = kBlank;
+    fresh[i * screen::kCellBytes + 1] = p.scr.attribute();
+  }
+}
+
+bool extension_blank(const FileEntry& e) {
+  for (int i = 0; i < entry::kExtensionSize; ++i) {
+    if (e.extension()[i] != kBlank) return false;
+  }
+  return true;
+}
+
+void redraw_from(Program& p, Slot& w, int top, int row) {
+  const bool moved = top != w.top_offset;
+  w.top_offset = uint16_t(top);
+  w.highlight_row = uint8_t(row);
+  if (moved) redraw_list(p);
+}
+
+// Counts on the panel: the last four digits of the count text.
+void put_count(Program& p, int row, uint16_t count) {
+  char text[screen::kTextBufferSize + 1];
+  screen::format_count_into(text, count);
+  put_text(p, row, kCountColumn, text + kCountDigitsSkipped, kCountWidth);
+}
+
+void put_size(Program& p, int row, int column, uint32_t size) {
+  char text[list::kSizeWidth + 1];
+  format_size_into(text, size);
+  put_text(p, row, column, text, list::kSizeWidth);
+}
+
+}  // namespace
+
+void format_size_into(char out[list::kSizeWidth + 1], uint32_t size) {
+  std::memset(out, kBlank, list::kSizeWidth);
+  out[list::kSizeWidth] = 0;
+  const int32_t value = int32_t(size);
+  uint32_t n = value < 0 ? 0 : std::min<uint32_t>(uint32_t(value), list::kLargestSizeShown);
+  int at = list::kSizeWidth;
+  int digits = 0;
+  do {
+    if (digits > 0 && digits % kDigitGroup == 0) out[--at] = kGroupSeparator;
+    out[--at] = char('0' + n % 10);
+    n /= 10;
+    ++digits;
+  } while (n != 0);
+}
+
+int current_position(const Program& p) {
+  const Slot& w = p.windows.window();
+  return w.first_index + w.top_offset + w.highlight_row;
+}
+
+FileEntry* current_entry(Program& p) {
+  const Slot& w = shown_window(p);
+  if (w.first_index < 0 || w.top_offset + w.highlight_row >= w.entry_count()) return nullptr;
+  return &p.windows.entry_at(current_position(p));
+}
+
+void draw_row(Program& p, int row, uint8_t flags) {
+  const Slot& w = shown_window(p);
+  const int screen_row = kListFirstRow + row;
+  const int offset = w.top_offset + row;
+  if (w.first_index < 0 || offset >= w.entry_count()) {
+    if (flags & draw::kTagColumnOnly) return;
+    put_blanks(p, screen_row, kTagColumn, kNameFieldEnd - kTagColumn + 1, flags);
+    put_blanks(p, screen_row, kSizeColumn, kSizeWidth, flags);
+    put_blanks(p, screen_row, kDateColumn, kDateWidth, flags);
+    put_blanks(p, screen_row, kTimeColumn, kTimeWidth, flags);
+    return;
+  }
+  const FileEntry& e = windows(p).entry_at(w.first_index + offset);
+  const char tag_byte = char(e.tag());
+  put_text(p, screen_row, kTagColumn, &tag_byte, 1, flags);
+  if (flags & draw::kTagColumnOnly) return;
+  put_text(p, screen_row, kNameColumn, reinterpret_cast<const char*>(e.name()), kNameWidth, flags);
+  const char dot = extension_blank(e) ? char(kBlank) : kDot;
+  put_text(p, screen_row, kDotColumn, &dot, 1, flags);
+  put_text(p, screen_row, kExtensionColumn, reinterpret_cast<const char*>(e.extension()),
+           kExtensionWidth, flags);
+  char text[screen::kTextBufferSize + 1];
+  if (e.is_directory()) {
+    put_text(p, screen_row, kSizeColumn, list::kDirectoryText, kSizeWidth, flags);
+  } else {
+    format_size_into(text, e.size());
+    put_text(p, screen_row, kSizeColumn, text, kSizeWidth, flags);
+  }
+  if (e.date() == 0) {
+    put_blanks(p, screen_row, kDateColumn, kDateWidth, flags);
+  } else {
+    screen::format_date_into(text, e.date());
+    put_text(p, screen_row, kDateColumn, text, kDateWidth, flags);
+  }
+  if (e.time() == 0) {
+    put_blanks(p, screen_row, kTimeColumn, kTimeWidth, flags);
+  } else {
+    screen::format_time_into(text, e.time());
+    put_text(p, screen_row, kTimeColumn, text, kTimeWidth, flags);
+  }
+}
+
+void redraw_list(Program& p) {
+  for (int row = 0; row < list::kRows; ++row) draw_row(p, row);
+}
+
+void move_bar(Program& p, int row) {
+  Slot& w = shown_window(p);
+  if (w.bar_row < kNoBarRow) {
+    p.scr.remove_list_bar(w.bar_row);
+    picture_bar(p, w.bar_row, false);
+  }
+  if (row < kNoBarRow) {
+    p.scr.draw_list_bar(row);
+    picture_bar(p, row, true);
+  }
+  w.bar_row = uint8_t(row);
+}
+
+void navigate(Program& p, uint8_t scan_code) {
+  namespace scan = screen::scan;
+  if (scan_code == scan::kLeft || scan_code == scan::kRight) return;
+  Slot& w = shown_window(p);
+  const int count = w.entry_count();
+  const int top = w.top_offset;
+  const int row = w.highlight_row;
+  const int position = top + row;
+  const int last = count - 1;
+  move_bar(p, kNoBarRow);
+  switch (scan_code) {
+    case scan::kDown:
+      if (row < list::kLastRow && position < last) {
+        w.highlight_row = uint8_t(row + 1);
+      } else if (position < last) {
+        w.top_offset = uint16_t(top + 1);
+        scroll_list(p, true);
+        draw_row(p, list::kLastRow);
+      }
+      break;
+    case scan::kUp:
+      if (row == 0 && top > 0) {
+        w.top_offset = uint16_t(top - 1);
+        scroll_list(p, false);
+        draw_row(p, 0);
+      } else if (row > 0) {
+        w.highlight_row = uint8_t(row - 1);
+      }
+      break;
+    case scan::kPgDn:
+      if (position >= last) break;
+      if (top > count - list::kPageRows) {
+        w.highlight_row = uint8_t(count - top - 1);
+      } else if (row < list::kLastRow) {
+        w.highlight_row = list::kLastRow;
+      } else {
+        redraw_from(p, w, std::min(top + list::kPageRows, count - list::kPageRows), list::kLastRow);
+      }
+      break;
+    case scan::kPgUp:
+      if (row != 0) {
+        w.highlight_row = 0;
+      } else if (top != 0) {
+        redraw_from(p, w, std::max(top - list::kPageRows, 0), 0);
+      }
+      break;
+    case scan::kHome:
+      redraw_from(p, w, 0, 0);
+      break;
+    case scan::kEnd:
+      if (position >= last) break;
+      if (count > list::kPageRows) {
+        redraw_from(p, w, count - list::kPageRows, list::kLastRow);
+      } else {
+        redraw_from(p, w, 0, last);
+      }
+      break;
+    default:
+      break;
+  }
+  move_bar(p, w.highlight_row);
+}
+
+void go_to_entry(Program& p, int display_position) {
+  Slot& w = shown_window(p);
+  int top = display_position - w.first_index;
+  int row = 0;
+  while (row < list::kGoToRow && top > 0) {
+    --top;
+    ++row;
+  }
+  w.top_offset = uint16_t(top);
+  w.highlight_row = uint8_t(row);
+  redraw_list(p);
+  draw_row(p, row);
+  move_bar(p, row);
+}
+
+void next_directory_entry(Program& p, bool forward) {
+  const Slot& w = shown_window(p);
+  const int count = w.entry_count();
+  if (w.first_index < 0 || count == 0) return;
+  const int current = std::min(w.top_offset + w.highlight_row, count - 1);
+  for (int step = 1; step < count; ++step) {
+    const int k = forward ? (current + step) % count : (current - step + count) % count;
+    if (windows(p).entry_at(w.first_index + k).is_directory()) {
+      go_to_entry(p, w.first_index + k);
+      return;
+    }
+  }
+}
+
+void jump_by_first_character(Program& p, char character) {
+  const Slot& w = shown_window(p);
+  const int count = w.entry_count();
+  if (w.first_index < 0 || count <= 1) return;
+  const int current = std::min(w.top_offset + w.highlight_row, count - 1);
+  for (int step = 1; step < count; ++step) {
+    const int k = (current + step) % count;
+    if (windows(p).entry_at(w.first_index + k).name()[0] == uint8_t(character)) {
+      go_to_entry(p, w.first_index + k);
+      return;
+    }
+  }
+}
+
+void save_list_area(Program& p) {
+  p.scr.save_list_area(p.windows.current);
+}
+
+void restore_list_area(Program& p) {
+  p.scr.restore_list_area(p.windows.current);
+}
+
+void clear_picture(Program& p, int window) {
+  screen::Screen::Picture& picture = p.scr.saved_picture(window);
+  const auto cell = [&picture](int row, int column) {
+    return picture.data() + (row - kListAreaFirstRow) * screen::kRowBytes +
+           (column - 1) * screen::kCellBytes;
+  };
+  for (int column = kPathColumn; column <= screen::kColumns; ++column) {
+    *cell(kPathRow, column) = kBlank;
+  }
+  const uint8_t normal = p.scr.attribute_of(screen::ColourClass::kNormal);
+  const uint8_t frame = p.scr.attribute_of(screen::ColourClass::kFrame);
+  for (int row = kListFirstRow; row <= kListLastRow; ++row) {
+    for (int column = kBarColumn; column <= kBarLastColumn; ++column) {
+      uint8_t* c = cell(row, column);
+      c[0] = kBlank;
+      c[1] = normal;
+    }
+    for (int column : kListInnerSeparators) {
+      uint8_t* c = cell(row, column);
+      c[0] = screen::glyph::kDoubleVertical;
+      c[1] = frame;
+    }
+  }
+}
+
+void swap_windows(Program& p) {
+  DirectoryWindows& d = windows(p);
+  move_bar(p, kNoBarRow);
+  save_list_area(p);
+  d.current = uint8_t(1 - d.current);
+  d.current_slot = d.current;
+  restore_list_area(p);
+  move_bar(p, shown_window(p).highlight_row);
+  redraw_counts(p);
+}
+
+void show_path(Program& p) {
+  DirectoryWindows& d = windows(p);
+  Slot& s = d.slot();
+  switch (d.path_source) {
+    case PathSource::kCurrentDirectory: {
+      const char letter = s.drive_letter();
+      std::memset(s.path, 0, sizeof s.path);
+      s.path[0] = letter;
+      s.path[1] = ':';
+      s.path[2] = '\\';
+      char directory[kSlotPathSize + 1] = {};
+      if (dos_current_directory(p, uint8_t(letter - 'A' + 1), directory)) {
+        std::strncat(s.path, directory, kSlotPathSize - kRootPathLength);
+      }
+      for (char* c = s.path; *c; ++c) {
+        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+      }
+      break;
+    }
+    case PathSource::kGiven:
+      std::memcpy(s.path, d.given_path, sizeof s.path);
+      s.path[kSlotPathSize] = 0;
+      break;
+    case PathSource::kReread:
+      break;
+  }
+  write_path(p);
+}
+
+void write_path(Program& p) {
+  const Slot& w = shown_window(p);
+  char field[kPathWidth];
+  std::memset(field, kBlank, sizeof field);
+  std::memcpy(field, w.path, strnlen(w.path, kPathWidth));
+  put_text(p, kPathRow, kPathColumn, field, kPathWidth);
+  put_attributes(p, kPathRow, kPathColumn, p.scr.attribute_of(screen::ColourClass::kHighlight),
+                 kPathWidth);
+}
+
+void redraw_counts(Program& p) {
+  const Slot& w = shown_window(p);
+  put_count(p, kFileCountRow, w.file_count);
+  put_size(p, kFileCountRow, kTotalSizeColumn, w.total_size);
+  put_count(p, kDirectoryCountRow, w.directory_count);
+  put_count(p, kTaggedCountRow, w.tagged_count);
+  put_size(p, kTaggedCountRow, kTotalSizeColumn, w.tagged_size);
+}
+
+void refresh_after_operation(Program& p, int files_processed) {
+  Slot& w = shown_window(p);
+  p.scr.restore_screen();
+  redraw_counts(p);
+  if (files_processed > 1) {
+    w.top_offset = 0;
+    w.highlight_row = 0;
+  } else if (w.top_offset + w.highlight_row >= w.entry_count()) {
+    if (w.highlight_row > 0) {
+      --w.highlight_row;
+    } else if (w.top_offset > 0) {
+      --w.top_offset;
+    }
+  }
+  redraw_list(p);
+  move_bar(p, w.highlight_row);
+}
+
+bool file_list_key(Program& p, screen::Key key) {
+  uint8_t& topic = p.scr.keys().help_topic;
+  if (!key.extended) {
+    switch (key.value) {
+      case '+':
+        next_directory_entry(p, true);
+        return true;
+      case '-':
+        next_directory_entry(p, false);
+        return true;
+      case '.':
+        topic = help_topic::kChangeDirectory;
+        parent_directory(p);
+        return true;
+      default:
+        return false;
+    }
+  }
+  const int function_key = screen::function_key_number(key.value);
+  switch (function_key) {
+    case 3:
+      topic = help_topic::kChangeDrive;
+      change_drive(p);
+      return true;
+    case 4:
+      topic = help_topic::kPreviousDirectory;
+      swap_windows(p);
+      return true;
+    case 5:
+      topic = help_topic::kChangeDirectory;
+      enter_directory(p);
+      return true;
+    default:
+      break;
+  }
+  if (const char c = screen::alt_key_character_of_scan(key.value)) {
+    jump_by_first_character(p, c);
+    return true;
+  }
+  constexpr uint8_t kFirstMovementKey = 0x33, kLastMovementKey = 0x77;
+  if (function_key != 0 || key.value == screen::scan::kLeft || key.value == screen::scan::kRight) {
+    return false;
+  }
+  if (key.value >= kFirstMovementKey && key.value <= kLastMovementKey) {
+    navigate(p, key.value);
+    return true;
+  }
+  return false;
+}
+
+void connect_file_list_hooks(Program& p) {
+  screen::DialogHooks& hooks = p.dialogs.hooks();
+  hooks.highlighted_name = [&p](screen::EntryName& name) {
+    const FileEntry* e = current_entry(p);
+    if (e == nullptr) return false;
+    std::memcpy(name.data(), e->name(), name.size());
+    return true;
+  };
+  hooks.move_file_list = [&p](uint8_t scan_code) { navigate(p, scan_code); };
+}
+
+}  // namespace tvn
