@@ -82,7 +82,11 @@ TEST(StartupDrives, TableOptionsAndStartDrive) {
   for (const Case& c : cases) {
     Started s = start(dir, c.letters, c.floppies, c.current, c.args);
     EXPECT_EQ(s.exit_code, -1) << c.what;
-    EXPECT_EQ(drive_table(*s.p), c.table) << c.what;
+    // Logging onto the start drive, a host directory without a drive parameter block, marks it
+    // as read through DOS.
+    std::string table = c.table;
+    table[size_t(c.start - 'A')] = '2';
+    EXPECT_EQ(drive_table(*s.p), table) << c.what;
     EXPECT_EQ(s.p->start.start_drive, c.start) << c.what;
     EXPECT_EQ(s.m->memory().read8(pc::addr::kSingleFloppyDrive), c.single_floppy_byte) << c.what;
   }
