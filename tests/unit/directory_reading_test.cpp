@@ -465,4 +465,50 @@ TEST(EntryPool, RemovingAnEntryKeepsBothWindowsWhole) {
   EXPECT_EQ(p.windows.slots[1].entry_count(), 0);
 }
 
+// The characters of list row `row`, columns 33 to 44 (name, dot, extension).
+std::string row_name(tvn::Program& p, int row) {
+  std::string out;
+  for (int column = 33; column <= 44; ++column) {
+    out += char(*p.scr.video_memory(screen::cell_offset(8 + row, column)));
+  }
+  return out;
+}
+
+TEST(RefreshAfterOperation, TheBarStaysOnTheListWhenItsEntryIsGone) {
+  ConfigurationGuard unsorted;
+  test::TempDir dir;
+  const std::string image = dir / "disk.img";
+  std::string files;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    dir.write(name, "12");
+    files += " " + (dir / name);
+  }
+  ASSERT_TRUE(shell("mkfs.fat -C --invariant -F 12 " + image + " 1440"));
+  ASSERT_TRUE(shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + files + " ::/"));
+  Started s = start_in(image, "C:\\");
+  ASSERT_EQ(s.exit_code, -1);
+  tvn::Program& p = *s.p;
+  p.scr.save_screen();
+  tvn::navigate(p, screen::scan::kEnd);
+  ASSERT_EQ(p.windows.window().highlight_row, 4);
+
+  // One file processed: the last entry went, and the bar moves up onto the new last one.
+  int position = tvn::current_position(p), other = position;
+  tvn::remove_entry(p, position, other);
+  tvn::refresh_after_operation(p, 1);
+  EXPECT_EQ(p.windows.window().highlight_row, 3);
+  EXPECT_EQ(p.windows.window().bar_row, 3);
+  EXPECT_EQ(p.windows.window().file_count, 4);
+  EXPECT_EQ(p.windows.window().total_size, 8u);
+  EXPECT_EQ(row_name(p, 3), "D           ");
+  EXPECT_EQ(row_name(p, 4), "            ");
+  EXPECT_EQ(*p.scr.video_memory(screen::cell_offset(8, 5)), '4');  // the file count
+
+  // Several: the window goes back to its top.
+  tvn::refresh_after_operation(p, 2);
+  EXPECT_EQ(p.windows.window().highlight_row, 0);
+  EXPECT_EQ(p.windows.window().top_offset, 0);
+  EXPECT_EQ(p.windows.window().bar_row, 0);
+}
+
 }  // namespace
