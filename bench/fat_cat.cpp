@@ -12,6 +12,7 @@
 
 #include "pc/drives/fat_drive.h"
 #include "pc/drives/image_drive.h"
+#include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
 
 namespace {
@@ -70,16 +71,6 @@ bool walk(pc::Drive& d, const pc::DosPath& dir, const std::string& out, Totals& 
 
 // --- Through DOS.
 
-class NoFrontEnd : public pc::FrontEnd {
- public:
-  void start(pc::Machine&) override {}
-  void present(const pc::ScreenView&) override {}
-  bool collect_input(pc::Machine&, bool) override { return false; }
-  void step_aside() override {}
-  void come_back() override {}
-  void finish(const pc::ScreenView&, int) override {}
-};
-
 constexpr uint16_t kDtaSegment = 0x2000;
 constexpr uint8_t kEverything = pc::attr::kHidden | pc::attr::kSystem | pc::attr::kDirectory;
 
@@ -136,7 +127,7 @@ int main(int argc, char** argv) {
   if (through_dos) {
     auto drive = pc::make_image_drive({image}, {}, error);
     if (drive) {
-      pc::Machine m(pc::Options{}, std::make_unique<NoFrontEnd>());
+      pc::Machine m(pc::Options{}, std::make_unique<pc::NullFrontEnd>());
       m.dos().mount(0, drive);
       ok = dos_walk(m, "A:", 0, out, t);
     }

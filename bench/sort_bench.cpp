@@ -10,6 +10,7 @@
 #include <random>
 
 #include "config/config_block.h"
+#include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
 #include "tvn/file_list.h"
 #include "tvn/program.h"
@@ -17,22 +18,11 @@
 
 namespace {
 
-// Shows nothing and has no keys.
-class NoFrontEnd : public pc::FrontEnd {
- public:
-  void start(pc::Machine&) override {}
-  void present(const pc::ScreenView&) override {}
-  bool collect_input(pc::Machine&, bool) override { return false; }
-  void step_aside() override {}
-  void come_back() override {}
-  void finish(const pc::ScreenView&, int) override {}
-};
-
 // A program whose window 0 holds 800 entries as a directory might: names in no order, a tenth of
 // them directories, sizes and dates with many equal values.
 struct FullWindow {
   FullWindow()
-      : machine(std::make_unique<pc::Machine>(pc::Options{}, std::make_unique<NoFrontEnd>())),
+      : machine(std::make_unique<pc::Machine>(pc::Options{}, std::make_unique<pc::NullFrontEnd>())),
         p(std::make_unique<tvn::Program>(*machine)) {
     std::mt19937 random(1988);
     tvn::DirectoryWindows& d = p->windows;

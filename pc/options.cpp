@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "pc/timer.h"
+
 namespace pc {
 
 namespace {
@@ -26,15 +28,6 @@ bool parse_u32(std::string_view s, uint32_t& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
 // "YYYY-MM-DD HH:MM:SS" (or with a T between) as local seconds since 1970.
 bool parse_clock(std::string_view s, int64_t& out) {
   if (s.size() != 19 || s[4] != '-' || s[7] != '-' || (s[10] != ' ' && s[10] != 'T') ||
@@ -51,7 +44,7 @@ bool parse_clock(std::string_view s, int64_t& out) {
     return false;
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (mo == 2 && d == 29 && !leap) return false;
-  out = days_from_civil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + se;
+  out = Timer::days_from_civil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + se;
   return true;
 }
 

@@ -25,15 +25,6 @@ int64_t host_local_now() {
   return int64_t(t) + local.tm_gmtoff;
 }
 
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
 }  // namespace
 
 Timer::Timer(Memory& mem, std::optional<int64_t> start_seconds, bool virtual_time)
@@ -65,6 +56,15 @@ void Timer::sync_ticks() {
 uint32_t Timer::ticks() {
   sync_ticks();
   return mem_.read32(FarPtr{addr::kBiosDataSeg, addr::kTimerTicks}.linear());
+}
+
+int64_t Timer::days_from_civil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + int64_t(doe) - 719468;
 }
 
 DosDateTime Timer::split(int64_t local_seconds) {

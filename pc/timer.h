@@ -38,6 +38,8 @@ class Timer {
   static void to_dos(int64_t local_seconds, uint16_t& date, uint16_t& time);
   static int64_t from_dos(uint16_t date, uint16_t time);
   static DosDateTime split(int64_t local_seconds);
+  // Days from 1 January 1970 to the given date (proleptic Gregorian calendar).
+  static int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
 
  private:
   void sync_ticks();

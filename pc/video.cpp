@@ -108,8 +108,10 @@ bool clip(Rect& r, int cols) {
 }
 }  // namespace
 
-void Video::scroll_up(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
-                      uint8_t right) {
+// Moves the rows of a rectangle up (or down) by `lines` and fills the rows it frees; 0 lines, or
+// as many as the rectangle has, clears it.
+void Video::scroll(bool up, uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
+                   uint8_t right) {
   Rect r{top, left, bottom, right};
   const int cols = columns();
   if (!clip(r, cols)) return;
@@ -117,33 +119,26 @@ void Video::scroll_up(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, ui
   const int height = r.bottom - r.top + 1;
   const int n = (lines == 0 || lines >= height) ? height : lines;
   const int width = (r.right - r.left + 1) * 2;
-  for (int row = r.top; row <= r.bottom; ++row) {
+  for (int i = 0; i < height; ++i) {
+    const int row = up ? r.top + i : r.bottom - i;
+    const int from = up ? row + n : row - n;
     uint8_t* dst = cells + (row * cols + r.left) * 2;
-    if (row + n <= r.bottom) {
-      std::memmove(dst, cells + ((row + n) * cols + r.left) * 2, size_t(width));
+    if (from >= r.top && from <= r.bottom) {
+      std::memmove(dst, cells + (from * cols + r.left) * 2, size_t(width));
     } else {
-      for (int i = 0; i < width; i += 2) dst[i] = ' ', dst[i + 1] = fill;
+      for (int k = 0; k < width; k += 2) dst[k] = ' ', dst[k + 1] = fill;
     }
   }
 }
 
+void Video::scroll_up(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
+                      uint8_t right) {
+  scroll(true, lines, fill, top, left, bottom, right);
+}
+
 void Video::scroll_down(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
                         uint8_t right) {
-  Rect r{top, left, bottom, right};
-  const int cols = columns();
-  if (!clip(r, cols)) return;
-  uint8_t* cells = page_cells(active_page());
-  const int height = r.bottom - r.top + 1;
-  const int n = (lines == 0 || lines >= height) ? height : lines;
-  const int width = (r.right - r.left + 1) * 2;
-  for (int row = r.bottom; row >= r.top; --row) {
-    uint8_t* dst = cells + (row * cols + r.left) * 2;
-    if (row - n >= r.top) {
-      std::memmove(dst, cells + ((row - n) * cols + r.left) * 2, size_t(width));
-    } else {
-      for (int i = 0; i < width; i += 2) dst[i] = ' ', dst[i + 1] = fill;
-    }
-  }
+  scroll(false, lines, fill, top, left, bottom, right);
 }
 
 void Video::teletype(uint8_t ch) {

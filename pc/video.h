@@ -69,6 +69,8 @@ class Video {
 
  private:
   uint8_t* page_cells(uint8_t page) const;
+  void scroll(bool up, uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
+              uint8_t right);
   Memory& mem_;
   uint8_t border_ = 0;
   uint8_t mode_control_ = 0x29;  // the hardware register, as last written

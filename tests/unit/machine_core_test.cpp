@@ -4,22 +4,13 @@
 
 #include <cstring>
 
+#include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
 
 namespace {
 
-class SilentFrontEnd : public pc::FrontEnd {
- public:
-  void start(pc::Machine&) override {}
-  void present(const pc::ScreenView&) override {}
-  bool collect_input(pc::Machine&, bool) override { return false; }
-  void step_aside() override {}
-  void come_back() override {}
-  void finish(const pc::ScreenView&, int) override {}
-};
-
 std::unique_ptr<pc::Machine> machine_with(pc::Options o = {}) {
-  return std::make_unique<pc::Machine>(o, std::make_unique<SilentFrontEnd>());
+  return std::make_unique<pc::Machine>(o, std::make_unique<pc::NullFrontEnd>());
 }
 
 TEST(MemoryBlocks, AllocateFreeResizeAsDosDoes) {

@@ -14,20 +14,12 @@
 #include <vector>
 
 #include "pc/drives/mount.h"
+#include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
 
 namespace test {
 
-// Shows nothing and has no keys.
-class NullFrontEnd : public pc::FrontEnd {
- public:
-  void start(pc::Machine&) override {}
-  void present(const pc::ScreenView&) override {}
-  bool collect_input(pc::Machine&, bool) override { return false; }
-  void step_aside() override {}
-  void come_back() override {}
-  void finish(const pc::ScreenView&, int) override {}
-};
+using NullFrontEnd = pc::NullFrontEnd;
 
 // A machine with the given options and, for each (letter, drive), that drive mounted. The
 // current drive is the first one mounted.
