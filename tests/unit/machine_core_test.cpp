@@ -195,3 +195,57 @@ TEST(Options, GoodAndBadCommandLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Row r of the colour screen as its characters.
+std::string row_text(pc::Machine& m, int r, int from, int n) {
+  std::string s;
+  for (int c = from; c < from + n; ++c)
+    s += char(m.memory().read8(0xB800, uint16_t(r * 160 + c * 2)));
+  return s;
+}
+
+TEST(VideoBios, ScrollsRectanglesUpAndDownAndClears) {
+  struct Case {
+    bool up;
+    uint8_t lines;
+    const char* rows;  // rows 0 to 3 of columns 0-1 after the scroll of rows 0-3
+  };
+  const Case cases[] = {
+      {true, 1, "bbccdd  "},  {true, 3, "dd      "}, {false, 1, "  aabbcc"},
+      {false, 2, "    aabb"}, {true, 0, "        "},  // 0 lines clears
+      {false, 9, "        "},  // more lines than the rectangle has clears too
+  };
+  for (const Case& c : cases) {
+    auto m = machine_with();
+    for (int r = 0; r < 4; ++r)
+      for (int col = 0; col < 3; ++col)
+        m->memory().write8(0xB800, uint16_t(r * 160 + col * 2), uint8_t('a' + r));
+    if (c.up) {
+      m->video().scroll_up(c.lines, 0x1F, 0, 0, 3, 1);
+    } else {
+      m->video().scroll_down(c.lines, 0x1F, 0, 0, 3, 1);
+    }
+    std::string got;
+    for (int r = 0; r < 4; ++r) got += row_text(*m, r, 0, 2);
+    EXPECT_EQ(got, c.rows) << (c.up ? "up " : "down ") << int(c.lines);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(row_text(*m, r, 2, 1), std::string(1, char('a' + r)));
+  }
+}
+
+TEST(VideoBios, TeletypeScrollsAtTheBottomAndRingsTheBell) {
+  auto m = machine_with();
+  m->video().set_cursor_position(0, 24, 79);
+  m->video().teletype('x');  // the last cell: wraps and scrolls
+  EXPECT_EQ(row_text(*m, 23, 79, 1), "x");
+  uint8_t row = 0, col = 0;
+  m->video().cursor_position(0, row, col);
+  EXPECT_EQ(row, 24);
+  EXPECT_EQ(col, 0);
+  m->video().teletype(0x07);
+  EXPECT_TRUE(m->video().take_bell());
+  EXPECT_EQ(m->video().view().teletype_scrolls, 1u);
+}
+
+}  // namespace
