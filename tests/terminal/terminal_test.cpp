@@ -18,76 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "tmux_harness.h"
+
 namespace {
 
-constexpr auto kTimeout = std::chrono::seconds(10);
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command; its standard output, and its exit status in *status.
-std::string shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
-bool have_tmux() {
-  int status = 0;
-  shell("command -v tmux >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
-// A tmux server of our own with one pane of 80 x 25 (or another size).
-class Tmux {
- public:
-  explicit Tmux(const std::string& command, int cols = 80, int rows = 25) {
-    static int counter = 0;
-    socket_ = "tvn_terminal_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-    // Extended keys let tmux send what plain terminal bytes cannot tell apart (Ctrl-Backspace
-    // as CSI 127;5u) to a program that asks for it with modifyOtherKeys, as ours does.
-    tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-         quote(command) + " \\; set -s extended-keys on \\; set -g remain-on-exit on");
-  }
-  ~Tmux() { tmux("kill-server"); }
-
-  std::string tmux(const std::string& args, int* status = nullptr) const {
-    return shell("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1", status);
-  }
-  void send(const std::string& key) const { tmux("send-keys -t 0 " + quote(key)); }
-  std::string screen() const { return tmux("capture-pane -p -t 0"); }
-  std::string screen_with_colours() const { return tmux("capture-pane -p -e -t 0"); }
-  int pane_pid() const { return atoi(tmux("display -p -t 0 '#{pane_pid}'").c_str()); }
-
-  // Polls the pane until the predicate holds; false after the timeout.
-  bool wait_for(const std::function<bool(const std::string&)>& ok, std::string* last = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    std::string s;
-    do {
-      s = screen();
-      if (ok(s)) return true;
-      std::this_thread::sleep_for(kPollInterval);
-    } while (std::chrono::steady_clock::now() < deadline);
-    if (last) *last = s;
-    return false;
-  }
-  bool wait_for_text(const std::string& text, std::string* last) {
-    return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; }, last);
-  }
-
- private:
-  std::string socket_;
-};
+using tmux_harness::have_tmux;
+using tmux_harness::kPollInterval;
+using tmux_harness::kTimeout;
+using tmux_harness::quote;
+using tmux_harness::shell;
+using tmux_harness::Tmux;
 
 std::string key_line(unsigned n, unsigned code) {
   char buf[32];
