@@ -2,10 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +28,18 @@
 #include "pc/timer.h"
 
 namespace pc {
+
+// A host file's status as the drive reads it.
+struct HostStat {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  uint64_t size = 0;
+  timespec mtime{};
+  dev_t dev = 0;
+  bool immutable_known = false;  // the file system reports its immutable flag
+  bool immutable = false;
+};
 
 namespace {
 
@@ -42,6 +59,23 @@ constexpr mode_t kNewDirectoryMode = 0777;
 constexpr uint16_t kFreeSpaceSectorSize = 512;
 constexpr uint16_t kMaxSectorsPerCluster = 64;
 constexpr uint64_t kMaxClusters = 0xFFFF;
+// Set in statfs's f_flags by kernels that fill them in.
+constexpr unsigned long kStatfsFlagsValid = 0x0020;
+// File systems that leave write access to the owner, group and mode bits (and access control
+// lists), with no check of their own.
+constexpr uint32_t kModeRuleFileSystems[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, TMPFS_MAGIC};
+// The mount points of the security modules that check every access themselves, and the list
+// of active modules.
+constexpr const char* kAccessCheckingModuleFiles[] = {"/sys/fs/selinux", "/sys/fs/smackfs"};
+constexpr const char* kAccessCheckingModules[] = {"selinux", "smack"};
+constexpr const char* kActiveModulesFile = "/sys/kernel/security/lsm";
+// The ids a file shows when its owner or group has no mapping for this process.
+constexpr const char* kOverflowUidFile = "/proc/sys/kernel/overflowuid";
+constexpr const char* kOverflowGidFile = "/proc/sys/kernel/overflowgid";
+constexpr unsigned kDefaultOverflowId = 65534;
+constexpr size_t kSmallFileBuffer = 512;
+constexpr unsigned kStatxWanted =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
 
 // Maps a host error to DOS: not_found for a missing name, critical errors for a read-only file
 // system and for I/O errors, error 5 for the rest (permission, existing names, a full
@@ -74,6 +108,90 @@ const char* rel_or_dot(const std::string& rel) {
 std::string parent_rel(const std::string& rel) {
   const size_t slash = rel.rfind('/');
   return slash == std::string::npos ? std::string() : rel.substr(0, slash);
+}
+
+// The status of a path (statx, or fstatat where the kernel lacks it); false with errno set.
+bool host_stat(int dir_fd, const char* path, int flags, HostStat& out) {
+  struct statx sx {};
+  if (statx(dir_fd, path, flags, kStatxWanted, &sx) == 0) {
+    out.mode = sx.stx_mode;
+    out.uid = sx.stx_uid;
+    out.gid = sx.stx_gid;
+    out.size = sx.stx_size;
+    out.mtime = timespec{time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)};
+    out.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.immutable_known = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+    out.immutable = (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  struct stat st {};
+  if (fstatat(dir_fd, path, &st, flags) != 0) return false;
+  out = HostStat{};
+  out.mode = st.st_mode;
+  out.uid = st.st_uid;
+  out.gid = st.st_gid;
+  out.size = uint64_t(st.st_size);
+  out.mtime = st.st_mtim;
+  out.dev = st.st_dev;
+  return true;
+}
+
+// The first line of a small host file; empty when it cannot be read.
+std::string read_small_file(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char buf[kSmallFileBuffer];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return std::string();
+  std::string text(buf, size_t(n));
+  return text.substr(0, text.find('\n'));
+}
+
+unsigned overflow_id(const char* file) {
+  const std::string text = read_small_file(file);
+  char* end = nullptr;
+  const unsigned long id = strtoul(text.c_str(), &end, 10);
+  return text.empty() || *end != '\0' ? kDefaultOverflowId : unsigned(id);
+}
+
+// What stays for the process's life: whether a security module may refuse what the mode bits
+// allow, and the ids of owners and groups without a mapping.
+struct HostFacts {
+  bool access_checking_module = false;
+  uid_t overflow_uid = kDefaultOverflowId;
+  gid_t overflow_gid = kDefaultOverflowId;
+};
+
+const HostFacts& host_facts() {
+  static const HostFacts facts = [] {
+    HostFacts f;
+    for (const char* p : kAccessCheckingModuleFiles) {
+      if (access(p, F_OK) == 0) f.access_checking_module = true;
+    }
+    const std::string active = "," + read_small_file(kActiveModulesFile) + ",";
+    for (const char* m : kAccessCheckingModules) {
+      if (active.find("," + std::string(m) + ",") != std::string::npos) {
+        f.access_checking_module = true;
+      }
+    }
+    f.overflow_uid = uid_t(overflow_id(kOverflowUidFile));
+    f.overflow_gid = gid_t(overflow_id(kOverflowGidFile));
+    return f;
+  }();
+  return facts;
+}
+
+// Does the process hold the capability that overrides file permissions? False when that
+// cannot be told.
+bool read_permission_override(bool& overrides) {
+  __user_cap_header_struct header{};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  overrides = (data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE)) != 0;
+  return true;
 }
 
 void host_time_to_dos(const timespec& ts, uint16_t& date, uint16_t& time) {
@@ -112,6 +230,18 @@ std::optional<uint8_t> parse_attribute_value(const char* buf, size_t len) {
   }
   if (i == 2) return std::nullopt;
   return uint8_t(value & kStoredBits);
+}
+
+// The stored bits of the extended attribute at a full host path.
+uint8_t read_stored_bits(const char* full, bool& present) {
+  char buf[kXattrBuffer];
+  const ssize_t n = getxattr(full, kAttributeXattr, buf, sizeof buf);
+  present = false;
+  if (n <= 0) return 0;
+  const std::optional<uint8_t> bits = parse_attribute_value(buf, size_t(n));
+  if (!bits) return 0;
+  present = true;
+  return *bits;
 }
 
 std::string attribute_value(uint8_t bits, bool dir) {
@@ -257,6 +387,19 @@ std::string HostDrive::child_rel(const Listing& l, const std::string& host) {
   return l.rel.empty() ? host : l.rel + "/" + host;
 }
 
+// Makes path_ the full host path of an entry, and rel_at_ the start of its path below the root
+// (full_path(child_rel(l, e.host)) without building either).
+void HostDrive::point_at(const Listing& l, const Entry& e) {
+  path_.assign(root_);
+  if (root_ != "/") path_ += '/';
+  rel_at_ = path_.size();
+  if (!l.rel.empty()) {
+    path_ += l.rel;
+    path_ += '/';
+  }
+  path_ += e.host;
+}
+
 // Opens a path below the root; the kernel refuses any resolution that would leave it (a link
 // pointing outside, an absolute link). Returns the descriptor or -errno.
 int HostDrive::open_beneath(const std::string& rel, int flags, mode_t mode) const {
@@ -345,7 +488,8 @@ Status HostDrive::refresh(Listing& l) {
 // Is a directory entry a regular file or directory DOS may see? Links are followed beneath the
 // root only, and a link to a directory that holds the link (a loop) is hidden.
 bool HostDrive::visible(int dir_fd, const Listing& l, const std::string& name, unsigned char type,
-                        bool& is_dir) {
+                        bool& is_dir, bool& plain) {
+  plain = true;
   if (type == DT_REG || type == DT_DIR) {
     is_dir = type == DT_DIR;
     return true;
@@ -358,6 +502,7 @@ bool HostDrive::visible(int dir_fd, const Listing& l, const std::string& name, u
     return true;
   }
   if (!S_ISLNK(st.st_mode)) return false;
+  plain = false;
   const int fd = open_beneath(child_rel(l, name), O_PATH | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = fstat(fd, &st) == 0;
@@ -398,57 +543,59 @@ Status HostDrive::scan(Listing& l) {
     ::close(fd);
     return errno_status(e, err::kPathNotFound, false);
   }
-  std::vector<std::pair<std::string, bool>> seen;  // in the host's order
-  std::unordered_map<std::string, bool> seen_dir;
+  // Slots the listing has are marked where the host still has their names; new names get new
+  // slots (dead until named), in the host's order.
+  const size_t known = l.entries.size();
+  std::vector<bool> still(known);
+  std::vector<size_t> returning;  // dead slots whose names are back, in the host's order
+  std::vector<std::string> need;  // host names without a DOS name yet
   while (dirent* de = readdir(d)) {
-    const std::string name = de->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_dir = false;
-    if (!visible(dirfd(d), l, name, de->d_type, is_dir)) continue;
-    seen.emplace_back(name, is_dir);
-    seen_dir[name] = is_dir;
+    const char* raw = de->d_name;
+    if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
+    std::string name = raw;
+    bool is_dir = false, plain = false;
+    if (!visible(dirfd(d), l, name, de->d_type, is_dir, plain)) continue;
+    if (auto it = l.by_host.find(name); it != l.by_host.end()) {
+      Entry& e = l.entries[it->second];
+      still[it->second] = true;
+      if (!e.alive) returning.push_back(it->second);
+      e.dir = is_dir;  // what a living entry is now; a dead one becomes it if it comes back
+      e.plain = plain;
+    } else {
+      l.by_host.emplace(name, l.entries.size());
+      need.push_back(name);
+      l.entries.push_back(Entry{std::move(name), std::string(), is_dir, false, plain});
+    }
   }
   closedir(d);
 
   // Entries still there keep their DOS names; a name that comes back takes its old DOS name
   // when it is free; new names get theirs in bytewise order.
-  std::vector<bool> was_alive(l.entries.size());
   l.by_dos.clear();
+  l.by_dos.reserve(l.entries.size());
   std::set<std::string> taken;
-  for (size_t i = 0; i < l.entries.size(); ++i) {
+  for (size_t i = 0; i < known; ++i) {
     Entry& e = l.entries[i];
-    was_alive[i] = e.alive;
-    auto it = seen_dir.find(e.host);
-    e.alive = e.alive && it != seen_dir.end();
     if (!e.alive) continue;
-    e.dir = it->second;
+    e.alive = still[i];
+    if (!e.alive) continue;
     l.by_dos[e.dos] = i;
     taken.insert(e.dos);
   }
-  std::vector<std::string> need;
-  for (const auto& [name, is_dir] : seen) {
-    if (auto it = l.by_host.find(name); it != l.by_host.end()) {
-      Entry& e = l.entries[it->second];
-      if (was_alive[it->second]) continue;
-      if (!taken.count(e.dos)) {
-        e.alive = true;
-        e.dir = is_dir;
-        l.by_dos[e.dos] = it->second;
-        taken.insert(e.dos);
-        continue;
-      }
-    } else {
-      l.by_host[name] = l.entries.size();
-      l.entries.push_back(Entry{name, std::string(), is_dir, false});
-    }
-    need.push_back(name);
-  }
-  const std::map<std::string, std::string> names = assign_dos_names(need, taken);
-  for (const std::string& name : need) {
-    const size_t i = l.by_host[name];
+  for (const size_t i : returning) {
     Entry& e = l.entries[i];
-    e.dos = names.at(name);
-    e.dir = seen_dir[name];
+    if (taken.count(e.dos)) {
+      need.push_back(e.host);
+      continue;
+    }
+    e.alive = true;
+    l.by_dos[e.dos] = i;
+    taken.insert(e.dos);
+  }
+  for (auto& [host, dos] : assign_dos_names(std::move(need), taken)) {
+    const size_t i = l.by_host.find(host)->second;
+    Entry& e = l.entries[i];
+    e.dos = std::move(dos);
     e.alive = true;
     l.by_dos[e.dos] = i;
   }
@@ -460,19 +607,21 @@ Status HostDrive::scan(Listing& l) {
   return Status::success();
 }
 
-void HostDrive::add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir) {
+void HostDrive::add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir,
+                          bool plain) {
   size_t i;
   if (auto it = l.by_host.find(host); it != l.by_host.end()) {
     i = it->second;
   } else {
     i = l.entries.size();
     l.by_host[host] = i;
-    l.entries.push_back(Entry{host, std::string(), false, false});
+    l.entries.push_back(Entry{host, std::string(), false, false, false});
   }
   Entry& e = l.entries[i];
   if (e.alive) l.by_dos.erase(e.dos);
   e.dos = dos;
   e.dir = dir;
+  e.plain = plain;
   e.alive = true;
   l.by_dos[dos] = i;
 }
@@ -521,14 +670,7 @@ Status HostDrive::locate(const DosPath& path, Listing*& parent, size_t& index) {
 // --- Attributes ---
 
 uint8_t HostDrive::stored_bits(const std::string& rel, bool& present) const {
-  char buf[kXattrBuffer];
-  const ssize_t n = getxattr(full_path(rel).c_str(), kAttributeXattr, buf, sizeof buf);
-  present = false;
-  if (n <= 0) return 0;
-  const std::optional<uint8_t> bits = parse_attribute_value(buf, size_t(n));
-  if (!bits) return 0;
-  present = true;
-  return *bits;
+  return read_stored_bits(full_path(rel).c_str(), present);
 }
 
 Status HostDrive::store_bits(const std::string& rel, uint8_t bits, bool dir, bool present) {
@@ -542,31 +684,106 @@ Status HostDrive::store_bits(const std::string& rel, uint8_t bits, bool dir, boo
   return Status::fail(err::kAccessDenied);
 }
 
-Status HostDrive::describe(const Listing& l, const Entry& e, DirEntry& out) {
-  const std::string rel = child_rel(l, e.host);
-  struct stat st {};
-  if (fstatat(root_fd_, rel.c_str(), &st, 0) != 0) {
+// The entry as the host has it now, its links followed, every answer asked of the host.
+Status HostDrive::describe(const Listing& l, const Entry& e, DirEntry& out, Detail detail) {
+  point_at(l, e);
+  HostStat st;
+  if (!host_stat(root_fd_, path_.c_str() + rel_at_, 0, st)) {
     return errno_status(errno, err::kFileNotFound, false);
   }
-  const bool dir = S_ISDIR(st.st_mode);
-  if (!dir && !S_ISREG(st.st_mode)) return Status::fail(err::kFileNotFound);
+  if (!S_ISDIR(st.mode) && !S_ISREG(st.mode)) return Status::fail(err::kFileNotFound);
+  describe_status(e, st, ModeRule{}, detail, out);
+  return Status::success();
+}
+
+// An entry on a search's way through its listing. A plain entry that is still what the
+// listing holds is described from one look at it: the directory's state cannot change that
+// answer. Anything else (gone, of another kind, a link whose target may have moved) is looked
+// up the whole way, the directory first.
+Status HostDrive::describe_listed(Listing& l, size_t index, DirEntry& out) {
+  {
+    const Entry& e = l.entries[index];
+    HostStat st;
+    if (e.plain) {
+      point_at(l, e);
+      if (host_stat(root_fd_, path_.c_str() + rel_at_, AT_SYMLINK_NOFOLLOW, st) &&
+          (e.dir ? S_ISDIR(st.mode) : S_ISREG(st.mode))) {
+        describe_status(e, st, l.mode_rule, Detail::kAll, out);
+        return Status::success();
+      }
+    }
+  }
+  Status s = refresh(l);  // may add entries: l.entries moves
+  if (s.is_critical()) return s;
+  if (!s.ok()) return Status::fail(err::kNoMoreFiles);
+  const Entry& e = l.entries[index];
+  if (!e.alive) return Status::fail(err::kFileNotFound);
+  return describe(l, e, out);
+}
+
+// The DOS entry of a host regular file or directory (the entry last pointed at).
+void HostDrive::describe_status(const Entry& e, const HostStat& st, const ModeRule& rule,
+                                Detail detail, DirEntry& out) {
+  const bool dir = S_ISDIR(st.mode);
   out = DirEntry{};
   to_fcb_name(e.dos, out.name);
   bool present = false;
-  const uint8_t stored = stored_bits(rel, present);
+  const uint8_t stored =
+      dir || detail == Detail::kAll ? read_stored_bits(path_.c_str(), present) : 0;
   if (dir) {
     out.attr = uint8_t(attr::kDirectory | (present ? stored : kDirectoryDefaultBits));
   } else {
     out.attr = present ? uint8_t(stored & ~attr::kReadOnly) : kFileDefaultBits;
-    const bool no_write = (st.st_mode & kWriteBits) == 0 ||
-                          (faccessat(root_fd_, rel.c_str(), W_OK, AT_EACCESS) != 0 &&
-                           (errno == EACCES || errno == EPERM));
-    if (no_write) out.attr |= attr::kReadOnly;
-    out.size = uint64_t(st.st_size) > kLargestDosSize ? kLargestDosSize : uint32_t(st.st_size);
+    if (write_refused(st, rule)) out.attr |= attr::kReadOnly;
+    out.size = st.size > kLargestDosSize ? kLargestDosSize : uint32_t(st.size);
   }
   if (!e.host.empty() && e.host[0] == '.') out.attr |= attr::kHidden;
-  host_time_to_dos(st.st_mtim, out.date, out.time);
-  return Status::success();
+  host_time_to_dos(st.mtime, out.date, out.time);
+}
+
+// Is writing to the regular file (the entry last pointed at) refused? Without any write bit it
+// is. Otherwise, where the mode rule holds, the owner and mode bits decide as the kernel's own
+// check does; in every case they cannot settle (a file of another owner that its group or
+// others may write, where an access control list may decide; ids without a mapping; a file
+// system the rule was not taken on) the host is asked.
+bool HostDrive::write_refused(const HostStat& st, const ModeRule& rule) {
+  if ((st.mode & kWriteBits) == 0) return true;
+  if (rule.applies && st.dev == rule.dev && st.immutable_known) {
+    if (st.immutable) return true;  // refused to everyone
+    const HostFacts& facts = host_facts();
+    if (st.uid != facts.overflow_uid && st.gid != facts.overflow_gid) {
+      if (st.uid == rule.fsuid && (st.mode & S_IWUSR)) return false;
+      if (st.uid == rule.fsuid || (st.mode & (S_IWGRP | S_IWOTH)) == 0) {
+        return !rule.overrides;  // the mode bits refuse it; the capability overrides them
+      }
+    }
+  }
+  return faccessat(root_fd_, path_.c_str() + rel_at_, W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM);
+}
+
+// Takes the mode rule for a search through the listing: it holds on a writable file system
+// that leaves access to the mode bits, for a process whose file user id and capability are
+// known, where no security module checks accesses of its own.
+void HostDrive::take_mode_rule(Listing& l) {
+  l.mode_rule = ModeRule{};
+  if (host_facts().access_checking_module) return;
+  ModeRule rule;
+  if (!read_permission_override(rule.overrides)) return;
+  rule.fsuid = uid_t(setfsuid(uid_t(-1)));  // an invalid id changes nothing and tells the id
+  const int fd = l.rel.empty() ? root_fd_ : open_beneath(l.rel, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct statfs fs {};
+  HostStat st;
+  if (fstatfs(fd, &fs) == 0 && (fs.f_flags & kStatfsFlagsValid) && !(fs.f_flags & ST_RDONLY) &&
+      std::find(std::begin(kModeRuleFileSystems), std::end(kModeRuleFileSystems),
+                uint32_t(fs.f_type)) != std::end(kModeRuleFileSystems) &&
+      host_stat(fd, "", AT_EMPTY_PATH, st)) {
+    rule.applies = true;
+    rule.dev = st.dev;
+    l.mode_rule = rule;
+  }
+  if (fd != root_fd_) ::close(fd);
 }
 
 Status HostDrive::describe_directory(const std::string& rel, const char* name, DirEntry& out) {
@@ -591,20 +808,40 @@ Status HostDrive::open_directory(const DosPath& dir, uint32_t& key) {
   return Status::success();
 }
 
+// A search starts on the directory as it is now; on its way it looks at the directory again
+// only where an entry may have changed with it (describe_listed; a dead slot whose name may have
+// come back), and at the end of the listing, where the entries the host added meanwhile follow.
 Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
   if (key >= listings_.size()) return Status::fail(err::kNoMoreFiles);
   Listing& l = *listings_[key];
-  Status s = refresh(l);
-  if (s.is_critical()) return s;
-  if (!s.ok()) return Status::fail(err::kNoMoreFiles);
+  const bool start = index == 0;
+  Status s;
+  if (start || l.gone || !l.scanned) {
+    s = refresh(l);
+    if (s.is_critical()) return s;
+    if (!s.ok()) return Status::fail(err::kNoMoreFiles);
+    if (start) take_mode_rule(l);
+  }
   const uint64_t dots = l.path.empty() ? 0 : 2;  // "." and ".." of a subdirectory
-  for (uint64_t i = index; i - dots < l.entries.size() || i < dots; ++i) {
+  for (uint64_t i = index;; ++i) {
+    if (i >= dots && i - dots >= l.entries.size()) {
+      const size_t listed = l.entries.size();
+      s = refresh(l);
+      if (s.is_critical()) return s;
+      if (!s.ok() || l.entries.size() == listed) return Status::fail(err::kNoMoreFiles);
+    }
     if (i < dots) {
       s = describe_directory(i == 0 ? l.rel : parent_rel(l.rel), i == 0 ? "." : "..", out);
     } else {
-      const Entry& e = l.entries[i - dots];
-      if (!e.alive) continue;
-      s = describe(l, e, out);
+      const size_t at = size_t(i - dots);
+      if (!l.entries[at].alive) {
+        s = refresh(l);
+        if (s.is_critical()) return s;
+        if (!s.ok()) return Status::fail(err::kNoMoreFiles);
+        if (!l.entries[at].alive) continue;
+      }
+      s = describe_listed(l, at, out);
+      if (s.error == err::kNoMoreFiles) return s;
     }
     if (s.is_critical()) return s;
     if (s.ok()) {
@@ -612,7 +849,6 @@ Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
       return s;
     }
   }
-  return Status::fail(err::kNoMoreFiles);
 }
 
 Status HostDrive::stat(const DosPath& path, DirEntry& out) {
@@ -633,7 +869,7 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
   Status s = locate(path, l, i);
   if (!s.ok()) return s;
   DirEntry info;
-  s = describe(*l, l->entries[i], info);
+  s = describe(*l, l->entries[i], info, Detail::kAccess);
   if (!s.ok()) return s;
   if (info.attr & attr::kDirectory) return Status::fail(err::kAccessDenied);
   if (access != 0 && (info.attr & attr::kReadOnly)) return Status::fail(err::kAccessDenied);
@@ -664,7 +900,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const std
   if (auto it = l->by_dos.find(name); it != l->by_dos.end()) {
     const Entry& e = l->entries[it->second];
     DirEntry info;
-    s = describe(*l, e, info);
+    s = describe(*l, e, info, Detail::kAccess);
     if (!s.ok()) return s;
     if (info.attr & (attr::kDirectory | attr::kReadOnly)) return Status::fail(err::kAccessDenied);
     fd = open_beneath(child_rel(*l, e.host), O_RDWR | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -703,7 +939,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const std
       ::close(dir_fd);
       return errno_status(e, err::kAccessDenied, true);
     }
-    add_entry(*l, host, name, false);
+    add_entry(*l, host, name, false, true);  // made here, O_EXCL: a regular file
     note_change(*l, dir_fd);
     ::close(dir_fd);
   }
@@ -732,7 +968,7 @@ Status HostDrive::remove_file(const DosPath& path) {
   Status s = locate(path, l, i);
   if (!s.ok()) return s;
   DirEntry info;
-  s = describe(*l, l->entries[i], info);
+  s = describe(*l, l->entries[i], info, Detail::kAccess);
   if (!s.ok()) return s;
   if (info.attr & (attr::kDirectory | attr::kReadOnly)) return Status::fail(err::kAccessDenied);
   const int dir_fd = open_parent(*l);
@@ -807,7 +1043,7 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
   }
   drop_entry(*fl, fi);
   note_change(*fl, ffd);
-  add_entry(*tl, host, name, e.dir);
+  add_entry(*tl, host, name, e.dir, e.plain);
   note_change(*tl, tfd);
   ::close(ffd);
   ::close(tfd);
@@ -830,7 +1066,7 @@ Status HostDrive::make_directory(const DosPath& path) {
       continue;
     }
     if (mkdirat(dir_fd, c.c_str(), kNewDirectoryMode) == 0) {
-      add_entry(*l, c, name, true);
+      add_entry(*l, c, name, true, true);
       note_change(*l, dir_fd);
       ::close(dir_fd);
       return Status::success();
@@ -877,7 +1113,7 @@ Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
   if (!s.ok()) return s;
   const Entry e = l->entries[i];
   DirEntry info;
-  s = describe(*l, e, info);
+  s = describe(*l, e, info, Detail::kAccess);
   if (!s.ok()) return s;
   const uint8_t a = attributes & kSettableBits;
   const bool dot = e.host[0] == '.';

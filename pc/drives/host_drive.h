@@ -25,6 +25,13 @@
 // Directory listings are kept per directory and read again only when the directory's host
 // modification time changes; the drive's own changes update them in place. An entry keeps its
 // place in the listing for the run, so searches in progress are not disturbed.
+//
+// A search going through a listing asks the host about each entry once (its status and, for
+// what DOS keeps there, the extended attribute) and about the directory only where that can
+// change the answer: at the start, at an entry that is gone, dead or no longer what the listing
+// holds, at a link, and at the end (where entries the host added meanwhile follow). Whether a
+// file is writable comes from its owner, group and mode bits where the file system leaves the
+// decision to them, else from the host's own access check.
 #pragma once
 
 #include <sys/types.h>
@@ -38,6 +45,8 @@
 #include "pc/drives/drive.h"
 
 namespace pc {
+
+struct HostStat;
 
 class HostDrive : public Drive {
  public:
@@ -69,6 +78,14 @@ class HostDrive : public Drive {
     std::string dos;   // DOS name, "NAME.EXT"
     bool dir = false;
     bool alive = false;  // false once the host name is gone (the slot stays for the run)
+    bool plain = false;  // a regular file or directory itself, no link
+  };
+  // Where the owner, group and mode bits alone decide write access (see write_refused).
+  struct ModeRule {
+    bool applies = false;
+    dev_t dev = 0;           // the one file system it was taken on
+    uid_t fsuid = 0;         // the process's file user id
+    bool overrides = false;  // the process may override file permissions
   };
   struct Listing {
     DosPath path;     // DOS path of the directory
@@ -80,9 +97,13 @@ class HostDrive : public Drive {
     ino_t ino = 0;
     dev_t dev = 0;
     bool scanned = false;
-    bool gone = false;  // removed or renamed through DOS: searches on it end
-    uint32_t key = 0;   // its index in listings_
+    bool gone = false;   // removed or renamed through DOS: searches on it end
+    uint32_t key = 0;    // its index in listings_
+    ModeRule mode_rule;  // taken again when a search starts
   };
+  // What a description reads: everything, or only what decides access (no extended attribute
+  // for a file, where it holds neither the directory nor the read-only bit).
+  enum class Detail { kAll, kAccess };
 
   HostDrive(int root_fd, std::string root);
 
@@ -90,11 +111,16 @@ class HostDrive : public Drive {
   Status refresh(Listing& l);
   Status scan(Listing& l);
   bool visible(int dir_fd, const Listing& l, const std::string& name, unsigned char type,
-               bool& is_dir);
+               bool& is_dir, bool& plain);
   Status locate(const DosPath& path, Listing*& parent, size_t& index);
-  Status describe(const Listing& l, const Entry& e, DirEntry& out);
+  Status describe(const Listing& l, const Entry& e, DirEntry& out, Detail detail = Detail::kAll);
+  Status describe_listed(Listing& l, size_t index, DirEntry& out);
+  void describe_status(const Entry& e, const HostStat& st, const ModeRule& rule, Detail detail,
+                       DirEntry& out);
+  bool write_refused(const HostStat& st, const ModeRule& rule);
+  void take_mode_rule(Listing& l);
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
-  void add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir);
+  void add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir, bool plain);
   void drop_entry(Listing& l, size_t index);
   void note_change(Listing& l, int dir_fd);
   void forget_listings_under(const DosPath& path);
@@ -102,6 +128,7 @@ class HostDrive : public Drive {
   int open_parent(const Listing& l) const;
   std::string full_path(const std::string& rel) const;
   static std::string child_rel(const Listing& l, const std::string& host);
+  void point_at(const Listing& l, const Entry& e);
   uint8_t stored_bits(const std::string& rel, bool& present) const;
   Status store_bits(const std::string& rel, uint8_t bits, bool dir, bool present);
 
@@ -109,6 +136,10 @@ class HostDrive : public Drive {
   std::string root_;                                // real path of the root
   std::vector<std::unique_ptr<Listing>> listings_;  // the key of a directory is its index
   std::map<DosPath, uint32_t> keys_;
+  // The entry last pointed at (point_at): its full host path, and its path below the root
+  // inside it. Kept so that a listing builds no path of its own per entry.
+  std::string path_;
+  size_t rel_at_ = 0;
 };
 
 // Mounts a host directory; null when it cannot be opened.

@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -126,6 +130,57 @@ class HostDriveTest : public testing::Test {
 
 bool is_root() {
   return geteuid() == 0;
+}
+
+// The host's own answer: is writing to the file refused to this process?
+bool host_refuses_write(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM);
+}
+
+// Takes the capability that overrides file permissions out of the effective set for the scope
+// (it stays permitted, so it comes back); active() is false when the process does not hold it.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    if (!(saved_[0].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE))) return;
+    __user_cap_data_struct less[_LINUX_CAPABILITY_U32S_3];
+    memcpy(less, saved_, sizeof less);
+    less[0].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    active_ = syscall(SYS_capset, &header_, less) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (active_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[_LINUX_CAPABILITY_U32S_3] = {};
+  bool active_ = false;
+};
+
+// Sets or clears a file's immutable flag; false when the host does not let this process.
+bool set_immutable(const std::string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return ok;
+}
+
+// Gives a directory a modification time of its own, so that a change is seen whatever the
+// host's clock granularity.
+void stamp(const std::string& path, time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 TEST_F(HostDriveTest, ShowsDosNamesAndFindsThemInAnyCase) {
@@ -279,6 +334,75 @@ TEST_F(HostDriveTest, AttributesMapToPermissionsDotsAndTheExtendedAttribute) {
   EXPECT_TRUE(e.attr & pc::attr::kHidden);
   EXPECT_EQ(drive->set_attributes({alias}, 0).error, pc::err::kAccessDenied);
   EXPECT_TRUE(drive->set_attributes({alias}, pc::attr::kHidden).ok());
+}
+
+// Read-only is a mode without write bits, or write access refused exactly as the host's own
+// check refuses it, for files of every owner and mode, listed or looked up alone, with the
+// capability that overrides permissions and without it, and for an immutable file.
+TEST_F(HostDriveTest, ReadOnlyIsWhatTheHostsAccessCheckAnswers) {
+  const uid_t me = geteuid();
+  const gid_t my_group = getegid();
+  const uid_t other = 4242;
+  const gid_t other_group = 4343;
+  const unsigned kNobody = 65534;  // also the id of owners without a mapping
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::vector<Owner> owners = {{me, my_group}};
+  if (is_root()) {
+    owners.insert(owners.end(),
+                  {{other, other_group}, {other, my_group}, {me, other_group}, {kNobody, kNobody}});
+  }
+  const mode_t modes[] = {0644, 0444, 0600, 0400, 0664, 0646, 0466, 0200, 0020, 0002, 0244, 0000};
+  std::vector<std::string> files;
+  for (size_t o = 0; o < owners.size(); ++o) {
+    for (const mode_t m : modes) {
+      char name[32];
+      snprintf(name, sizeof name, "o%zum%04o", o, unsigned(m));
+      dir.write(name, "x");
+      if (chown((dir / name).c_str(), owners[o].uid, owners[o].gid) != 0) {
+        unlink((dir / name).c_str());  // an id this host does not let the process give
+        continue;
+      }
+      ASSERT_EQ(chmod((dir / name).c_str(), m), 0) << name;
+      files.push_back(name);
+    }
+  }
+  const bool immutable = is_root() && set_immutable(dir / "o0m0644", true);
+  struct Unset {
+    std::string path;
+    bool on;
+    ~Unset() {
+      if (on) set_immutable(path, false);
+    }
+  } unset{dir / "o0m0644", immutable};
+
+  auto check = [&](const char* how) {
+    SCOPED_TRACE(how);
+    const std::map<std::string, DirEntry> listed = list();
+    for (const std::string& f : files) {
+      SCOPED_TRACE(f);
+      std::string dos = f;
+      for (char& c : dos) c = char(toupper(c));
+      struct stat st {};
+      ASSERT_EQ(stat((dir / f).c_str(), &st), 0);
+      const bool refused = (st.st_mode & 0222) == 0 || host_refuses_write(dir / f);
+      ASSERT_TRUE(listed.count(dos));
+      EXPECT_EQ(bool(listed.at(dos).attr & pc::attr::kReadOnly), refused);
+      DirEntry e;
+      ASSERT_TRUE(drive->stat({dos}, e).ok());
+      EXPECT_EQ(bool(e.attr & pc::attr::kReadOnly), refused);
+    }
+  };
+  check("as the process is");
+  if (immutable) {
+    DirEntry e;
+    ASSERT_TRUE(drive->stat({"O0M0644"}, e).ok());
+    EXPECT_TRUE(e.attr & pc::attr::kReadOnly);
+  }
+  WithoutPermissionOverride without;
+  if (without.active()) check("without the capability that overrides permissions");
 }
 
 TEST_F(HostDriveTest, DatesAreLocalHostTimesWithinDosRange) {
@@ -472,6 +596,82 @@ TEST_F(HostDriveTest, ASearchInProgressKeepsItsPlaceWhileFilesChange) {
   }
   EXPECT_EQ(seen.size(), 11u);
   EXPECT_TRUE(seen.count("LATE"));
+}
+
+// The host changes entries that a search has still to reach: it goes on as a fresh search of
+// the changed directory would, links and FIFOs judged anew, nothing outside the root shown.
+TEST_F(HostDriveTest, ASearchInProgressJudgesWhatTheHostSwappedAhead) {
+  test::TempDir outside;
+  outside.write("secret.txt", "a secret from outside");
+  dir.write("target.txt", "inside");
+  for (const char* n : {"a", "b", "c", "d", "e", "f"}) dir.write(n, n);
+  stamp(dir.path(), 1000000000);
+  uint32_t key = 0;
+  ASSERT_TRUE(drive->open_directory({}, key).ok());
+  DirEntry e;
+  uint32_t i = 0;
+  ASSERT_TRUE(drive->read_directory(key, i, e).ok());
+  std::map<std::string, DirEntry> seen{{pc::from_fcb_name(e.name), e}};
+  std::vector<std::string> ahead;
+  for (const char* n : {"a", "b", "c", "d", "e", "f"}) {
+    if (!seen.count(std::string(1, char(toupper(n[0]))))) ahead.push_back(n);
+  }
+  ASSERT_GE(ahead.size(), 5u);
+  for (const std::string& n : ahead) ASSERT_EQ(unlink((dir / n).c_str()), 0);
+  ASSERT_EQ(symlink((outside / "secret.txt").c_str(), (dir / ahead[0]).c_str()), 0);
+  dir.mkdir(ahead[1]);
+  ASSERT_EQ(mkfifo((dir / ahead[2]).c_str(), 0644), 0);
+  ASSERT_EQ(symlink("target.txt", (dir / ahead[3]).c_str()), 0);
+  // ahead[4] stays gone
+  dir.write("late", "");
+  stamp(dir.path(), 1000000100);
+  for (++i; drive->read_directory(key, i, e).ok(); ++i) {
+    EXPECT_TRUE(seen.emplace(pc::from_fcb_name(e.name), e).second);
+  }
+  auto fresh = pc::HostDrive::open(dir.path());
+  ASSERT_TRUE(fresh);
+  std::map<std::string, DirEntry> want;
+  ASSERT_TRUE(fresh->open_directory({}, key).ok());
+  for (i = 0; fresh->read_directory(key, i, e).ok(); ++i) want[pc::from_fcb_name(e.name)] = e;
+  ASSERT_EQ(seen.size(), want.size());
+  for (const auto& [name, got] : seen) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(want.count(name));
+    EXPECT_EQ(got.attr, want.at(name).attr);
+    EXPECT_EQ(got.size, want.at(name).size);
+  }
+  const std::string up(1, char(toupper(ahead[1][0]))), link(1, char(toupper(ahead[3][0])));
+  EXPECT_EQ(seen.at(up).attr, pc::attr::kDirectory);
+  EXPECT_EQ(seen.at(link).size, 6u);  // "inside"
+  EXPECT_TRUE(seen.count("LATE"));
+}
+
+// A name the drive saw go comes back while a search is on its way to its place: the search
+// finds it there.
+TEST_F(HostDriveTest, ANameThatComesBackAheadOfASearchIsFound) {
+  for (const char* n : {"p", "q", "r", "s"}) dir.write(n, n);
+  uint32_t key = 0;
+  ASSERT_TRUE(drive->open_directory({}, key).ok());
+  std::vector<std::string> order;
+  DirEntry e;
+  for (uint32_t i = 0; drive->read_directory(key, i, e).ok(); ++i) {
+    order.push_back(pc::from_fcb_name(e.name));
+  }
+  ASSERT_EQ(order.size(), 4u);
+  std::string last = order.back();
+  for (char& c : last) c = char(tolower(c));
+  ASSERT_EQ(unlink((dir / last).c_str()), 0);
+  stamp(dir.path(), 1000000000);
+  EXPECT_EQ(drive->stat({order.back()}, e).error, pc::err::kFileNotFound);  // seen gone
+  uint32_t i = 0;
+  ASSERT_TRUE(drive->read_directory(key, i, e).ok());
+  EXPECT_EQ(pc::from_fcb_name(e.name), order.front());
+  dir.write(last, "back");
+  stamp(dir.path(), 1000000100);
+  std::vector<std::string> rest;
+  for (++i; drive->read_directory(key, i, e).ok(); ++i) rest.push_back(pc::from_fcb_name(e.name));
+  EXPECT_EQ(rest, std::vector<std::string>(order.begin() + 1, order.end()));
+  EXPECT_EQ(e.size, 4u);  // "back"
 }
 
 }  // namespace
