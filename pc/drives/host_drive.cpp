@@ -488,8 +488,7 @@ Status HostDrive::refresh(Listing& l) {
 // Is a directory entry a regular file or directory DOS may see? Links are followed beneath the
 // root only, and a link to a directory that holds the link (a loop) is hidden.
 bool HostDrive::visible(int dir_fd, const Listing& l, const std::string& name, unsigned char type,
-                        bool& is_dir, bool& plain) {
-  plain = true;
+                        bool& is_dir) {
   if (type == DT_REG || type == DT_DIR) {
     is_dir = type == DT_DIR;
     return true;
@@ -502,7 +501,6 @@ bool HostDrive::visible(int dir_fd, const Listing& l, const std::string& name, u
     return true;
   }
   if (!S_ISLNK(st.st_mode)) return false;
-  plain = false;
   const int fd = open_beneath(child_rel(l, name), O_PATH | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = fstat(fd, &st) == 0;
@@ -553,18 +551,17 @@ Status HostDrive::scan(Listing& l) {
     const char* raw = de->d_name;
     if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
     std::string name = raw;
-    bool is_dir = false, plain = false;
-    if (!visible(dirfd(d), l, name, de->d_type, is_dir, plain)) continue;
+    bool is_dir = false;
+    if (!visible(dirfd(d), l, name, de->d_type, is_dir)) continue;
     if (auto it = l.by_host.find(name); it != l.by_host.end()) {
       Entry& e = l.entries[it->second];
       still[it->second] = true;
       if (!e.alive) returning.push_back(it->second);
       e.dir = is_dir;  // what a living entry is now; a dead one becomes it if it comes back
-      e.plain = plain;
     } else {
       l.by_host.emplace(name, l.entries.size());
       need.push_back(name);
-      l.entries.push_back(Entry{std::move(name), std::string(), is_dir, false, plain});
+      l.entries.push_back(Entry{std::move(name), std::string(), is_dir, false});
     }
   }
   closedir(d);
@@ -607,21 +604,19 @@ Status HostDrive::scan(Listing& l) {
   return Status::success();
 }
 
-void HostDrive::add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir,
-                          bool plain) {
+void HostDrive::add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir) {
   size_t i;
   if (auto it = l.by_host.find(host); it != l.by_host.end()) {
     i = it->second;
   } else {
     i = l.entries.size();
     l.by_host[host] = i;
-    l.entries.push_back(Entry{host, std::string(), false, false, false});
+    l.entries.push_back(Entry{host, std::string(), false, false});
   }
   Entry& e = l.entries[i];
   if (e.alive) l.by_dos.erase(e.dos);
   e.dos = dos;
   e.dir = dir;
-  e.plain = plain;
   e.alive = true;
   l.by_dos[dos] = i;
 }
@@ -696,21 +691,19 @@ Status HostDrive::describe(const Listing& l, const Entry& e, DirEntry& out, Deta
   return Status::success();
 }
 
-// An entry on a search's way through its listing. A plain entry that is still what the
-// listing holds is described from one look at it: the directory's state cannot change that
-// answer. Anything else (gone, of another kind, a link whose target may have moved) is looked
-// up the whole way, the directory first.
+// An entry on a search's way through its listing. An entry that is still what the listing
+// holds, a regular file or a directory itself (not through a link), is described from one look
+// at it: the directory's state cannot change that answer. Anything else (gone, of another
+// kind, a link, whose target may have moved) is looked up the whole way, the directory first.
 Status HostDrive::describe_listed(Listing& l, size_t index, DirEntry& out) {
   {
     const Entry& e = l.entries[index];
+    point_at(l, e);
     HostStat st;
-    if (e.plain) {
-      point_at(l, e);
-      if (host_stat(root_fd_, path_.c_str() + rel_at_, AT_SYMLINK_NOFOLLOW, st) &&
-          (e.dir ? S_ISDIR(st.mode) : S_ISREG(st.mode))) {
-        describe_status(e, st, l.mode_rule, Detail::kAll, out);
-        return Status::success();
-      }
+    if (host_stat(root_fd_, path_.c_str() + rel_at_, AT_SYMLINK_NOFOLLOW, st) &&
+        (e.dir ? S_ISDIR(st.mode) : S_ISREG(st.mode))) {
+      describe_status(e, st, l.mode_rule, Detail::kAll, out);
+      return Status::success();
     }
   }
   Status s = refresh(l);  // may add entries: l.entries moves
@@ -939,7 +932,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const std
       ::close(dir_fd);
       return errno_status(e, err::kAccessDenied, true);
     }
-    add_entry(*l, host, name, false, true);  // made here, O_EXCL: a regular file
+    add_entry(*l, host, name, false);
     note_change(*l, dir_fd);
     ::close(dir_fd);
   }
@@ -1043,7 +1036,7 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
   }
   drop_entry(*fl, fi);
   note_change(*fl, ffd);
-  add_entry(*tl, host, name, e.dir, e.plain);
+  add_entry(*tl, host, name, e.dir);
   note_change(*tl, tfd);
   ::close(ffd);
   ::close(tfd);
@@ -1066,7 +1059,7 @@ Status HostDrive::make_directory(const DosPath& path) {
       continue;
     }
     if (mkdirat(dir_fd, c.c_str(), kNewDirectoryMode) == 0) {
-      add_entry(*l, c, name, true, true);
+      add_entry(*l, c, name, true);
       note_change(*l, dir_fd);
       ::close(dir_fd);
       return Status::success();

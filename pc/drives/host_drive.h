@@ -78,7 +78,6 @@ class HostDrive : public Drive {
     std::string dos;   // DOS name, "NAME.EXT"
     bool dir = false;
     bool alive = false;  // false once the host name is gone (the slot stays for the run)
-    bool plain = false;  // a regular file or directory itself, no link
   };
   // Where the owner, group and mode bits alone decide write access (see write_refused).
   struct ModeRule {
@@ -111,7 +110,7 @@ class HostDrive : public Drive {
   Status refresh(Listing& l);
   Status scan(Listing& l);
   bool visible(int dir_fd, const Listing& l, const std::string& name, unsigned char type,
-               bool& is_dir, bool& plain);
+               bool& is_dir);
   Status locate(const DosPath& path, Listing*& parent, size_t& index);
   Status describe(const Listing& l, const Entry& e, DirEntry& out, Detail detail = Detail::kAll);
   Status describe_listed(Listing& l, size_t index, DirEntry& out);
@@ -120,7 +119,7 @@ class HostDrive : public Drive {
   bool write_refused(const HostStat& st, const ModeRule& rule);
   void take_mode_rule(Listing& l);
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
-  void add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir, bool plain);
+  void add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir);
   void drop_entry(Listing& l, size_t index);
   void note_change(Listing& l, int dir_fd);
   void forget_listings_under(const DosPath& path);

@@ -608,21 +608,24 @@ TEST_F(HostDriveTest, ASearchInProgressJudgesWhatTheHostSwappedAhead) {
   stamp(dir.path(), 1000000000);
   uint32_t key = 0;
   ASSERT_TRUE(drive->open_directory({}, key).ok());
+  // The listing's own order; each swap is met first where the others come after it.
+  std::vector<std::string> ahead;
   DirEntry e;
+  for (uint32_t i = 0; drive->read_directory(key, i, e).ok(); ++i) {
+    const std::string name = pc::from_fcb_name(e.name);
+    if (name.size() == 1) ahead.push_back(std::string(1, char(tolower(name[0]))));
+  }
+  ASSERT_EQ(ahead.size(), 6u);
   uint32_t i = 0;
   ASSERT_TRUE(drive->read_directory(key, i, e).ok());
   std::map<std::string, DirEntry> seen{{pc::from_fcb_name(e.name), e}};
-  std::vector<std::string> ahead;
-  for (const char* n : {"a", "b", "c", "d", "e", "f"}) {
-    if (!seen.count(std::string(1, char(toupper(n[0]))))) ahead.push_back(n);
-  }
-  ASSERT_GE(ahead.size(), 5u);
+  if (pc::from_fcb_name(e.name).size() == 1) ahead.erase(ahead.begin());
   for (const std::string& n : ahead) ASSERT_EQ(unlink((dir / n).c_str()), 0);
   ASSERT_EQ(symlink((outside / "secret.txt").c_str(), (dir / ahead[0]).c_str()), 0);
-  dir.mkdir(ahead[1]);
-  ASSERT_EQ(mkfifo((dir / ahead[2]).c_str(), 0644), 0);
-  ASSERT_EQ(symlink("target.txt", (dir / ahead[3]).c_str()), 0);
-  // ahead[4] stays gone
+  ASSERT_EQ(symlink("target.txt", (dir / ahead[1]).c_str()), 0);
+  dir.mkdir(ahead[2]);
+  ASSERT_EQ(mkfifo((dir / ahead[3]).c_str(), 0644), 0);
+  // ahead[4] and any after it stay gone
   dir.write("late", "");
   stamp(dir.path(), 1000000100);
   for (++i; drive->read_directory(key, i, e).ok(); ++i) {
@@ -640,9 +643,12 @@ TEST_F(HostDriveTest, ASearchInProgressJudgesWhatTheHostSwappedAhead) {
     EXPECT_EQ(got.attr, want.at(name).attr);
     EXPECT_EQ(got.size, want.at(name).size);
   }
-  const std::string up(1, char(toupper(ahead[1][0]))), link(1, char(toupper(ahead[3][0])));
-  EXPECT_EQ(seen.at(up).attr, pc::attr::kDirectory);
-  EXPECT_EQ(seen.at(link).size, 6u);  // "inside"
+  auto dos = [](const std::string& host) { return std::string(1, char(toupper(host[0]))); };
+  EXPECT_FALSE(seen.count(dos(ahead[0])));
+  EXPECT_EQ(seen.at(dos(ahead[1])).size, 6u);  // "inside"
+  EXPECT_EQ(seen.at(dos(ahead[2])).attr, pc::attr::kDirectory);
+  EXPECT_FALSE(seen.count(dos(ahead[3])));
+  EXPECT_FALSE(seen.count(dos(ahead[4])));
   EXPECT_TRUE(seen.count("LATE"));
 }
 
