@@ -110,7 +110,8 @@ std::string parent_rel(const std::string& rel) {
   return slash == std::string::npos ? std::string() : rel.substr(0, slash);
 }
 
-// The status of a path (statx, or fstatat where the kernel lacks it); false with errno set.
+// The status of a path (statx, or fstatat where the kernel lacks it or a system call filter
+// refuses it: a status is never refused with EPERM otherwise); false with errno set.
 bool host_stat(int dir_fd, const char* path, int flags, HostStat& out) {
   struct statx sx {};
   if (statx(dir_fd, path, flags, kStatxWanted, &sx) == 0) {
@@ -124,7 +125,7 @@ bool host_stat(int dir_fd, const char* path, int flags, HostStat& out) {
     out.immutable = (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
     return true;
   }
-  if (errno != ENOSYS) return false;
+  if (errno != ENOSYS && errno != EPERM) return false;
   struct stat st {};
   if (fstatat(dir_fd, path, &st, flags) != 0) return false;
   out = HostStat{};
