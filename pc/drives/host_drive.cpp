@@ -554,15 +554,15 @@ Status HostDrive::scan(Listing& l) {
     std::string name = raw;
     bool is_dir = false;
     if (!visible(dirfd(d), l, name, de->d_type, is_dir)) continue;
-    if (auto it = l.by_host.find(name); it != l.by_host.end()) {
+    const auto [it, fresh] = l.by_host.try_emplace(name, l.entries.size());
+    if (fresh) {
+      need.push_back(name);
+      l.entries.push_back(Entry{std::move(name), std::string(), is_dir, false});
+    } else {
       Entry& e = l.entries[it->second];
       still[it->second] = true;
       if (!e.alive) returning.push_back(it->second);
       e.dir = is_dir;  // what a living entry is now; a dead one becomes it if it comes back
-    } else {
-      l.by_host.emplace(name, l.entries.size());
-      need.push_back(name);
-      l.entries.push_back(Entry{std::move(name), std::string(), is_dir, false});
     }
   }
   closedir(d);
