@@ -1,5 +1,9 @@
 #include "pc/frontend/screen_dump.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,16 +21,30 @@ uint8_t cell_byte(const ScreenView& view, int row, int col, int which) {
   return view.cells[(row * kScreenCols + col) * 2 + which];
 }
 
+// Writes the data over the file and cuts it to the new length. The file is not truncated first:
+// freeing its old blocks and taking new ones costs more than the write itself on some file
+// systems, and a dump is rewritten at the end of every run.
 bool write_file(const std::string& path, const std::string& data, std::string& error) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
     error = "cannot write " + path + ": " + strerror(errno);
     return false;
   }
-  const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+  errno = 0;
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = done == data.size() && (!regular || ftruncate(fd, off_t(data.size())) == 0);
   const int saved = errno;
-  if (fclose(f) != 0 || !ok) {
-    error = "cannot write " + path + ": " + strerror(ok ? errno : saved);
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    error = "cannot write " + path + ": " + strerror(saved ? saved : errno);
     return false;
   }
   return true;

@@ -144,6 +144,9 @@ TEST(HeadlessDump, dumps_hold_25_lines_of_80_cells) {
   cells[2] = 0x00;  // shows as a blank
   cells[3] = 0xAB;
   cells[3998] = 'Z';
+  // Dumps left by an earlier run, longer than the new ones, are replaced whole.
+  for (const std::string& path : {text.path, attrs.path})
+    std::ofstream(path, std::ios::binary) << std::string(20000, 'x') << '\n';
   front->finish(m.video().view(), 0);
 
   std::istringstream t(text.read());
