@@ -20,8 +20,9 @@ test-build:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTVN_SANITIZE=ON -DTVN_TESTS=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
+# mkfs.fat and fsck.fat live in /usr/sbin, which a user's PATH may lack.
 test: build test-build
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD) && PATH="$$PATH:/usr/sbin:/sbin" ctest --output-on-failure -j $(JOBS)
 
 bench:
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTVN_BENCH=ON -DTVN_TESTS=OFF >/dev/null
