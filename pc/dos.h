@@ -167,6 +167,11 @@ class Dos {
   Status handle_critical(int drive, Status s);
   struct OpenFile;
   OpenFile* handle_file(uint16_t handle);
+  // The lowest free file handle; 0 when every one is taken.
+  uint16_t free_handle() const;
+  // Keeps a file just opened on a drive under handle h.
+  OpenFile& keep_open_file(uint16_t h, std::unique_ptr<File> file, std::shared_ptr<Drive> drive,
+                           const ResolvedPath& r, uint8_t access);
   uint16_t search(bool first);
   // The slot that holds a letter's current directory (B: shares A:'s on a single floppy).
   int slot_index(int drive) const;

@@ -60,30 +60,41 @@ std::string Dos::name_hint_for(const ResolvedPath& p) const {
   return name == last_source_name_ ? last_source_host_ : std::string();
 }
 
+uint16_t Dos::free_handle() const {
+  for (uint16_t h = kFirstFileHandle; h < handles_.size(); ++h)
+    if (!handles_[h]) return h;
+  return 0;
+}
+
+Dos::OpenFile& Dos::keep_open_file(uint16_t h, std::unique_ptr<File> file,
+                                   std::shared_ptr<Drive> drive, const ResolvedPath& r,
+                                   uint8_t access) {
+  auto of = std::make_unique<OpenFile>();
+  of->file = std::move(file);
+  of->drive = std::move(drive);
+  of->letter = r.drive;
+  of->access = access;
+  of->path = r.path;
+  of->serial = ++open_serial_;
+  handles_[h] = std::move(of);
+  return *handles_[h];
+}
+
 uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
   if (attributes & kUncreatable) return err::kAccessDenied;
   ResolvedPath r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
   if (r.path.empty()) return err::kAccessDenied;
-  uint16_t h = kFirstFileHandle;
-  while (h < handles_.size() && handles_[h]) ++h;
-  if (h >= handles_.size()) return err::kTooManyOpenFiles;
+  const uint16_t h = free_handle();
+  if (!h) return err::kTooManyOpenFiles;
   const std::shared_ptr<Drive> drive = drives_[slot_index(r.drive)].drive;
   const std::string hint = name_hint_for(r);
   std::unique_ptr<File> file;
   const uint16_t result =
       run(r.drive, [&] { return drive->create_file(r.path, attributes, hint, file); });
   if (result) return result;
-  auto of = std::make_unique<OpenFile>();
-  of->file = std::move(file);
-  of->drive = drive;
-  of->letter = r.drive;
-  of->access = kReadWriteAccess;
-  of->path = r.path;
-  of->serial = ++open_serial_;
-  of->written = true;
-  handles_[h] = std::move(of);
+  keep_open_file(h, std::move(file), drive, r, kReadWriteAccess).written = true;
   handle = h;
   return err::kNone;
 }
@@ -95,26 +106,18 @@ uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
   const uint16_t e = resolve(path, r);
   if (e) return e;
   if (r.path.empty()) return err::kAccessDenied;
-  uint16_t h = kFirstFileHandle;
-  while (h < handles_.size() && handles_[h]) ++h;
-  if (h >= handles_.size()) return err::kTooManyOpenFiles;
+  const uint16_t h = free_handle();
+  if (!h) return err::kTooManyOpenFiles;
   const std::shared_ptr<Drive> drive = drives_[slot_index(r.drive)].drive;
   std::unique_ptr<File> file;
   const uint16_t result = run(r.drive, [&] { return drive->open_file(r.path, access, file); });
   if (result) return result;
-  auto of = std::make_unique<OpenFile>();
-  of->file = std::move(file);
-  of->drive = drive;
-  of->letter = r.drive;
-  of->access = access;
-  of->path = r.path;
-  of->serial = ++open_serial_;
+  OpenFile& of = keep_open_file(h, std::move(file), drive, r, access);
   if (const std::optional<std::string> host = drive->host_path(r.path)) {
-    of->host_name = base_name(*host);
+    of.host_name = base_name(*host);
   }
   last_source_name_ = r.path.back();
-  last_source_host_ = of->host_name;
-  handles_[h] = std::move(of);
+  last_source_host_ = of.host_name;
   handle = h;
   return err::kNone;
 }
