@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -123,16 +124,6 @@ std::vector<std::string> child_machine_args(Machine& m) {
   return args;
 }
 
-class QuietFrontEnd : public FrontEnd {
- public:
-  void start(Machine&) override {}
-  void present(const ScreenView&) override {}
-  bool collect_input(Machine&, bool) override { return false; }
-  void step_aside() override {}
-  void come_back() override {}
-  void finish(const ScreenView&, int) override {}
-};
-
 }  // namespace
 
 std::string encode_join(const JoinDescription& d) {
@@ -229,7 +220,7 @@ void give_back_process_memory(Machine& m) {
 }
 
 std::unique_ptr<FrontEnd> make_quiet_front_end() {
-  return std::make_unique<QuietFrontEnd>();
+  return std::make_unique<NullFrontEnd>();
 }
 
 bool report_exit_directory(Machine& m) {

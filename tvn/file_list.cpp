@@ -274,16 +274,16 @@ void navigate(Program& p, uint8_t scan_code) {
   move_bar(p, w.highlight_row);
 }
 
-void go_to_entry(Program& p, int display_position) {
+void place_bar_at(Program& p, int window_offset) {
   Slot& w = shown_window(p);
-  int top = display_position - w.first_index;
-  int row = 0;
-  while (row < list::kGoToRow && top > 0) {
-    --top;
-    ++row;
-  }
-  w.top_offset = uint16_t(top);
+  const int row = std::clamp(window_offset, 0, list::kGoToRow);
+  w.top_offset = uint16_t(window_offset - row);
   w.highlight_row = uint8_t(row);
+}
+
+void go_to_entry(Program& p, int display_position) {
+  place_bar_at(p, display_position - shown_window(p).first_index);
+  const int row = shown_window(p).highlight_row;
   redraw_list(p);
   draw_row(p, row);
   move_bar(p, row);

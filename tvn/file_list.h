@@ -57,6 +57,9 @@ void move_bar(Program& p, int row);
 // The cursor keys: Up, Down, PgUp, PgDn, Home, End; any other scan code only redraws the bar,
 // and Left and Right do nothing.
 void navigate(Program& p, uint8_t scan_code);
+// Sets the window's top offset and highlight row so that the entry at the window offset stands
+// on the bar, eight rows down when it can. Draws nothing.
+void place_bar_at(Program& p, int window_offset);
 // Shows the entry at the display position on the bar, eight rows down when it can.
 void go_to_entry(Program& p, int display_position);
 // "+" and "-": the next (or previous) directory entry, wrapping round.

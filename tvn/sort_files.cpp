@@ -161,18 +161,9 @@ std::optional<int> find_remembered(Program& p, const RememberedEntry& r) {
 
 // The remembered entry on the bar, eight rows down when it can.
 void keep_on_screen(Program& p, const std::optional<RememberedEntry>& remembered) {
-  Slot& w = p.windows.window();
   const std::optional<int> offset =
       remembered ? find_remembered(p, *remembered) : std::optional<int>();
-  if (!offset) return;
-  int top = *offset;
-  int row = 0;
-  while (row < list::kGoToRow && top > 0) {
-    --top;
-    ++row;
-  }
-  w.top_offset = uint16_t(top);
-  w.highlight_row = uint8_t(row);
+  if (offset) place_bar_at(p, *offset);
 }
 
 void show_sorted_window(Program& p) {

@@ -10,24 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "file_entries.h"
+
 namespace {
 
 using tvn::FileEntry;
 
-// A File entry from "NAME.EXT", a size and a date-and-time value (date word high).
 FileEntry make(const std::string& dotted, uint32_t size = 0, uint32_t date_time = 0,
                uint8_t attribute = 0x20) {
-  FileEntry e;
-  std::memset(e.bytes.data(), ' ', tvn::entry::kNameAndExtensionSize);
-  const size_t dot = dotted.find('.');
-  const std::string name = dotted.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : dotted.substr(dot + 1);
-  std::memcpy(e.bytes.data() + tvn::entry::kName, name.data(), name.size());
-  std::memcpy(e.bytes.data() + tvn::entry::kExtension, ext.data(), ext.size());
-  e.bytes[tvn::entry::kAttribute] = attribute;
-  pc::store32(e.bytes.data() + tvn::entry::kTime, date_time);
-  pc::store32(e.bytes.data() + tvn::entry::kSize, size);
-  return e;
+  return test::make_entry(dotted, size, date_time, attribute);
 }
 
 FileEntry directory(const std::string& name, uint32_t date_time = 0) {

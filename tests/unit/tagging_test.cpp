@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "file_entries.h"
+
 namespace {
 
 using tvn::FileEntry;
@@ -16,15 +18,7 @@ namespace tag = tvn::tag;
 
 FileEntry make(const std::string& dotted, uint32_t size, uint8_t tag_byte = tag::kUntagged,
                uint8_t attribute = 0x20) {
-  FileEntry e;
-  std::memset(e.bytes.data(), ' ', tvn::entry::kNameAndExtensionSize);
-  const size_t dot = dotted.find('.');
-  const std::string name = dotted.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : dotted.substr(dot + 1);
-  std::memcpy(e.bytes.data() + tvn::entry::kName, name.data(), name.size());
-  std::memcpy(e.bytes.data() + tvn::entry::kExtension, ext.data(), ext.size());
-  e.bytes[tvn::entry::kAttribute] = attribute;
-  pc::store32(e.bytes.data() + tvn::entry::kSize, size);
+  FileEntry e = test::make_entry(dotted, size, 0, attribute);
   e.set_tag(tag_byte);
   return e;
 }
