@@ -12,9 +12,9 @@
 #include "config/config_block.h"
 #include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
-#include "tvn/sort.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/sort.h"
+#include "tvn/window/file_list.h"
 
 namespace {
 

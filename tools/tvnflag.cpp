@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "tvn/signature_stub.h"
+#include "tvn/app/signature_stub.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "dialog_test_support.h"
 #include "pc/drives/mount.h"
-#include "tvn/dos_command_line.h"
-#include "tvn/menu.h"
-#include "tvn/program.h"
-#include "tvn/signature_stub.h"
+#include "tvn/app/program.h"
+#include "tvn/app/signature_stub.h"
+#include "tvn/dos/command_line.h"
+#include "tvn/menu/menu.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "config/config_block.h"
 #include "pc/memory.h"
 #include "test_machine.h"
-#include "tvn/directory.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/listing.h"
+#include "tvn/window/file_list.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The DOS error state and the convention of TVN's DOS calls, the critical-error handler with its
 // message on row 1 (on disk images with media faults), and the break handler.
-#include "tvn/dos_error.h"
+#include "tvn/dos/dos_error.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "pc/drives/mount.h"
 #include "screen/texts.h"
 #include "test_machine.h"
-#include "tvn/dialog_hooks.h"
-#include "tvn/program.h"
+#include "tvn/app/dialog_hooks.h"
+#include "tvn/app/program.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pc/memory.h"
-#include "tvn/directory.h"
+#include "tvn/listing/listing.h"
 
 namespace test {
 

@@ -1,6 +1,6 @@
 // The comparisons of File entries for each sort method and direction, and the Shell sort of the
 // display order with Knuth's gaps.
-#include "tvn/sort.h"
+#include "tvn/listing/sort.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "dialog_test_support.h"
 #include "pc/drives/mount.h"
 #include "screen/layout.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
-#include "tvn/tagging.h"
+#include "tvn/app/program.h"
+#include "tvn/tag/tagging.h"
+#include "tvn/window/file_list.h"
 
 namespace {
 

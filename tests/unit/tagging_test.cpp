@@ -1,6 +1,6 @@
 // Tags on a window's entries: tag and untag with the retag mark, the Tag command's items, and the
 // window's tagged count and size kept equal to the tags.
-#include "tvn/tagging.h"
+#include "tvn/tag/tagging.h"
 
 #include <gtest/gtest.h>
 

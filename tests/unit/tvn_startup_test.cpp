@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_machine.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The comparisons of File entries and the Shell sort of the display order.
-#include "tvn/sort.h"
+#include "tvn/listing/sort.h"
 
 #include <cstring>
 

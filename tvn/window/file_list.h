@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "screen/keys.h"
-#include "tvn/directory.h"
+#include "tvn/listing/listing.h"
 
 namespace tvn {
 

@@ -1,12 +1,11 @@
 // The two directory windows in the shared entry pool: choosing the window for a new directory,
 // reading a directory into it, re-reading it, clearing it and taking an entry out of it.
-#include "tvn/directory.h"
-
 #include <cstring>
 
 #include "config/config_block.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/listing.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 

@@ -1,13 +1,14 @@
-// Sorting a window's display order by the configured method and direction, and F8's dialog that
-// changes them for the rest of the run.
+// Sorting a window's display order by the configured method and direction: after every reading
+// that is shown (Unsorted keeps the order in which the directory holds its entries), and F8's
+// dialog that changes the method and direction for the rest of the run.
 #include <cstring>
 #include <optional>
 
 #include "config/config_block.h"
 #include "screen/dialogs.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
-#include "tvn/sort.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/sort.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 
@@ -186,6 +187,12 @@ void sort_display_order(Program& p) {
     return;
   }
   shell_sort(std::span(d.order).subspan(size_t(w.first_index), size_t(count)), d.pool, compare);
+}
+
+void sort_window(Program& p) {
+  sort_display_order(p);
+  redraw_list(p);
+  move_bar(p, p.windows.window().highlight_row);
 }
 
 void sort_files(Program& p) {

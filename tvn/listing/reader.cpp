@@ -6,8 +6,8 @@
 
 #include "config/config_block.h"
 #include "pc/dos_errors.h"
-#include "tvn/directory.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/listing.h"
 
 namespace tvn {
 

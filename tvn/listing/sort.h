@@ -12,7 +12,7 @@
 #include <span>
 
 #include "config/config_block.h"
-#include "tvn/directory.h"
+#include "tvn/listing/listing.h"
 
 namespace tvn {
 

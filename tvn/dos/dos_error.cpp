@@ -1,10 +1,10 @@
 // The DOS error state and the convention of TVN's DOS calls; the critical-error handler on
 // interrupt 24h with its message on row 1, and the break handler on interrupt 23h.
-#include "tvn/dos_error.h"
+#include "tvn/dos/dos_error.h"
 
 #include "pc/dos_errors.h"
 #include "screen/texts.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
 
 namespace tvn {
 

@@ -1,13 +1,13 @@
 // The menu bar, its description line and the sub-choice lines.
-#include "tvn/menu.h"
+#include "tvn/menu/menu.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "tvn/file_list.h"
-#include "tvn/program.h"
-#include "tvn/tagging.h"
+#include "tvn/app/program.h"
+#include "tvn/tag/tagging.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 

@@ -1,14 +1,14 @@
 // The DOS command line (F6) and the drive change flags after its runs.
-#include "tvn/dos_command_line.h"
+#include "tvn/dos/command_line.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 
-#include "tvn/file_list.h"
-#include "tvn/program.h"
-#include "tvn/run_program.h"
-#include "tvn/signature_stub.h"
+#include "tvn/app/program.h"
+#include "tvn/app/signature_stub.h"
+#include "tvn/dos/run_program.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 

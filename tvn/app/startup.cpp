@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "config/config_block.h"
-#include "tvn/banner.h"
-#include "tvn/dialog_hooks.h"
-#include "tvn/directory_moves.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
+#include "tvn/app/banner.h"
+#include "tvn/app/dialog_hooks.h"
+#include "tvn/app/program.h"
+#include "tvn/window/file_list.h"
+#include "tvn/window/moves.h"
 
 namespace tvn {
 

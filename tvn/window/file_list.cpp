@@ -1,13 +1,13 @@
 // The file list window: rows, the highlight bar, the cursor keys, the jumps, F4, the path line
 // and the counts panel, each drawn on the screen and into the current window's saved picture.
-#include "tvn/file_list.h"
+#include "tvn/window/file_list.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "screen/texts.h"
-#include "tvn/directory_moves.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/window/moves.h"
 
 namespace tvn {
 

@@ -1,6 +1,6 @@
 // Tags on the entries of a directory window, with the window's tagged count and size kept equal
 // to them.
-#include "tvn/tagging.h"
+#include "tvn/tag/tagging.h"
 
 namespace tvn {
 

@@ -1,10 +1,10 @@
 // SPACE and the Tag command on the current directory window.
 #include "screen/layout.h"
-#include "tvn/file_list.h"
-#include "tvn/menu.h"
-#include "tvn/pattern_prompt.h"
-#include "tvn/program.h"
-#include "tvn/tagging.h"
+#include "tvn/app/program.h"
+#include "tvn/menu/menu.h"
+#include "tvn/menu/pattern_prompt.h"
+#include "tvn/tag/tagging.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 

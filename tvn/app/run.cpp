@@ -1,4 +1,4 @@
-#include "tvn/program.h"
+#include "tvn/app/program.h"
 
 namespace tvn {
 

@@ -1,10 +1,10 @@
 // The quit dialog and its options box, and leaving for the chosen directory.
-#include "tvn/quit.h"
+#include "tvn/app/quit.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tvn/program.h"
+#include "tvn/app/program.h"
 
 namespace tvn {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tvn/directory.h"
+#include "tvn/listing/listing.h"
 
 namespace tvn {
 

@@ -1,12 +1,12 @@
 // Change drive, enter directory and parent directory: the moves between directories that the
 // command loop makes itself, all ending in a reading of the new directory into a window.
-#include "tvn/directory_moves.h"
+#include "tvn/window/moves.h"
 
 #include <cstring>
 
-#include "tvn/directory.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/listing.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 

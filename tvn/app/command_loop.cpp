@@ -2,14 +2,14 @@
 // actions or the file list, each with the Help topic it sets first.
 #include <array>
 
-#include "tvn/dos_command_line.h"
-#include "tvn/file_list.h"
-#include "tvn/menu.h"
-#include "tvn/program.h"
-#include "tvn/quit.h"
-#include "tvn/run_program.h"
-#include "tvn/sort.h"
-#include "tvn/tagging.h"
+#include "tvn/app/program.h"
+#include "tvn/app/quit.h"
+#include "tvn/dos/command_line.h"
+#include "tvn/dos/run_program.h"
+#include "tvn/listing/sort.h"
+#include "tvn/menu/menu.h"
+#include "tvn/tag/tagging.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 

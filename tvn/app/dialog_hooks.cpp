@@ -1,8 +1,8 @@
 // The dialog layer's view of the program.
-#include "tvn/dialog_hooks.h"
+#include "tvn/app/dialog_hooks.h"
 
-#include "tvn/dos_error.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/dos/dos_error.h"
 
 namespace tvn {
 

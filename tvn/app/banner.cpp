@@ -1,4 +1,4 @@
-#include "tvn/banner.h"
+#include "tvn/app/banner.h"
 
 tvn::BannerBlock tvn_banner __attribute__((used)) = {
     "\r\n"

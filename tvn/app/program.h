@@ -10,12 +10,12 @@
 #include "pc/machine.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
-#include "tvn/directory.h"
-#include "tvn/dos_command_line.h"
-#include "tvn/dos_error.h"
-#include "tvn/pattern_prompt.h"
-#include "tvn/run_program.h"
-#include "tvn/tagging.h"
+#include "tvn/dos/command_line.h"
+#include "tvn/dos/dos_error.h"
+#include "tvn/dos/run_program.h"
+#include "tvn/listing/listing.h"
+#include "tvn/menu/pattern_prompt.h"
+#include "tvn/tag/tagging.h"
 
 namespace tvn {
 

@@ -1,11 +1,11 @@
 // The pattern prompt of Tag Several and Find.
-#include "tvn/pattern_prompt.h"
+#include "tvn/menu/pattern_prompt.h"
 
 #include <cstring>
 #include <span>
 
-#include "tvn/directory.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/listing.h"
 
 namespace tvn {
 

@@ -1,13 +1,13 @@
 // `run program`, `execute program` and `edit file`.
-#include "tvn/run_program.h"
+#include "tvn/dos/run_program.h"
 
 #include <cstring>
 #include <string>
 
 #include "config/config_block.h"
-#include "tvn/directory.h"
-#include "tvn/file_list.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/listing.h"
+#include "tvn/window/file_list.h"
 
 namespace tvn {
 

@@ -1,5 +1,5 @@
 #include "pc/machine.h"
-#include "tvn/program.h"
+#include "tvn/app/program.h"
 
 int main(int argc, char** argv) {
   static const pc::ProgramInfo kTvn{"TVN.EXE", tvn::kCodeParagraphs, tvn::kLoadParagraphs};

@@ -1,10 +1,10 @@
 // The resident signature stub on interrupt 5: through it, programs run from the DOS command line
 // find TVN and mark the drives whose directories they changed.
-#include "tvn/signature_stub.h"
+#include "tvn/app/signature_stub.h"
 
 #include <cstring>
 
-#include "tvn/program.h"
+#include "tvn/app/program.h"
 
 namespace tvn {
 
