@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/drives/fat_drive.h"
-#include "pc/drives/image_drive.h"
+#include "pc/drives/image/fat_drive.h"
+#include "pc/drives/image/image_drive.h"
 #include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
 

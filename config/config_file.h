@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/config_block.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 namespace config {
 

@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "pc/dos.h"
+#include "pc/base/options.h"
+#include "pc/bios/keyboard.h"
+#include "pc/bios/memory.h"
+#include "pc/bios/timer.h"
+#include "pc/bios/video.h"
+#include "pc/dos/dos.h"
 #include "pc/frontend/front_end.h"
-#include "pc/keyboard.h"
-#include "pc/memory.h"
-#include "pc/options.h"
-#include "pc/timer.h"
-#include "pc/video.h"
 
 namespace pc {
 

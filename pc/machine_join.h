@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "pc/frontend/front_end.h"
 
 namespace pc {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos_errors.h"
+#include "pc/base/dos_errors.h"
 
 namespace pc {
 

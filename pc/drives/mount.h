@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/base/options.h"
 #include "pc/drives/drive.h"
-#include "pc/options.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/frontend/cp437.h"
+#include "pc/base/cp437.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 // the terminal shows (a shadow copy) and the screen, giving the bytes to write in one go.
 //
 // Output is plain ANSI: cursor moves (CUP), colour changes (SGR) only where the attribute
-// changes, UTF-8 text (code page 437 through pc/frontend/cp437.h). Only the changed span of
+// changes, UTF-8 text (code page 437 through pc/base/cp437.h). Only the changed span of
 // each row is written. Colours: the PC's IRGB attribute has blue in bit 0, ANSI red in bit 0,
 // so bits 0 and 2 swap; intensity selects SGR 90-97 and 100-107; bit 7 blinks (SGR 5) unless
 // the program chose bright backgrounds. On a terminal with eight colours (the Linux console)
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 namespace pc {
 

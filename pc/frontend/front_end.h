@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 namespace pc {
 

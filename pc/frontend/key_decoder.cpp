@@ -1,7 +1,7 @@
 #include "pc/frontend/key_decoder.h"
 
+#include "pc/base/cp437.h"
 #include "pc/frontend/bios_keys.h"
-#include "pc/frontend/cp437.h"
 
 namespace pc {
 

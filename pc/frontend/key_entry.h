@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "pc/bios/keyboard.h"
 #include "pc/frontend/bios_keys.h"
-#include "pc/keyboard.h"
 
 namespace pc {
 

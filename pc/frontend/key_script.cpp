@@ -3,9 +3,9 @@
 #include <charconv>
 #include <optional>
 
+#include "pc/base/cp437.h"
+#include "pc/bios/keyboard.h"
 #include "pc/frontend/bios_keys.h"
-#include "pc/frontend/cp437.h"
-#include "pc/keyboard.h"
 
 namespace pc {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "pc/base/options.h"
 #include "pc/frontend/front_end.h"
-#include "pc/options.h"
 
 namespace pc {
 

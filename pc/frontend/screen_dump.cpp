@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/frontend/cp437.h"
+#include "pc/base/cp437.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/video.h"
+#include "pc/bios/video.h"
 
 namespace pc {
 

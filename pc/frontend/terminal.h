@@ -30,10 +30,10 @@
 #include <optional>
 #include <string>
 
+#include "pc/base/options.h"
 #include "pc/frontend/ansi_painter.h"
 #include "pc/frontend/front_end.h"
 #include "pc/frontend/key_decoder.h"
-#include "pc/options.h"
 
 namespace pc {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/drives/fat_drive.h"
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
+#include "pc/drives/image/fat_drive.h"
 
 namespace {
 

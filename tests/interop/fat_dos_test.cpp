@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fat_tools.h"
-#include "pc/drives/image_drive.h"
+#include "pc/drives/image/image_drive.h"
 #include "unit/test_machine.h"
 
 namespace {

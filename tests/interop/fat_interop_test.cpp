@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "fat_tools.h"
-#include "pc/drives/image_drive.h"
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
+#include "pc/drives/image/image_drive.h"
 
 namespace {
 

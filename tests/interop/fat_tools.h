@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/drives/fat_drive.h"
+#include "pc/drives/image/fat_drive.h"
 
 namespace fattest {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "config/config_file.h"
-#include "pc/drives/host_drive.h"
+#include "pc/drives/host/host_drive.h"
 #include "program/run_program.h"
 #include "unit/test_machine.h"
 

@@ -1,5 +1,5 @@
 // Code page 437 to Unicode: every code has a glyph, none is a control code.
-#include "pc/frontend/cp437.h"
+#include "pc/base/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

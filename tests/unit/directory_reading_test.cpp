@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "config/config_block.h"
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
 #include "test_machine.h"
 #include "tvn/app/program.h"
 #include "tvn/listing/listing.h"

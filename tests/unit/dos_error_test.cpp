@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialog_test_support.h"
-#include "pc/dos_errors.h"
+#include "pc/base/dos_errors.h"
 #include "pc/drives/mount.h"
 #include "screen/texts.h"
 #include "test_machine.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "pc/dos.h"
-#include "pc/drives/host_drive.h"
+#include "pc/dos/dos.h"
+#include "pc/drives/host/host_drive.h"
 #include "pc/drives/mount.h"
 #include "pc/machine_join.h"
 #include "test_machine.h"

@@ -1,9 +1,9 @@
 // The name normaliser and the 8.3 name forms of the DOS layer, alone.
-#include "pc/dos_path.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "pc/dos/path.h"
 
 namespace {
 

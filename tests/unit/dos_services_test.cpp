@@ -8,8 +8,8 @@
 #include <fstream>
 #include <set>
 
-#include "pc/dos.h"
-#include "pc/drives/host_drive.h"
+#include "pc/dos/dos.h"
+#include "pc/drives/host/host_drive.h"
 #include "pc/drives/mount.h"
 #include "test_machine.h"
 

@@ -1,12 +1,12 @@
 // The FAT driver on images built in memory: DOS semantics, damaged volumes, media faults.
-#include "pc/drives/fat_drive.h"
+#include "pc/drives/image/fat_drive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
 #include "tvn/listing/listing.h"
 
 namespace test {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/frontend/cp437.h"
+#include "pc/base/cp437.h"
 #include "pc/frontend/make_front_end.h"
 #include "pc/machine.h"
 

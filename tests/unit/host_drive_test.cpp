@@ -1,6 +1,6 @@
 // Host directories as DOS drives: names and aliases, what is visible, confinement, attributes,
 // dates, large files, and the services of the drive interface, on real temporary directories.
-#include "pc/drives/host_drive.h"
+#include "pc/drives/host/host_drive.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 #include <map>
 #include <set>
 
-#include "pc/dos_path.h"
-#include "pc/drives/host_names.h"
+#include "pc/dos/path.h"
+#include "pc/drives/host/host_names.h"
 #include "test_machine.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/keyboard.h"
+#include "pc/bios/keyboard.h"
 
 namespace {
 

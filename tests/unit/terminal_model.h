@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/frontend/cp437.h"
+#include "pc/base/cp437.h"
 
 namespace terminal_test {
 

@@ -2,7 +2,7 @@
 // interrupt 24h with its message on row 1, and the break handler on interrupt 23h.
 #include "tvn/dos/dos_error.h"
 
-#include "pc/dos_errors.h"
+#include "pc/base/dos_errors.h"
 #include "screen/texts.h"
 #include "tvn/app/program.h"
 

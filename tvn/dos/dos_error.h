@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/dos.h"
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
+#include "pc/dos/dos.h"
 #include "screen/layout.h"
 
 namespace tvn {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
 
 namespace tvn {
 

@@ -14,7 +14,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
 
 namespace tvn {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "config/config_block.h"
-#include "pc/dos_errors.h"
+#include "pc/base/dos_errors.h"
 #include "tvn/app/program.h"
 #include "tvn/listing/listing.h"
 

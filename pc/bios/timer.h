@@ -1,0 +1,53 @@
+// The timer: the 18.2 Hz tick counter at 0040:006C and DOS's date and time.
+//
+// Time is the start time (the host clock, or --clock) plus the time that has passed: real time
+// under the terminal front end, virtual time in headless runs, where waiting moves the clock on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/bios/memory.h"
+
+namespace pc {
+
+struct DosDateTime {
+  uint16_t year = 1980;
+  uint8_t month = 1, day = 1, weekday = 2;  // weekday 0 = Sunday
+  uint8_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Timer {
+ public:
+  // start_seconds: seconds since 1970 in local time for the fixed start (--clock), or nullopt for
+  // the host clock. virtual_time: the clock moves only through advance().
+  Timer(Memory& mem, std::optional<int64_t> start_seconds, bool virtual_time);
+
+  // Brings the tick counter and the clock up to date (real time) and returns the ticks.
+  uint32_t ticks();
+  // Moves virtual time on by the given milliseconds (no effect with real time, except updating).
+  void advance(uint32_t ms);
+  bool is_virtual() const { return virtual_; }
+
+  DosDateTime now();
+  // Milliseconds since the machine started.
+  uint64_t elapsed_ms();
+
+  // Local time as DOS date and time words (dates before 1980 clamp to 1 January 1980, after
+  // 2107 to the last DOS date).
+  static void to_dos(int64_t local_seconds, uint16_t& date, uint16_t& time);
+  static int64_t from_dos(uint16_t date, uint16_t time);
+  static DosDateTime split(int64_t local_seconds);
+  // Days from 1 January 1970 to the given date (proleptic Gregorian calendar).
+  static int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
+
+ private:
+  void sync_ticks();
+  Memory& mem_;
+  int64_t start_local_ = 0;  // seconds, local time
+  bool virtual_ = false;
+  uint64_t virtual_ms_ = 0;
+  int64_t real_start_ns_ = 0;
+};
+
+}  // namespace pc

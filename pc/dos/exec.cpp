@@ -1,0 +1,348 @@
+// DOS: EXEC (4B00h) on a Linux host. The program is a host program; DOS's part is to find it,
+// turn the command tail into its arguments, give it its environment and directory, lend it the
+// terminal and bring back its return code.
+//
+// - The program path: one that begins with "/" is a host path; any other is a DOS path, resolved
+//   through the drives to the host file it stands for. A program on a disk image cannot be run
+//   on the host (error 11); one that does not exist is error 2, a directory or a file without
+//   execute permission error 5.
+// - The command interpreter (the program that COMSPEC of the child's environment names) takes
+//   the tail "/c TEXT" as `-c TEXT`, and an empty tail as an interactive shell. Every other
+//   program gets the tail split at blanks and tabs into arguments; an argument that names an
+//   existing file or directory of a host drive (resolved as DOS resolves a path, against the
+//   current drive and directory) is passed as its host path. Arguments that begin with "/"
+//   (switches, or host paths already) are passed as they are.
+// - The child starts in the host directory of DOS's current directory (for an image drive, the
+//   host directory the machine started in).
+// - Its environment is the DOS environment block (the parent's when the parameter block names
+//   segment 0), plus the join variable (pc/machine_join.h) that lets a program of this machine
+//   share this PC. The memory block's descriptor stays open in the child for that.
+// - DOS needs a free block for the child's environment and PSP: with less than that free, EXEC
+//   fails with error 8.
+// - The front end steps aside while the child runs and comes back after, whatever happens. The
+//   child gets the signals in their default state and none blocked. Memory blocks that the
+//   child took in the shared arena and left behind (a program of this machine that ended
+//   without giving them back) are freed when it ends.
+// - Return code (4Dh): AH 0 and AL the exit status for a normal end; AH 1 for a child ended by
+//   SIGINT (the Ctrl-C end of DOS); AH 0 and AL 128 + the signal for any other signal.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/path.h"
+#include "pc/machine.h"
+#include "pc/machine_join.h"
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kPspEnvironment = 0x2C;
+constexpr uint8_t kCr = 0x0D;
+constexpr uint32_t kMaxEnvironment = 0x8000;  // DOS's limit of an environment block
+constexpr uint16_t kPspParagraphs = 0x10;
+constexpr uint16_t kMinimumProgramParagraphs = 0x100;  // the least a child is loaded into
+constexpr uint16_t kAllMemory = 0xFFFF;
+constexpr const char* kComspec = "COMSPEC=";
+constexpr const char* kSwitchC = "/c";
+constexpr const char* kShellCommand = "-c";
+constexpr uint8_t kEndNormal = 0, kEndCtrlC = 1;
+constexpr int kSignalStatusBase = 128;
+constexpr int kChildDefaultSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN,
+                                        SIGTTOU, SIGPIPE, SIGHUP,  SIGCHLD, SIGWINCH,
+                                        SIGALRM, SIGUSR1, SIGUSR2};
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The strings of an environment block, up to its empty string. False when the block has no end
+// within DOS's limit.
+bool read_environment(const Memory& mem, uint16_t segment, std::vector<std::string>& out) {
+  const uint32_t base = uint32_t(segment) << 4;
+  std::string current;
+  for (uint32_t i = 0; i < kMaxEnvironment && base + i < kAddressSpace; ++i) {
+    const char c = char(mem.read8(base + i));
+    if (c != '\0') {
+      current.push_back(c);
+      continue;
+    }
+    if (current.empty()) return true;
+    out.push_back(std::move(current));
+    current.clear();
+  }
+  return false;
+}
+
+// The text of a command tail: its length byte, at most 126 characters, ended early by a CR.
+std::string read_tail(const Memory& mem, FarPtr tail) {
+  const uint32_t at = tail.linear();
+  const int length = std::min<int>(mem.read8(at), exec_block::kMaxTail);
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    const char c = char(mem.read8(at + 1 + uint32_t(i)));
+    if (c == char(kCr)) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+FarPtr read_far(const Memory& mem, uint32_t at) {
+  return FarPtr{mem.read16(at + 2), mem.read16(at)};
+}
+
+std::vector<std::string> split_tail(const std::string& tail) {
+  std::vector<std::string> out;
+  std::string current;
+  for (char c : tail) {
+    if (is_blank(c)) {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+// "/c TEXT" (either case, blanks before and after the switch allowed): TEXT.
+bool command_switch(const std::string& tail, std::string& text) {
+  size_t i = 0;
+  while (i < tail.size() && is_blank(tail[i])) ++i;
+  if (tail.size() - i < 2 || tail[i] != kSwitchC[0] ||
+      std::tolower(static_cast<unsigned char>(tail[i + 1])) != kSwitchC[1]) {
+    return false;
+  }
+  i += 2;
+  while (i < tail.size() && is_blank(tail[i])) ++i;
+  text = tail.substr(i);
+  return true;
+}
+
+bool only_blanks(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), is_blank);
+}
+
+uint16_t error_of_errno(int e) {
+  switch (e) {
+    case ENOENT:
+      return err::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return err::kPathNotFound;
+    case ENOEXEC:
+      return err::kBadFormat;
+    case ENOMEM:
+    case E2BIG:
+      return err::kNotEnoughMemory;
+    default:
+      return err::kAccessDenied;
+  }
+}
+
+// A host file that can be started: a regular file with execute permission.
+uint16_t check_host_program(const std::string& host) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return error_of_errno(errno);
+  if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return err::kAccessDenied;
+  return err::kNone;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool has_prefix(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Restores the front end even when the child cannot be started or waited for.
+struct StepAside {
+  explicit StepAside(FrontEnd& fe) : fe_(fe) { fe_.step_aside(); }
+  ~StepAside() { fe_.come_back(); }
+  StepAside(const StepAside&) = delete;
+  StepAside& operator=(const StepAside&) = delete;
+  FrontEnd& fe_;
+};
+
+struct SpawnAttributes {
+  SpawnAttributes() {
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int s : kChildDefaultSignals) sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_init(&actions);
+  }
+  ~SpawnAttributes() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+};
+
+uint16_t return_code_of(int status) {
+  if (WIFEXITED(status)) return uint16_t((kEndNormal << 8) | (WEXITSTATUS(status) & 0xFF));
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) return uint16_t(kEndCtrlC << 8);
+  if (WIFSIGNALED(status)) return uint16_t((kSignalStatusBase + WTERMSIG(status)) & 0xFF);
+  return 0;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::string Dos::host_current_directory() const {
+  Drive* drive = drive_at(current_drive_);
+  if (!drive) return "/";
+  DosPath path;
+  const std::string& current = drives_[slot_index(current_drive_)].current;
+  for (size_t start = 0; start < current.size();) {
+    const size_t end = std::min(current.find('\\', start), current.size());
+    if (end > start) path.push_back(current.substr(start, end - start));
+    start = end + 1;
+  }
+  if (std::optional<std::string> host = drive->host_path(path)) return *host;
+  return drive->host_start_directory();
+}
+
+uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
+  Memory& mem = m_.memory();
+  if (!path || !Memory::in_range(parameter_block.linear(), exec_block::kSize)) {
+    return err::kInvalidFunction;
+  }
+  const uint32_t block = parameter_block.linear();
+
+  // The environment and the command tail.
+  uint16_t env_segment = mem.read16(block + exec_block::kEnvironment);
+  if (env_segment == 0) env_segment = mem.read16(m_.psp_segment(), kPspEnvironment);
+  std::vector<std::string> environment;
+  if (!read_environment(mem, env_segment, environment)) return err::kBadEnvironment;
+  const std::string tail = read_tail(mem, read_far(mem, block + exec_block::kTail));
+
+  // Host or DOS path: the host program it stands for.
+  auto locate = [this](const std::string& name, std::string& host) -> uint16_t {
+    if (name.empty()) return err::kFileNotFound;
+    if (name[0] == '/') {
+      host = name;
+      return check_host_program(host);
+    }
+    ResolvedPath r;
+    if (const uint16_t e = resolve(name.c_str(), r)) return e;
+    Drive* d = drive_at(r.drive);
+    DirEntry info;
+    if (r.path.empty()) return err::kFileNotFound;
+    if (const uint16_t e = run(r.drive, [&] { return d->stat(r.path, info); })) {
+      return e == err::kPathNotFound ? e : err::kFileNotFound;
+    }
+    if (info.attr & attr::kDirectory) return err::kAccessDenied;
+    std::optional<std::string> h = d->host_path(r.path);
+    if (!h) return err::kBadFormat;
+    host = *h;
+    return check_host_program(host);
+  };
+  std::string program;
+  if (const uint16_t e = locate(path, program)) return e;
+
+  // The arguments.
+  std::string comspec, interpreter;
+  for (const std::string& s : environment) {
+    if (has_prefix(s, kComspec)) comspec = s.substr(std::strlen(kComspec));
+  }
+  const bool is_interpreter = !comspec.empty() && locate(comspec, interpreter) == err::kNone &&
+                              same_file(program, interpreter);
+  std::vector<std::string> argv = {program};
+  std::string command;
+  if (is_interpreter && only_blanks(tail)) {
+    // An interactive shell.
+  } else if (is_interpreter && command_switch(tail, command)) {
+    argv.insert(argv.end(), {kShellCommand, command});
+  } else {
+    for (std::string& arg : split_tail(tail)) {
+      ResolvedPath r;
+      if (arg[0] != '/' && resolve(arg.c_str(), r) == err::kNone && !r.path.empty()) {
+        if (std::optional<std::string> h = drive_at(r.drive)->host_path(r.path)) arg = *h;
+      }
+      argv.push_back(std::move(arg));
+    }
+  }
+
+  // Where it starts, and room for it.
+  const std::string directory = host_current_directory();
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::kPathNotFound;
+  uint16_t unused = 0, largest = 0;
+  const uint32_t env_bytes = [&] {
+    uint32_t n = 1;
+    for (const std::string& s : environment) n += uint32_t(s.size()) + 1;
+    return n;
+  }();
+  const uint32_t needed = (env_bytes + 15) / 16 + kPspParagraphs + kMinimumProgramParagraphs;
+  if (allocate(kAllMemory, unused, largest) == err::kNone) free(unused);
+  if (largest < needed) return err::kNotEnoughMemory;
+
+  // The child's host environment: DOS's, and how to join this PC.
+  std::vector<std::string> envp;
+  for (std::string& s : environment) {
+    if (has_prefix(s, kJoinVariable) && s[std::strlen(kJoinVariable)] == '=') continue;
+    if (has_prefix(s, kExitDirectoryVariable) && s[std::strlen(kExitDirectoryVariable)] == '=') {
+      continue;
+    }
+    envp.push_back(s);
+  }
+  envp.push_back(std::string(kJoinVariable) + "=" + encode_join(describe_for_child(m_)));
+
+  const std::vector<std::pair<uint16_t, uint16_t>> before = blocks_in_use();
+  SpawnAttributes spawn;
+  posix_spawn_file_actions_addchdir_np(&spawn.actions, directory.c_str());
+  std::vector<char*> c_argv = c_strings(argv), c_envp = c_strings(envp);
+  int status = 0;
+  int spawn_error = 0;
+  m_.present();
+  {
+    StepAside aside(m_.front_end());
+    pid_t pid = 0;
+    spawn_error = posix_spawn(&pid, program.c_str(), &spawn.actions, &spawn.attr, c_argv.data(),
+                              c_envp.data());
+    if (spawn_error == 0) {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (spawn_error != 0) return error_of_errno(spawn_error);
+
+  // What the child left in the arena goes back to it.
+  for (const std::pair<uint16_t, uint16_t>& b : blocks_in_use()) {
+    if (std::find(before.begin(), before.end(), b) == before.end()) free(b.first);
+  }
+  child_code_ = return_code_of(status);
+  return err::kNone;
+}
+
+}  // namespace pc

@@ -1,0 +1,267 @@
+// DOS: file handles (3Ch-42h, 57h), delete, rename and attributes.
+//
+// Handles 0 to 4 are the standard devices (input, output, error, auxiliary, printer) and stay
+// reserved: writing to 0-2 goes to the screen through the teletype, writing to 3-4 is taken and
+// dropped, reading gives 0 bytes, and closing them does nothing. Files get handles from 5 up to
+// kMaxHandles - 1; error 4 when none is free, 6 for a handle that is not open.
+//
+// DOS stamps a file that was created or written with its own clock when the handle is closed,
+// unless the program set the date and time (5701h): that date survives the close.
+//
+// A copy keeps its source's host name: when a file is created under the DOS name of a file
+// that is open (or was the last one opened), the drive is offered that file's host name, so
+// long and mixed-case names survive copying between host drives.
+#include <cstring>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/internal.h"
+#include "pc/dos/path.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kStdErr = 2;  // 0 input, 1 output, 2 error, 3 auxiliary, 4 printer
+constexpr uint16_t kFirstFileHandle = 5;
+constexpr uint8_t kAccessMask = 0x07;
+constexpr uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
+constexpr uint8_t kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2;
+constexpr uint8_t kUncreatable = attr::kVolume | attr::kDirectory;
+constexpr uint32_t kLargestPosition = 0xFFFFFFFF;
+
+bool is_device(uint16_t handle) {
+  return handle < kFirstFileHandle;
+}
+
+std::string base_name(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+}  // namespace
+
+Dos::OpenFile* Dos::handle_file(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= handles_.size()) return nullptr;
+  return handles_[handle].get();
+}
+
+std::string Dos::name_hint_for(const ResolvedPath& p) const {
+  if (p.path.empty()) return std::string();
+  const std::string& name = p.path.back();
+  const OpenFile* best = nullptr;
+  for (const auto& of : handles_) {
+    if (of && !of->path.empty() && of->path.back() == name && !of->host_name.empty() &&
+        (!best || of->serial > best->serial)) {
+      best = of.get();
+    }
+  }
+  if (best) return best->host_name;
+  return name == last_source_name_ ? last_source_host_ : std::string();
+}
+
+uint16_t Dos::free_handle() const {
+  for (uint16_t h = kFirstFileHandle; h < handles_.size(); ++h)
+    if (!handles_[h]) return h;
+  return 0;
+}
+
+Dos::OpenFile& Dos::keep_open_file(uint16_t h, std::unique_ptr<File> file,
+                                   std::shared_ptr<Drive> drive, const ResolvedPath& r,
+                                   uint8_t access) {
+  auto of = std::make_unique<OpenFile>();
+  of->file = std::move(file);
+  of->drive = std::move(drive);
+  of->letter = r.drive;
+  of->access = access;
+  of->path = r.path;
+  of->serial = ++open_serial_;
+  handles_[h] = std::move(of);
+  return *handles_[h];
+}
+
+uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
+  if (attributes & kUncreatable) return err::kAccessDenied;
+  ResolvedPath r;
+  const uint16_t e = resolve(path, r);
+  if (e) return e;
+  if (r.path.empty()) return err::kAccessDenied;
+  const uint16_t h = free_handle();
+  if (!h) return err::kTooManyOpenFiles;
+  const std::shared_ptr<Drive> drive = drives_[slot_index(r.drive)].drive;
+  const std::string hint = name_hint_for(r);
+  std::unique_ptr<File> file;
+  const uint16_t result =
+      run(r.drive, [&] { return drive->create_file(r.path, attributes, hint, file); });
+  if (result) return result;
+  keep_open_file(h, std::move(file), drive, r, kReadWriteAccess).written = true;
+  handle = h;
+  return err::kNone;
+}
+
+uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
+  const uint8_t access = mode & kAccessMask;
+  if (access > kReadWriteAccess) return err::kInvalidAccess;
+  ResolvedPath r;
+  const uint16_t e = resolve(path, r);
+  if (e) return e;
+  if (r.path.empty()) return err::kAccessDenied;
+  const uint16_t h = free_handle();
+  if (!h) return err::kTooManyOpenFiles;
+  const std::shared_ptr<Drive> drive = drives_[slot_index(r.drive)].drive;
+  std::unique_ptr<File> file;
+  const uint16_t result = run(r.drive, [&] { return drive->open_file(r.path, access, file); });
+  if (result) return result;
+  OpenFile& of = keep_open_file(h, std::move(file), drive, r, access);
+  if (const std::optional<std::string> host = drive->host_path(r.path)) {
+    of.host_name = base_name(*host);
+  }
+  last_source_name_ = r.path.back();
+  last_source_host_ = of.host_name;
+  handle = h;
+  return err::kNone;
+}
+
+uint16_t Dos::close(uint16_t handle) {
+  if (is_device(handle)) return err::kNone;
+  OpenFile* of = handle_file(handle);
+  if (!of) return err::kInvalidHandle;
+  std::unique_ptr<OpenFile> owned = std::move(handles_[handle]);
+  if (owned->written && !owned->time_set) {
+    const DosDateTime now = date_time();
+    owned->file->set_time(dos_time(now), dos_date(now));
+  }
+  return run(owned->letter, [&] { return owned->file->close(); });
+}
+
+uint16_t Dos::read(uint16_t handle, uint8_t* buf, uint16_t count, uint16_t& done) {
+  done = 0;
+  if (is_device(handle)) return err::kNone;
+  OpenFile* of = handle_file(handle);
+  if (!of) return err::kInvalidHandle;
+  if (of->access == kWriteAccess) return err::kAccessDenied;
+  return run(of->letter, [&] {
+    OpenFile* f = handle_file(handle);  // the critical-error handler may have closed it
+    if (!f) return Status::fail(err::kInvalidHandle);
+    uint32_t n = 0;
+    const Status s = f->file->read(buf, count, n);
+    done = uint16_t(n);
+    return s;
+  });
+}
+
+uint16_t Dos::write(uint16_t handle, const uint8_t* buf, uint16_t count, uint16_t& done) {
+  done = 0;
+  if (is_device(handle)) {
+    if (handle <= kStdErr) {
+      for (uint16_t i = 0; i < count; ++i) character_output(buf[i]);
+    }
+    done = count;
+    return err::kNone;
+  }
+  OpenFile* of = handle_file(handle);
+  if (!of) return err::kInvalidHandle;
+  if (of->access == kReadAccess) return err::kAccessDenied;
+  return run(of->letter, [&] {
+    OpenFile* f = handle_file(handle);
+    if (!f) return Status::fail(err::kInvalidHandle);
+    f->written = true;
+    uint32_t n = 0;
+    const Status s = f->file->write(buf, count, n);
+    done = uint16_t(n);
+    return s;
+  });
+}
+
+uint16_t Dos::seek(uint16_t handle, uint8_t method, int32_t offset, uint32_t& position) {
+  position = 0;
+  if (is_device(handle)) return method <= kSeekEnd ? err::kNone : err::kInvalidFunction;
+  OpenFile* of = handle_file(handle);
+  if (!of) return err::kInvalidHandle;
+  uint64_t pos;
+  switch (method) {
+    case kSeekStart:
+      pos = uint32_t(offset);
+      break;
+    case kSeekCurrent:
+    case kSeekEnd: {
+      const uint64_t from = method == kSeekCurrent ? of->file->position() : of->file->size();
+      const int64_t to = int64_t(from) + offset;
+      // DOS counts in 32 bits: a position before the start wraps around to a huge one.
+      pos = to < 0 ? uint64_t(uint32_t(to)) : uint64_t(to);
+      break;
+    }
+    default:
+      return err::kInvalidFunction;
+  }
+  of->file->set_position(pos);
+  position = pos > kLargestPosition ? kLargestPosition : uint32_t(pos);
+  return err::kNone;
+}
+
+uint16_t Dos::get_file_time(uint16_t handle, uint16_t& time, uint16_t& date) {
+  OpenFile* of = handle_file(handle);
+  if (!of) return err::kInvalidHandle;
+  return run(of->letter, [&] {
+    OpenFile* f = handle_file(handle);
+    return f ? f->file->get_time(time, date) : Status::fail(err::kInvalidHandle);
+  });
+}
+
+uint16_t Dos::set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
+  OpenFile* of = handle_file(handle);
+  if (!of) return err::kInvalidHandle;
+  return run(of->letter, [&] {
+    OpenFile* f = handle_file(handle);
+    if (!f) return Status::fail(err::kInvalidHandle);
+    const Status s = f->file->set_time(time, date);
+    if (s.ok()) f->time_set = true;
+    return s;
+  });
+}
+
+uint16_t Dos::remove(const char* path) {
+  ResolvedPath r;
+  const uint16_t e = resolve(path, r);
+  if (e) return e;
+  if (r.path.empty()) return err::kAccessDenied;
+  Drive* d = drive_at(r.drive);
+  return run(r.drive, [&] { return d->remove_file(r.path); });
+}
+
+uint16_t Dos::rename(const char* from, const char* to) {
+  ResolvedPath a, b;
+  uint16_t e = resolve(from, a);
+  if (e) return e;
+  e = resolve(to, b);
+  if (e) return e == err::kFileNotFound ? err::kAccessDenied : e;
+  if (a.drive != b.drive) return err::kNotSameDevice;
+  if (a.path.empty() || b.path.empty()) return err::kAccessDenied;
+  if (holds_current_directory(a, true)) return err::kCurrentDirectory;
+  Drive* d = drive_at(a.drive);
+  return run(a.drive, [&] { return d->rename(a.path, b.path); });
+}
+
+uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {
+  ResolvedPath r;
+  const uint16_t e = resolve(path, r);
+  if (e) return e;
+  if (r.path.empty()) return err::kFileNotFound;
+  Drive* d = drive_at(r.drive);
+  DirEntry info;
+  const uint16_t result = run(r.drive, [&] { return d->stat(r.path, info); });
+  if (!result) attributes = info.attr;
+  return result;
+}
+
+uint16_t Dos::set_attributes(const char* path, uint8_t attributes) {
+  if (attributes & kUncreatable) return err::kAccessDenied;
+  ResolvedPath r;
+  const uint16_t e = resolve(path, r);
+  if (e) return e;
+  if (r.path.empty()) return err::kFileNotFound;
+  Drive* d = drive_at(r.drive);
+  return run(r.drive, [&] { return d->set_attributes(r.path, attributes); });
+}
+
+}  // namespace pc

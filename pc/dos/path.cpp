@@ -1,0 +1,280 @@
+#include "pc/dos/path.h"
+
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+constexpr char kBlank = ' ';
+constexpr char kDot = '.';
+constexpr char kAnyChar = '?';
+constexpr char kAnyRest = '*';
+constexpr char kDosSeparator = '\\';
+// Characters DOS refuses in a name, besides the controls, the blank and the dot.
+constexpr const char* kIllegalNameChars = "\"*+,/:;<=>?[\\]|";
+// 29h: what ends a name or an extension, and what is skipped before a name with mode 01h.
+constexpr const char* kFcbTerminators = ".\"/\\[]:|<>+=;,";
+constexpr const char* kFcbSeparators = ":.;,=+";
+constexpr uint8_t kParseSkipSeparators = 0x01;
+constexpr uint8_t kParseKeepDrive = 0x02;
+constexpr uint8_t kParseKeepName = 0x04;
+constexpr uint8_t kParseKeepExtension = 0x08;
+constexpr uint8_t kParseNoWildcards = 0x00;
+constexpr uint8_t kParseWildcards = 0x01;
+constexpr uint8_t kParseBadDrive = 0xFF;
+// FCB offsets of the fields 29h fills.
+constexpr int kFcbDrive = 0;
+constexpr int kFcbName = 1;
+constexpr int kFcbExtension = 1 + kBaseNameSize;
+
+// Upper case of 80h-FFh in code page 437.
+constexpr uint8_t kUpperHigh[128] = {
+    0x80, 0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49, 0x49, 0x8E, 0x8F,
+    0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
+    0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
+    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
+};
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+char upper(char c) {
+  return char(dos_upper(uint8_t(c)));
+}
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+void trim_blanks(std::string& s) {
+  while (!s.empty() && s.back() == kBlank) s.pop_back();
+}
+
+// One component of a path: "tvn     .exe" -> "TVN.EXE". False when DOS refuses it.
+bool normalise_component(const std::string& token, bool allow_wildcards, std::string& out) {
+  const size_t dot = token.find(kDot);
+  std::string base = token.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : token.substr(dot + 1);
+  if (ext.find(kDot) != std::string::npos) return false;
+  trim_blanks(base);
+  trim_blanks(ext);
+  if (base.empty()) return false;
+  for (std::string* part : {&base, &ext}) {
+    for (char& c : *part) {
+      if (c == kAnyChar || c == kAnyRest) {
+        if (!allow_wildcards) return false;
+        continue;
+      }
+      if (!is_dos_name_char(uint8_t(c))) return false;
+      c = upper(c);
+    }
+  }
+  if (base.size() > size_t(kBaseNameSize)) base.resize(kBaseNameSize);
+  if (ext.size() > size_t(kExtensionSize)) ext.resize(kExtensionSize);
+  out = ext.empty() ? base : base + kDot + ext;
+  return true;
+}
+
+void split_current(const std::string& current, DosPath& out) {
+  size_t start = 0;
+  while (start < current.size()) {
+    size_t end = current.find(kDosSeparator, start);
+    if (end == std::string::npos) end = current.size();
+    if (end > start) out.push_back(current.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// Fills an FCB field from text, "*" filling the rest with "?".
+void fill_fcb_field(const std::string& text, char* field, int width) {
+  memset(field, kBlank, size_t(width));
+  int i = 0;
+  for (char c : text) {
+    if (i >= width) break;
+    if (c == kAnyRest) {
+      while (i < width) field[i++] = kAnyChar;
+      break;
+    }
+    field[i++] = c;
+  }
+}
+
+bool is_fcb_terminator(char c) {
+  return uint8_t(c) <= uint8_t(kBlank) || strchr(kFcbTerminators, c) != nullptr;
+}
+
+// 29h: takes a name or extension field from text; true when any character was given.
+bool parse_fcb_field(const char*& p, uint8_t* field, int width) {
+  if (is_fcb_terminator(*p)) return false;
+  memset(field, kBlank, size_t(width));
+  int i = 0;
+  while (!is_fcb_terminator(*p)) {
+    if (*p == kAnyRest) {
+      while (i < width) field[i++] = uint8_t(kAnyChar);
+    } else if (i < width) {
+      field[i++] = uint8_t(upper(*p));
+    }
+    ++p;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint8_t dos_upper(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
+  return c >= 0x80 ? kUpperHigh[c - 0x80] : c;
+}
+
+uint8_t dos_lower(uint8_t c) {
+  static constexpr uint8_t kPairs[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
+                                          {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}};
+  if (c >= 'A' && c <= 'Z') return uint8_t(c - 'A' + 'a');
+  for (const auto& p : kPairs) {
+    if (p[0] == c) return p[1];
+  }
+  return c;
+}
+
+bool is_dos_name_char(uint8_t c) {
+  if (c < 0x20 || c == uint8_t(kBlank) || c == uint8_t(kDot)) return false;
+  return strchr(kIllegalNameChars, char(c)) == nullptr;
+}
+
+uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow_wildcards,
+                        ResolvedPath& out) {
+  if (path == nullptr || *path == '\0') return err::kPathNotFound;
+  const char* p = path;
+  int drive = env.current_drive;
+  if (p[0] != '\0' && p[1] == ':') {
+    if (!is_letter(p[0])) return err::kInvalidDrive;
+    drive = upper(p[0]) - 'A';
+    p += 2;
+  }
+  if (drive < 0 || drive >= kDriveCount || !env.mounted(drive)) return err::kInvalidDrive;
+
+  DosPath comps;
+  if (is_separator(*p)) {
+    ++p;
+  } else {
+    split_current(env.current_directory(drive), comps);
+  }
+  std::vector<std::string> tokens;
+  while (*p != '\0') {
+    const char* end = p;
+    while (*end != '\0' && !is_separator(*end)) ++end;
+    std::string token(p, size_t(end - p));
+    if (token.empty()) return err::kPathNotFound;  // "\\" inside a path
+    tokens.push_back(std::move(token));
+    p = *end == '\0' ? end : end + 1;
+  }
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const bool final = i + 1 == tokens.size();
+    std::string token = tokens[i];
+    trim_blanks(token);
+    if (token == ".") continue;
+    if (token == "..") {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    std::string name;
+    if (!normalise_component(token, allow_wildcards && final, name)) {
+      return final ? err::kFileNotFound : err::kPathNotFound;
+    }
+    comps.push_back(std::move(name));
+  }
+  if (join_dos_path(comps).size() > size_t(kMaxPathAfterRoot)) return err::kPathNotFound;
+  out.drive = drive;
+  out.path = std::move(comps);
+  return err::kNone;
+}
+
+std::string join_dos_path(const DosPath& path) {
+  std::string s;
+  for (const std::string& c : path) {
+    if (!s.empty()) s.push_back(kDosSeparator);
+    s += c;
+  }
+  return s;
+}
+
+void to_fcb_name(const std::string& name, char out[kFcbNameSize]) {
+  if (name == "." || name == "..") {
+    memset(out, kBlank, kFcbNameSize);
+    memcpy(out, name.data(), name.size());
+    return;
+  }
+  const size_t dot = name.find(kDot);
+  fill_fcb_field(name.substr(0, dot), out, kBaseNameSize);
+  fill_fcb_field(dot == std::string::npos ? std::string() : name.substr(dot + 1),
+                 out + kBaseNameSize, kExtensionSize);
+}
+
+std::string from_fcb_name(const char fcb[kFcbNameSize]) {
+  std::string base(fcb, kBaseNameSize), ext(fcb + kBaseNameSize, kExtensionSize);
+  trim_blanks(base);
+  trim_blanks(ext);
+  return ext.empty() ? base : base + kDot + ext;
+}
+
+bool fcb_match(const char pattern[kFcbNameSize], const char name[kFcbNameSize]) {
+  for (int i = 0; i < kFcbNameSize; ++i) {
+    if (pattern[i] != kAnyChar && upper(pattern[i]) != upper(name[i])) return false;
+  }
+  return true;
+}
+
+bool has_wildcards(const char fcb[kFcbNameSize]) {
+  return memchr(fcb, kAnyChar, kFcbNameSize) != nullptr;
+}
+
+bool search_admits(uint8_t search, uint8_t entry) {
+  if (search == attr::kVolume) return (entry & attr::kVolume) != 0;
+  if (entry & attr::kVolume) return false;
+  constexpr uint8_t kAskedFor = attr::kHidden | attr::kSystem | attr::kDirectory;
+  return (entry & kAskedFor & ~search) == 0;
+}
+
+uint8_t parse_fcb_name(const char* text, uint8_t mode, uint8_t fcb[37],
+                       const std::function<bool(int)>& drive_exists, int& used) {
+  const char* p = text;
+  auto skip_blanks = [&p] {
+    while (*p == kBlank || *p == '\t') ++p;
+  };
+  skip_blanks();
+  if (mode & kParseSkipSeparators) {
+    while (*p != '\0' && strchr(kFcbSeparators, *p) != nullptr) {
+      ++p;
+      skip_blanks();
+    }
+  }
+  bool bad_drive = false;
+  if (is_letter(p[0]) && p[1] == ':') {
+    const int drive = upper(p[0]) - 'A' + 1;
+    fcb[kFcbDrive] = uint8_t(drive);
+    bad_drive = !drive_exists(drive);
+    p += 2;
+  } else if (!(mode & kParseKeepDrive)) {
+    fcb[kFcbDrive] = 0;
+  }
+  if (!parse_fcb_field(p, fcb + kFcbName, kBaseNameSize) && !(mode & kParseKeepName)) {
+    memset(fcb + kFcbName, kBlank, kBaseNameSize);
+  }
+  if (*p == kDot) {
+    ++p;
+    memset(fcb + kFcbExtension, kBlank, kExtensionSize);
+    parse_fcb_field(p, fcb + kFcbExtension, kExtensionSize);
+  } else if (!(mode & kParseKeepExtension)) {
+    memset(fcb + kFcbExtension, kBlank, kExtensionSize);
+  }
+  used = int(p - text);
+  if (bad_drive) return kParseBadDrive;
+  return has_wildcards(reinterpret_cast<const char*>(fcb + kFcbName)) ? kParseWildcards
+                                                                      : kParseNoWildcards;
+}
+
+}  // namespace pc

@@ -1,0 +1,83 @@
+// A drive over a FAT12/FAT16 disk image: DOS's file and directory services, its drive
+// parameter block's geometry and absolute sector reads, and changes of the medium.
+//
+// Every operation leaves the image a consistent volume when it returns, and orders its writes
+// so that a kill at any moment damages nothing that existed before the call: data and FAT
+// links reach the medium before a directory entry points at them, and an entry stops pointing
+// at clusters before they are freed.
+//
+// Choices where DOS leaves room: removing a file that is open fails with error 5 (its handles
+// would write into freed clusters); an open file renamed or moved keeps its handles; a create
+// with the volume or directory attribute fails with error 5; the root itself has no entry
+// (stat gives error 2); after a change to an image that can no longer be mounted, every access
+// is the critical error "unknown media" (7); handles of a medium taken out keep working on it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/drives/drive.h"
+#include "pc/drives/image/fat_volume.h"
+
+namespace pc {
+
+class FatDrive : public Drive {
+ public:
+  // `volume` is the medium in the drive; `images` (when more than one) the media that
+  // change_medium() goes through, mounted with `faults`; start_dir the host directory for
+  // child processes.
+  explicit FatDrive(std::shared_ptr<FatVolume> volume, std::vector<std::string> images = {},
+                    MediumFaults faults = {}, std::string start_dir = {});
+
+  bool has_sectors() const override { return true; }
+  Status open_directory(const DosPath& dir, uint32_t& key) override;
+  Status read_directory(uint32_t key, uint32_t& index, DirEntry& out) override;
+  Status stat(const DosPath& path, DirEntry& out) override;
+  Status open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) override;
+  Status create_file(const DosPath& path, uint8_t attributes, const std::string& name_hint,
+                     std::unique_ptr<File>& out) override;
+  Status remove_file(const DosPath& path) override;
+  Status rename(const DosPath& from, const DosPath& to) override;
+  Status make_directory(const DosPath& path) override;
+  Status remove_directory(const DosPath& path) override;
+  Status set_attributes(const DosPath& path, uint8_t attributes) override;
+  Status free_space(FreeSpace& out) override;
+  Status geometry(DiskGeometry& out) override;
+  Status read_sectors(uint32_t first, uint32_t count, uint8_t* buf) override;
+  bool change_medium() override;
+  std::string host_start_directory() const override { return start_dir_; }
+  void set_clock(Clock clock) override;
+
+  // The medium in the drive (null when the last change put in an unreadable one).
+  std::shared_ptr<FatVolume> volume() const { return vol_; }
+  size_t medium_index() const { return medium_; }
+
+ private:
+  struct Found {
+    DirKey dir = kRootDir;
+    DirSlot slot;
+    uint8_t entry[fat::kEntryBytes] = {};
+  };
+  Status medium();
+  Status lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found);
+  Status resolve_dir(const DosPath& path, size_t count, DirKey& out);
+  Status locate(const DosPath& path, Found& f);
+  Status locate_parent(const DosPath& path, DirKey& parent, uint8_t name[11]);
+  Status free_slot(DirKey dir, DirSlot& out);
+  Status put_entry(const DirSlot& slot, const uint8_t entry[fat::kEntryBytes]);
+  Status remove_long_names(DirKey dir, const DirSlot& slot, const uint8_t* name);
+  Status remove_entry(const Found& f);
+  Status set_parent_link(uint16_t dir_cluster, DirKey parent);
+  Status truncate_existing(Found& f, uint8_t attributes);
+  void now(uint16_t& time, uint16_t& date) const;
+
+  std::shared_ptr<FatVolume> vol_;
+  std::vector<std::string> images_;
+  MediumFaults faults_;
+  std::string start_dir_;
+  size_t medium_ = 0;
+  Clock clock_;
+};
+
+}  // namespace pc

@@ -1,0 +1,86 @@
+// Where a FAT12/FAT16 volume lies in a disk image and how it is laid out, from its boot sector.
+//
+// The boot sector is checked before anything else is done with an image: an image that is no
+// FAT volume, or whose layout is impossible, is refused with a message and never written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pc/drives/image/image_store.h"
+
+namespace pc {
+
+// Fields of the boot sector (the BIOS parameter block) and of the master boot record.
+namespace bpb {
+constexpr int kJump = 0;
+constexpr int kBytesPerSector = 11;
+constexpr int kSectorsPerCluster = 13;
+constexpr int kReservedSectors = 14;
+constexpr int kFatCount = 16;
+constexpr int kRootEntries = 17;
+constexpr int kTotalSectors16 = 19;
+constexpr int kMedia = 21;
+constexpr int kSectorsPerFat = 22;
+constexpr int kTotalSectors32 = 32;
+constexpr int kSignature = 510;  // 55h AAh
+constexpr uint8_t kJumpShort = 0xEB;
+constexpr uint8_t kJumpNear = 0xE9;
+constexpr uint8_t kSignature0 = 0x55;
+constexpr uint8_t kSignature1 = 0xAA;
+}  // namespace bpb
+
+namespace mbr {
+constexpr int kPartitionTable = 446;
+constexpr int kEntrySize = 16;
+constexpr int kEntries = 4;
+constexpr int kStatus = 0;  // 00h or 80h (active)
+constexpr int kType = 4;
+constexpr int kFirstSector = 8;
+constexpr int kSectorCount = 12;
+constexpr uint32_t kSectorSize = 512;
+}  // namespace mbr
+
+namespace fat {
+constexpr uint32_t kBootSectorBytes = 512;
+constexpr uint32_t kMinSectorSize = 512;
+constexpr uint32_t kMaxSectorSize = 4096;
+constexpr uint32_t kMaxSectorsPerCluster = 128;
+constexpr uint32_t kMaxClusterBytes = 65536;
+constexpr uint32_t kMaxFat12Clusters = 4084;  // fewer than 4085 data clusters: FAT12
+constexpr uint32_t kMaxFat16Clusters = 65524;
+constexpr uint32_t kEntryBytes = 32;  // one directory entry
+}  // namespace fat
+
+struct FatLayout {
+  uint64_t offset = 0;  // byte offset of the volume in the image
+  uint16_t bytes_per_sector = 512;
+  uint8_t sectors_per_cluster = 1;
+  uint16_t reserved_sectors = 1;
+  uint8_t fat_count = 2;
+  uint16_t root_entries = 224;
+  uint32_t total_sectors = 0;
+  uint16_t sectors_per_fat = 0;
+  uint8_t media = 0xF0;
+  // Derived.
+  uint32_t first_fat_sector = 0;
+  uint32_t first_root_sector = 0;
+  uint32_t root_sectors = 0;
+  uint32_t first_data_sector = 0;
+  uint32_t cluster_count = 0;  // data clusters 2 .. cluster_count + 1
+  bool fat16 = false;
+};
+
+// Checks a boot sector (the first `n` bytes of the volume, n >= 512) and derives the layout.
+// volume_bytes is the room the image gives the volume from its start. False with a message
+// when it is no FAT12/FAT16 boot sector or its layout is impossible.
+bool parse_boot_sector(const uint8_t* sector, size_t n, uint64_t volume_bytes, FatLayout& out,
+                       std::string& error);
+
+// Finds the volume of an image: a boot sector at its start, an old floppy without a parameter
+// block (160, 180, 320 or 360 KB, known by the media byte that starts its FAT), or the first
+// FAT12/FAT16 partition of a master boot record. False with a message otherwise.
+bool locate_volume(ImageStore& store, FatLayout& out, std::string& error);
+
+}  // namespace pc

@@ -1,0 +1,374 @@
+#include "pc/drives/image/fat_volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/bios/memory.h"
+
+namespace pc {
+
+namespace {
+// Clean sectors kept between operations; past this the cache starts afresh.
+constexpr size_t kCacheLimitSectors = 4096;
+constexpr uint32_t kBadCluster12 = 0xFF7, kBadCluster16 = 0xFFF7;
+
+Status damaged() {
+  return Status::fail(kDamagedVolumeError);
+}
+}  // namespace
+
+FatVolume::FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout,
+                     MediumFaults faults)
+    : store_(std::move(store)), l_(layout), faults_(std::move(faults)) {
+  if (!store_->writable()) faults_.read_only = true;
+}
+
+bool FatVolume::is_bad(uint32_t first, uint32_t count) const {
+  uint64_t last = uint64_t(first) + count - 1;
+  for (const auto& [lo, hi] : faults_.bad_sectors)
+    if (first <= hi && last >= lo) return true;
+  return false;
+}
+
+Status FatVolume::check_ready() const {
+  if (faults_.not_ready) return Status::medium(crit::kNotReady, false);
+  return Status::success();
+}
+
+Status FatVolume::check_writable() const {
+  if (faults_.not_ready) return Status::medium(crit::kNotReady, true);
+  if (faults_.read_only) return Status::medium(crit::kWriteProtect, true);
+  return Status::success();
+}
+
+Status FatVolume::io_check(uint32_t first, uint32_t count, bool write) const {
+  Status s = write ? check_writable() : check_ready();
+  if (!s.ok()) return s;
+  uint64_t end = uint64_t(first) + count;
+  if (end > l_.total_sectors || l_.offset + end * l_.bytes_per_sector > store_->size())
+    return Status::medium(crit::kSectorNotFound, write);
+  if (is_bad(first, count))
+    return Status::medium(write ? crit::kWriteFault : crit::kCrcError, write);
+  return Status::success();
+}
+
+Status FatVolume::read_sectors(uint32_t first, uint32_t count, uint8_t* buf) {
+  if (count == 0) return Status::success();
+  Status s = io_check(first, count, false);
+  if (!s.ok()) return s;
+  const uint32_t bps = l_.bytes_per_sector;
+  if (!store_->read(l_.offset + uint64_t(first) * bps, buf, size_t(count) * bps))
+    return Status::medium(crit::kGeneralFailure, false);
+  // The cache is never older than the medium.
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count; ++it)
+    std::memcpy(buf + size_t(it->first - first) * bps, it->second.data.data(), bps);
+  return Status::success();
+}
+
+Status FatVolume::write_sectors(uint32_t first, uint32_t count, const uint8_t* buf) {
+  if (count == 0) return Status::success();
+  Status s = io_check(first, count, true);
+  if (!s.ok()) return s;
+  const uint32_t bps = l_.bytes_per_sector;
+  if (!store_->write(l_.offset + uint64_t(first) * bps, buf, size_t(count) * bps))
+    return Status::medium(crit::kWriteFault, true);
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count; ++it)
+    std::memcpy(it->second.data.data(), buf + size_t(it->first - first) * bps, bps);
+  return Status::success();
+}
+
+Status FatVolume::sector(uint32_t s, uint8_t*& p) {
+  auto it = cache_.find(s);
+  if (it == cache_.end()) {
+    std::vector<uint8_t> data(l_.bytes_per_sector);
+    Status st = read_sectors(s, 1, data.data());
+    if (!st.ok()) return st;
+    it = cache_.emplace(s, Cached{std::move(data), false}).first;
+  }
+  p = it->second.data.data();
+  return Status::success();
+}
+
+Status FatVolume::write_dirty(bool fat_sectors, uint32_t copy) {
+  for (auto& [s, c] : cache_) {
+    if (!c.dirty || in_fat(s) != fat_sectors) continue;
+    uint32_t target = s + copy * l_.sectors_per_fat;
+    Status st = io_check(target, 1, true);
+    if (!st.ok()) return st;
+    if (!store_->write(l_.offset + uint64_t(target) * l_.bytes_per_sector, c.data.data(),
+                       c.data.size()))
+      return Status::medium(crit::kWriteFault, true);
+  }
+  return Status::success();
+}
+
+Status FatVolume::commit() {
+  Status st;
+  for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(true, copy);
+  if (st.ok()) st = write_dirty(false, 0);
+  if (!st.ok()) {
+    abort();
+    return st;
+  }
+  for (auto& [s, c] : cache_) c.dirty = false;
+  if (cache_.size() > kCacheLimitSectors) cache_.clear();
+  return st;
+}
+
+void FatVolume::trim() {
+  if (cache_.size() > kCacheLimitSectors)
+    std::erase_if(cache_, [](const auto& kv) { return !kv.second.dirty; });
+}
+
+void FatVolume::abort() {
+  std::erase_if(cache_, [](const auto& kv) { return kv.second.dirty; });
+  if (cache_.size() > kCacheLimitSectors) cache_.clear();
+  dir_chains_.clear();
+  free_known_ = false;
+  // Handles take their file's start and size from the medium again.
+  for (auto& [slot, weak] : nodes_) {
+    auto node = weak.lock();
+    if (!node) continue;
+    node->chain_valid = false;
+    uint8_t* p = nullptr;
+    if (sector(slot.sector, p).ok()) {
+      node->start = load16(p + slot.offset + dirent::kCluster);
+      node->size = load32(p + slot.offset + dirent::kSize);
+    }
+  }
+}
+
+Status FatVolume::fat_get(uint32_t n, uint32_t& v) {
+  if (n >= l_.cluster_count + 2) return damaged();
+  const uint32_t bps = l_.bytes_per_sector;
+  uint32_t off = l_.fat16 ? n * 2 : n + n / 2;
+  uint32_t s = l_.first_fat_sector + off / bps, o = off % bps;
+  uint8_t *p = nullptr, *q = nullptr;
+  Status st = sector(s, p);
+  if (!st.ok()) return st;
+  if (o + 1 < bps) {
+    q = p + o + 1;
+  } else {
+    st = sector(s + 1, q);
+    if (!st.ok()) return st;
+  }
+  uint32_t w = uint32_t(p[o]) | (uint32_t(*q) << 8);
+  v = l_.fat16 ? w : (n & 1) ? w >> 4 : w & 0xFFF;
+  return Status::success();
+}
+
+Status FatVolume::fat_set(uint32_t n, uint32_t v) {
+  uint32_t old = 0;
+  Status st = fat_get(n, old);
+  if (!st.ok()) return st;
+  const uint32_t bps = l_.bytes_per_sector;
+  uint32_t off = l_.fat16 ? n * 2 : n + n / 2;
+  uint32_t s = l_.first_fat_sector + off / bps, o = off % bps;
+  uint32_t s2 = o + 1 < bps ? s : s + 1;
+  uint8_t *p = nullptr, *q = nullptr;
+  sector(s, p);  // both are cached by fat_get
+  sector(s2, q);
+  q = (s2 == s) ? p + o + 1 : q;
+  uint8_t& lo = p[o];
+  uint8_t& hi = *q;
+  if (l_.fat16) {
+    lo = uint8_t(v);
+    hi = uint8_t(v >> 8);
+  } else if (n & 1) {
+    lo = uint8_t((lo & 0x0F) | ((v & 0x0F) << 4));
+    hi = uint8_t(v >> 4);
+  } else {
+    lo = uint8_t(v);
+    hi = uint8_t((hi & 0xF0) | ((v >> 8) & 0x0F));
+  }
+  mark_dirty(s);
+  mark_dirty(s2);
+  dir_chains_.clear();
+  if (free_known_) {
+    if (old == 0 && v != 0) --free_count_;
+    if (old != 0 && v == 0) ++free_count_;
+  }
+  return Status::success();
+}
+
+Status FatVolume::chain(uint16_t start, std::vector<uint16_t>& out) {
+  out.clear();
+  uint32_t c = start;
+  for (;;) {
+    if (!valid_cluster(c) || out.size() >= l_.cluster_count) return damaged();
+    out.push_back(uint16_t(c));
+    uint32_t v = 0;
+    Status st = fat_get(c, v);
+    if (!st.ok()) return st;
+    if (is_end(v)) return Status::success();
+    c = v;  // 0 (free), 1, bad and reserved values are no valid cluster
+  }
+}
+
+Status FatVolume::count_free() {
+  uint32_t n = 0;
+  for (uint32_t c = 2; c < l_.cluster_count + 2; ++c) {
+    uint32_t v = 0;
+    Status st = fat_get(c, v);
+    if (!st.ok()) return st;
+    if (v == 0) ++n;
+  }
+  free_count_ = n;
+  free_known_ = true;
+  return Status::success();
+}
+
+Status FatVolume::free_clusters(uint32_t& n) {
+  if (!free_known_) {
+    Status st = count_free();
+    if (!st.ok()) return st;
+  }
+  n = free_count_;
+  return Status::success();
+}
+
+Status FatVolume::allocate(uint16_t prev, uint16_t& out, bool link) {
+  out = 0;
+  uint32_t free = 0;
+  Status st = free_clusters(free);
+  if (!st.ok() || free == 0) return st;
+  uint32_t found = 0, v = 0;
+  if (valid_cluster(prev) && valid_cluster(prev + 1u)) {
+    st = fat_get(prev + 1u, v);
+    if (!st.ok()) return st;
+    if (v == 0) found = prev + 1u;
+  }
+  uint32_t c = valid_cluster(hint_) ? hint_ : 2;
+  for (uint32_t i = 0; !found && i < l_.cluster_count; ++i) {
+    st = fat_get(c, v);
+    if (!st.ok()) return st;
+    if (v == 0) found = c;
+    if (++c >= l_.cluster_count + 2) c = 2;
+  }
+  if (!found) return Status::success();
+  st = fat_set(found, end_mark());
+  if (st.ok() && link && prev) st = fat_set(prev, found);
+  if (!st.ok()) return st;
+  hint_ = uint16_t(found);
+  out = uint16_t(found);
+  return Status::success();
+}
+
+Status FatVolume::free_chain(uint16_t start) {
+  uint32_t c = start;
+  const uint32_t bad = l_.fat16 ? kBadCluster16 : kBadCluster12;
+  for (uint32_t steps = 0; valid_cluster(c) && steps <= l_.cluster_count; ++steps) {
+    uint32_t v = 0;
+    Status st = fat_get(c, v);
+    if (!st.ok()) return st;
+    if (v == 0 || v == bad) break;  // not part of a chain: leave it
+    st = fat_set(c, 0);
+    if (!st.ok()) return st;
+    if (is_end(v)) break;
+    c = v;
+  }
+  return Status::success();
+}
+
+Status FatVolume::dir_slot(DirKey dir, uint32_t index, DirSlot& out, bool& past_end) {
+  const uint32_t per_sector = l_.bytes_per_sector / fat::kEntryBytes;
+  past_end = false;
+  out.index = index;
+  out.offset = uint16_t((index % per_sector) * fat::kEntryBytes);
+  if (dir == kRootDir) {
+    if (index >= l_.root_entries) {
+      past_end = true;
+      return Status::success();
+    }
+    out.sector = l_.first_root_sector + index / per_sector;
+    return Status::success();
+  }
+  auto it = dir_chains_.find(dir);
+  if (it == dir_chains_.end()) {
+    std::vector<uint16_t> c;
+    Status st = chain(dir, c);
+    if (!st.ok()) return st;
+    it = dir_chains_.emplace(dir, std::move(c)).first;
+  }
+  const uint32_t per_cluster = cluster_bytes() / fat::kEntryBytes;
+  uint32_t ci = index / per_cluster;
+  if (ci >= it->second.size()) {
+    past_end = true;
+    return Status::success();
+  }
+  out.sector = cluster_sector(it->second[ci]) + (index % per_cluster) / per_sector;
+  return Status::success();
+}
+
+Status FatVolume::zero_cluster(uint16_t cluster) {
+  if (!valid_cluster(cluster)) return damaged();
+  std::vector<uint8_t> zeros(cluster_bytes(), 0);
+  return write_sectors(cluster_sector(cluster), l_.sectors_per_cluster, zeros.data());
+}
+
+Status FatVolume::grow_directory(DirKey dir, bool& added) {
+  added = false;
+  if (dir == kRootDir) return Status::success();
+  std::vector<uint16_t> c;
+  Status st = chain(dir, c);
+  if (!st.ok()) return st;
+  uint16_t fresh = 0;
+  st = allocate(c.back(), fresh, false);
+  if (!st.ok() || fresh == 0) return st;
+  // The zeros and the cluster's end mark reach the medium before the directory's last cluster
+  // is linked to it.
+  st = zero_cluster(fresh);
+  if (st.ok()) st = commit();
+  if (st.ok()) st = fat_set(c.back(), fresh);
+  if (st.ok()) st = commit();
+  if (!st.ok()) {
+    abort();
+    return st;
+  }
+  added = true;
+  return Status::success();
+}
+
+std::shared_ptr<OpenNode> FatVolume::find_node(const DirSlot& slot) {
+  auto it = nodes_.find(slot);
+  if (it == nodes_.end()) return nullptr;
+  auto node = it->second.lock();
+  if (!node) nodes_.erase(it);
+  return node;
+}
+
+std::shared_ptr<OpenNode> FatVolume::open_node(const DirSlot& slot, uint16_t start, uint32_t size) {
+  if (auto node = find_node(slot)) return node;
+  auto node = std::make_shared<OpenNode>();
+  node->slot = slot;
+  node->start = start;
+  node->size = size;
+  nodes_[slot] = node;
+  return node;
+}
+
+void FatVolume::move_node(const DirSlot& from, const DirSlot& to) {
+  auto node = find_node(from);
+  if (!node) return;
+  nodes_.erase(from);
+  node->slot = to;
+  nodes_[to] = node;
+}
+
+std::shared_ptr<FatVolume> mount_store(std::unique_ptr<ImageStore> store,
+                                       const MediumFaults& faults, std::string& error) {
+  FatLayout layout;
+  if (!locate_volume(*store, layout, error)) return nullptr;
+  return std::make_shared<FatVolume>(std::move(store), layout, faults);
+}
+
+std::shared_ptr<FatVolume> mount_image(const std::string& path, const MediumFaults& faults,
+                                       std::string& error) {
+  auto store = open_host_image(path, error);
+  if (!store) return nullptr;
+  auto vol = mount_store(std::move(store), faults, error);
+  if (!vol) error = path + ": " + error;
+  return vol;
+}
+
+}  // namespace pc

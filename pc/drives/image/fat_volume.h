@@ -1,0 +1,179 @@
+// A mounted FAT12/FAT16 volume: its sectors (with the medium's faults), a sector cache, the FAT
+// and directory slots. The drive (fat_drive.h) builds DOS's services on top of it.
+//
+// Consistency rule: operations change cached sectors and then commit(); a commit writes the
+// dirty FAT sectors to every FAT copy, first copy first, then the other dirty sectors. An
+// operation commits at each point where the image must be consistent, in an order that never
+// lets a directory entry point at clusters whose data or FAT links are not yet on the medium.
+// A failing write aborts: the cache drops what was not written and is read again.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "pc/drives/drive.h"
+#include "pc/drives/image/fat_layout.h"
+#include "pc/drives/image/image_store.h"
+
+namespace pc {
+
+// The fields of a 32-byte directory entry.
+namespace dirent {
+constexpr int kName = 0;  // 11 bytes, 8 name + 3 extension
+constexpr int kAttr = 11;
+constexpr int kCase = 12;  // lower-case flags written by other systems
+constexpr int kCreateTenths = 13;
+constexpr int kCreateTime = 14;
+constexpr int kCreateDate = 16;
+constexpr int kAccessDate = 18;
+constexpr int kClusterHigh = 20;
+constexpr int kTime = 22;
+constexpr int kDate = 24;
+constexpr int kCluster = 26;
+constexpr int kSize = 28;
+constexpr uint8_t kEnd = 0x00;       // first name byte: this and every later slot is unused
+constexpr uint8_t kDeleted = 0xE5;   // first name byte: a deleted entry
+constexpr uint8_t kE5Stand = 0x05;   // first name byte standing for a real E5h
+constexpr uint8_t kLongName = 0x0F;  // attribute of a long-name entry
+constexpr uint8_t kLongNameMask = 0x3F;
+constexpr int kLongChecksum = 13;  // long-name entry: checksum of its short name
+constexpr uint8_t kLongOrdinalMask = 0x1F;
+constexpr uint8_t kLongLast = 0x40;  // ordinal flag of the last (first stored) long-name part
+}  // namespace dirent
+
+// The error a damaged volume gives (a cluster chain that loops, leaves the volume or runs into a
+// free or bad cluster; an entry whose start cluster or size is impossible).
+constexpr uint16_t kDamagedVolumeError = err::kInvalidData;
+
+// Critical errors of the medium:
+//   not ready (2)         --fault X:notready: every access
+//   write protect (0)     --fault X:readonly or a read-only image file: every write
+//   CRC error (4)         reading a sector of --fault X:badsector=FIRST-LAST
+//   write fault (0Ah)     writing such a sector, or the host refusing a write
+//   sector not found (8)  a sector past the volume or missing from a truncated image file
+//   general failure (0Ch) the host failing a read
+// Sector numbers of faults are the volume's logical sectors, as interrupt 25h counts them.
+
+// Faults of a test medium.
+struct MediumFaults {
+  bool read_only = false;
+  bool not_ready = false;
+  std::vector<std::pair<uint32_t, uint32_t>> bad_sectors;  // inclusive ranges
+};
+
+// A directory: its first cluster, 0 for the root.
+using DirKey = uint16_t;
+constexpr DirKey kRootDir = 0;
+
+// Where a directory entry lies.
+struct DirSlot {
+  uint32_t sector = 0;
+  uint16_t offset = 0;
+  uint32_t index = 0;
+  bool operator<(const DirSlot& o) const {
+    return sector != o.sector ? sector < o.sector : offset < o.offset;
+  }
+};
+
+// What several handles of one open file share.
+struct OpenNode {
+  DirSlot slot;
+  uint16_t start = 0;
+  uint32_t size = 0;
+  std::vector<uint16_t> chain;  // the file's clusters, once read
+  bool chain_valid = false;
+};
+
+class FatVolume {
+ public:
+  FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout, MediumFaults faults);
+
+  const FatLayout& layout() const { return l_; }
+  uint32_t cluster_bytes() const { return uint32_t(l_.sectors_per_cluster) * l_.bytes_per_sector; }
+  uint32_t cluster_sector(uint32_t cluster) const {
+    return l_.first_data_sector + (cluster - 2) * l_.sectors_per_cluster;
+  }
+  bool valid_cluster(uint32_t c) const { return c >= 2 && c < l_.cluster_count + 2; }
+
+  // The medium. Sector numbers are the volume's logical sectors.
+  Status read_sectors(uint32_t first, uint32_t count, uint8_t* buf);
+  Status write_sectors(uint32_t first, uint32_t count, const uint8_t* buf);
+  // Success, or the critical error that a write would get now (write-protected, not ready).
+  Status check_writable() const;
+  Status check_ready() const;
+
+  // The sector cache. The pointer stays valid until the next commit() or abort().
+  Status sector(uint32_t s, uint8_t*& p);
+  void mark_dirty(uint32_t s) { cache_[s].dirty = true; }
+  Status commit();
+  void abort();
+  // Drops clean sectors when the cache has grown past its limit (a long walk through a large or
+  // damaged directory). Only where no sector pointer is held.
+  void trim();
+
+  // The FAT.
+  bool is_end(uint32_t v) const { return v >= (l_.fat16 ? 0xFFF8u : 0xFF8u); }
+  uint32_t end_mark() const { return l_.fat16 ? 0xFFFFu : 0xFFFu; }
+  Status fat_get(uint32_t n, uint32_t& v);
+  Status fat_set(uint32_t n, uint32_t v);
+  // Follows the chain from `start` (a valid cluster) to its end; an error when it loops, leaves
+  // the volume or runs into a free or bad cluster.
+  Status chain(uint16_t start, std::vector<uint16_t>& out);
+  // Takes a free cluster and marks it as the end of a chain; with `link`, `prev` (when not 0)
+  // is linked to it. Tries the cluster after `prev` first, then scans from the last one taken,
+  // wrapping around. out = 0 when the disk is full.
+  Status allocate(uint16_t prev, uint16_t& out, bool link = true);
+  // Frees the chain from `start`, stopping where it is damaged.
+  Status free_chain(uint16_t start);
+  Status free_clusters(uint32_t& n);
+
+  // Directory slots. past_end when `index` lies beyond the directory's clusters (or the root's
+  // fixed size).
+  Status dir_slot(DirKey dir, uint32_t index, DirSlot& out, bool& past_end);
+  // Appends a zeroed cluster to a subdirectory; added = false when the disk is full.
+  Status grow_directory(DirKey dir, bool& added);
+  // Writes zeros over a cluster (through the cache, so that later reads see them).
+  Status zero_cluster(uint16_t cluster);
+
+  // Open files, shared by their handles.
+  std::shared_ptr<OpenNode> open_node(const DirSlot& slot, uint16_t start, uint32_t size);
+  std::shared_ptr<OpenNode> find_node(const DirSlot& slot);
+  void move_node(const DirSlot& from, const DirSlot& to);
+
+ private:
+  struct Cached {
+    std::vector<uint8_t> data;
+    bool dirty = false;
+  };
+  bool is_bad(uint32_t first, uint32_t count) const;
+  Status io_check(uint32_t first, uint32_t count, bool write) const;
+  Status count_free();
+  bool in_fat(uint32_t s) const {
+    return s >= l_.first_fat_sector && s < l_.first_fat_sector + l_.sectors_per_fat;
+  }
+  Status write_dirty(bool fat_sectors, uint32_t copy);
+
+  std::unique_ptr<ImageStore> store_;
+  FatLayout l_;
+  MediumFaults faults_;
+  std::map<uint32_t, Cached> cache_;
+  std::unordered_map<DirKey, std::vector<uint16_t>> dir_chains_;
+  uint32_t free_count_ = 0;
+  bool free_known_ = false;
+  uint16_t hint_ = 2;
+  std::map<DirSlot, std::weak_ptr<OpenNode>> nodes_;
+};
+
+// Mounts an image file: opens it, finds and checks its volume. Null with a message otherwise;
+// nothing is written.
+std::shared_ptr<FatVolume> mount_image(const std::string& path, const MediumFaults& faults,
+                                       std::string& error);
+// The same for an image in memory (tests and the fuzz target).
+std::shared_ptr<FatVolume> mount_store(std::unique_ptr<ImageStore> store,
+                                       const MediumFaults& faults, std::string& error);
+
+}  // namespace pc

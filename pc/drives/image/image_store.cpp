@@ -1,0 +1,89 @@
+#include "pc/drives/image/image_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+class HostImage : public ImageStore {
+ public:
+  HostImage(int fd, uint64_t size, bool writable) : fd_(fd), size_(size), writable_(writable) {}
+  ~HostImage() override { ::close(fd_); }
+  uint64_t size() const override { return size_; }
+  bool writable() const override { return writable_; }
+
+  bool read(uint64_t offset, uint8_t* buf, size_t n) override {
+    if (!in_range(offset, n)) return false;
+    return transfer(offset, n, [&](size_t done, size_t left, off_t at) {
+      return ::pread(fd_, buf + done, left, at);
+    });
+  }
+
+  bool write(uint64_t offset, const uint8_t* buf, size_t n) override {
+    if (!writable_ || !in_range(offset, n)) return false;
+    return transfer(offset, n, [&](size_t done, size_t left, off_t at) {
+      return ::pwrite(fd_, buf + done, left, at);
+    });
+  }
+
+ private:
+  bool in_range(uint64_t offset, size_t n) const { return offset <= size_ && n <= size_ - offset; }
+
+  template <typename Op>
+  static bool transfer(uint64_t offset, size_t n, Op op) {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = op(done, n - done, off_t(offset + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      done += size_t(r);
+    }
+    return true;
+  }
+
+  int fd_;
+  uint64_t size_;
+  bool writable_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageStore> open_host_image(const std::string& path, std::string& error) {
+  bool writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = path + ": not a disk-image file";
+    return nullptr;
+  }
+  return std::make_unique<HostImage>(fd, uint64_t(st.st_size), writable);
+}
+
+bool MemoryImage::read(uint64_t offset, uint8_t* buf, size_t n) {
+  if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+  if (n) std::memcpy(buf, bytes_.data() + offset, n);
+  return true;
+}
+
+bool MemoryImage::write(uint64_t offset, const uint8_t* buf, size_t n) {
+  if (!writable_ || offset > bytes_.size() || n > bytes_.size() - offset) return false;
+  if (n) std::memcpy(bytes_.data() + offset, buf, n);
+  return true;
+}
+
+}  // namespace pc
