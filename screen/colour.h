@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "config/colour_tables.h"
+
 namespace screen {
 
 enum class ColourClass : uint8_t {
@@ -18,7 +20,7 @@ constexpr int kColourClasses = 5;
 using ColourTable = std::array<uint8_t, kColourClasses>;
 
 // What both colour tables hold until the colour-setup program changes them: black and white.
-constexpr ColourTable kDefaultColourTable = {0x70, 0x07, 0x07, 0x0F, 0x07};
+constexpr ColourTable kDefaultColourTable = config::kDefaultColours;
 
 // The BIOS's own attribute for text: light grey on black.
 constexpr uint8_t kPlainAttribute = 0x07;

@@ -1,12 +1,18 @@
 #include "tvn/app/banner.h"
 
-tvn::BannerBlock tvn_banner __attribute__((used)) = {
-    "\r\n"
-    "198804121\r\n"
-    "TARVO II Network Manager  (C) 1988 Branmor Systems\r\n"
-    "Branmor Systems, 1410 Harbor Road, Millbrook, NY 12545\r\n"
-    "Orders (800) 555-0148   Support (715) 555-0172\r\n"
-    "\x1a",
-    {0x70, 0x07, 0x07, 0x0F, 0x07},
-    {0x70, 0x07, 0x07, 0x0F, 0x07},
-};
+namespace {
+
+constexpr tvn::BannerBlock make_banner_block() {
+  tvn::BannerBlock b{};
+  for (size_t i = 0; i < tvn::kBannerLength; ++i) b.banner[i] = tvn::kBannerText[i];
+  for (int i = 0; i < config::kColourTableSize; ++i) {
+    b.mono_colours[i] = config::kDefaultColours[size_t(i)];
+    b.colour_colours[i] = config::kDefaultColours[size_t(i)];
+  }
+  return b;
+}
+
+}  // namespace
+
+// Built at compile time: the executable holds the banner once, here, followed by the tables.
+constinit tvn::BannerBlock tvn_banner __attribute__((used)) = make_banner_block();
