@@ -10,7 +10,7 @@
 
 #include "program/elf_file.h"
 #include "program/run_program.h"
-#include "tvn/banner.h"
+#include "tvn/app/banner.h"
 
 namespace {
 
