@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 namespace config {
 
