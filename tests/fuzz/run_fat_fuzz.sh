@@ -10,7 +10,8 @@ PATH="$PATH:/usr/sbin:/sbin"
 mkdir -p "$work/seeds" "$work/corpus"
 cxx=${FUZZ_CXX:-clang++}
 sources="$src/tests/fuzz/fat_fuzz.cpp $src/pc/drives/image/image_store.cpp $src/pc/drives/image/fat_layout.cpp
-  $src/pc/drives/image/fat_volume.cpp $src/pc/drives/image/fat_drive.cpp"
+  $src/pc/drives/image/fat_volume.cpp $src/pc/drives/image/fat_file.cpp
+  $src/pc/drives/image/fat_drive.cpp"
 # shellcheck disable=SC2086
 $cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" $sources -o "$work/fat_fuzz"

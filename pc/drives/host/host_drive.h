@@ -23,8 +23,7 @@
 //   medium and an I/O error a general failure (critical errors).
 //
 // Directory listings are kept per directory and read again only when the directory's host
-// modification time changes; the drive's own changes update them in place. An entry keeps its
-// place in the listing for the run, so searches in progress are not disturbed.
+// modification time changes (pc/drives/host/host_listing.h).
 //
 // A search going through a listing asks the host about each entry once (its status and, for
 // what DOS keeps there, the extended attribute) and about the directory only where that can
@@ -34,25 +33,20 @@
 // decision to them, else from the host's own access check.
 #pragma once
 
-#include <sys/types.h>
-
-#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
+#include "pc/base/unique_fd.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host/host_listing.h"
+#include "pc/drives/host/host_root.h"
 
 namespace pc {
-
-struct HostStat;
 
 class HostDrive : public Drive {
  public:
   // Null when root is no directory that can be opened.
   static std::shared_ptr<HostDrive> open(const std::string& root);
-  ~HostDrive() override;
   HostDrive(const HostDrive&) = delete;
   HostDrive& operator=(const HostDrive&) = delete;
 
@@ -70,71 +64,29 @@ class HostDrive : public Drive {
   Status free_space(FreeSpace& out) override;
   std::optional<std::string> host_path(const DosPath& path) override;
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) override;
-  std::string host_start_directory() const override { return root_; }
+  std::string host_start_directory() const override { return root_.path(); }
 
  private:
-  struct Entry {
-    std::string host;  // the host's name
-    std::string dos;   // DOS name, "NAME.EXT"
-    bool dir = false;
-    bool alive = false;  // false once the host name is gone (the slot stays for the run)
-  };
-  // Where the owner, group and mode bits alone decide write access (see write_refused).
-  struct ModeRule {
-    bool applies = false;
-    dev_t dev = 0;           // the one file system it was taken on
-    uid_t fsuid = 0;         // the process's file user id
-    bool overrides = false;  // the process may override file permissions
-  };
-  struct Listing {
-    DosPath path;     // DOS path of the directory
-    std::string rel;  // host path below the root, "" for the root
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, size_t> by_host;
-    std::unordered_map<std::string, size_t> by_dos;  // living entries only
-    int64_t mtime_sec = 0, mtime_nsec = 0;
-    ino_t ino = 0;
-    dev_t dev = 0;
-    bool scanned = false;
-    bool gone = false;   // removed or renamed through DOS: searches on it end
-    uint32_t key = 0;    // its index in listings_
-    ModeRule mode_rule;  // taken again when a search starts
-  };
   // What a description reads: everything, or only what decides access (no extended attribute
   // for a file, where it holds neither the directory nor the read-only bit).
   enum class Detail { kAll, kAccess };
 
-  HostDrive(int root_fd, std::string root);
+  explicit HostDrive(HostRoot root);
 
-  Status listing_for(const DosPath& dir, Listing*& out);
-  Status refresh(Listing& l);
-  Status scan(Listing& l);
-  bool visible(int dir_fd, const Listing& l, const std::string& name, unsigned char type,
-               bool& is_dir);
-  Status locate(const DosPath& path, Listing*& parent, size_t& index);
-  Status describe(const Listing& l, const Entry& e, DirEntry& out, Detail detail = Detail::kAll);
-  Status describe_listed(Listing& l, size_t index, DirEntry& out);
-  void describe_status(const Entry& e, const HostStat& st, const ModeRule& rule, Detail detail,
+  Status describe(const HostListing& l, const HostEntry& e, DirEntry& out,
+                  Detail detail = Detail::kAll);
+  Status describe_listed(HostListing& l, size_t index, DirEntry& out);
+  void describe_status(const HostEntry& e, const HostStat& st, const ModeRule& rule, Detail detail,
                        DirEntry& out);
-  bool write_refused(const HostStat& st, const ModeRule& rule);
-  void take_mode_rule(Listing& l);
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
-  void add_entry(Listing& l, const std::string& host, const std::string& dos, bool dir);
-  void drop_entry(Listing& l, size_t index);
-  void note_change(Listing& l, int dir_fd);
-  void forget_listings_under(const DosPath& path);
-  int open_beneath(const std::string& rel, int flags, mode_t mode = 0) const;
-  int open_parent(const Listing& l) const;
-  std::string full_path(const std::string& rel) const;
-  static std::string child_rel(const Listing& l, const std::string& host);
-  void point_at(const Listing& l, const Entry& e);
-  uint8_t stored_bits(const std::string& rel, bool& present) const;
-  Status store_bits(const std::string& rel, uint8_t bits, bool dir, bool present);
+  // Opens an existing file for reading or writing, after DOS's checks: a directory or, for
+  // writing, a read-only file is error 5.
+  Status open_existing(const HostListing& l, const HostEntry& e, int flags, bool write,
+                       uint16_t not_found, UniqueFd& out);
+  void point_at(const HostListing& l, const HostEntry& e);
 
-  int root_fd_;
-  std::string root_;                                // real path of the root
-  std::vector<std::unique_ptr<Listing>> listings_;  // the key of a directory is its index
-  std::map<DosPath, uint32_t> keys_;
+  HostRoot root_;
+  HostListings listings_;
   // The entry last pointed at (point_at): its full host path, and its path below the root
   // inside it. Kept so that a listing builds no path of its own per entry.
   std::string path_;

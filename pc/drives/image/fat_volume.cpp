@@ -11,10 +11,6 @@ namespace {
 // Clean sectors kept between operations; past this the cache starts afresh.
 constexpr size_t kCacheLimitSectors = 4096;
 constexpr uint32_t kBadCluster12 = 0xFF7, kBadCluster16 = 0xFFF7;
-
-Status damaged() {
-  return Status::fail(kDamagedVolumeError);
-}
 }  // namespace
 
 FatVolume::FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout,
@@ -139,7 +135,7 @@ void FatVolume::abort() {
 }
 
 Status FatVolume::fat_get(uint32_t n, uint32_t& v) {
-  if (n >= l_.cluster_count + 2) return damaged();
+  if (n >= l_.cluster_count + 2) return damaged_volume();
   const uint32_t bps = l_.bytes_per_sector;
   uint32_t off = l_.fat16 ? n * 2 : n + n / 2;
   uint32_t s = l_.first_fat_sector + off / bps, o = off % bps;
@@ -195,7 +191,7 @@ Status FatVolume::chain(uint16_t start, std::vector<uint16_t>& out) {
   out.clear();
   uint32_t c = start;
   for (;;) {
-    if (!valid_cluster(c) || out.size() >= l_.cluster_count) return damaged();
+    if (!valid_cluster(c) || out.size() >= l_.cluster_count) return damaged_volume();
     out.push_back(uint16_t(c));
     uint32_t v = 0;
     Status st = fat_get(c, v);
@@ -301,7 +297,7 @@ Status FatVolume::dir_slot(DirKey dir, uint32_t index, DirSlot& out, bool& past_
 }
 
 Status FatVolume::zero_cluster(uint16_t cluster) {
-  if (!valid_cluster(cluster)) return damaged();
+  if (!valid_cluster(cluster)) return damaged_volume();
   std::vector<uint8_t> zeros(cluster_bytes(), 0);
   return write_sectors(cluster_sector(cluster), l_.sectors_per_cluster, zeros.data());
 }

@@ -48,6 +48,9 @@ constexpr uint8_t kLongLast = 0x40;  // ordinal flag of the last (first stored) 
 // The error a damaged volume gives (a cluster chain that loops, leaves the volume or runs into a
 // free or bad cluster; an entry whose start cluster or size is impossible).
 constexpr uint16_t kDamagedVolumeError = err::kInvalidData;
+inline Status damaged_volume() {
+  return Status::fail(kDamagedVolumeError);
+}
 
 // Critical errors of the medium:
 //   not ready (2)         --fault X:notready: every access

@@ -1,0 +1,151 @@
+#include "pc/drives/host/host_root.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/bios/timer.h"
+
+namespace pc {
+
+namespace {
+
+constexpr unsigned kStatxWanted =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_MTIME | STATX_SIZE;
+
+}  // namespace
+
+Status errno_status(int e, uint16_t not_found, bool write) {
+  switch (e) {
+    case ENOENT:
+    case ELOOP:
+    case EXDEV:
+      return Status::fail(not_found);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return Status::fail(err::kPathNotFound);
+    case EMFILE:
+    case ENFILE:
+      return Status::fail(err::kTooManyOpenFiles);
+    case EROFS:
+      return Status::medium(crit::kWriteProtect, true);
+    case EIO:
+      return Status::medium(crit::kGeneralFailure, write);
+    default:
+      return Status::fail(err::kAccessDenied);
+  }
+}
+
+const char* rel_or_dot(const std::string& rel) {
+  return rel.empty() ? "." : rel.c_str();
+}
+
+std::string parent_rel(const std::string& rel) {
+  const size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? std::string() : rel.substr(0, slash);
+}
+
+bool host_stat(int dir_fd, const char* path, int flags, HostStat& out) {
+  struct statx sx {};
+  if (statx(dir_fd, path, flags, kStatxWanted, &sx) == 0) {
+    out.mode = sx.stx_mode;
+    out.uid = sx.stx_uid;
+    out.gid = sx.stx_gid;
+    out.size = sx.stx_size;
+    out.mtime = timespec{time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)};
+    out.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.immutable_known = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+    out.immutable = (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    return true;
+  }
+  if (errno != ENOSYS && errno != EPERM) return false;
+  struct stat st {};
+  if (fstatat(dir_fd, path, &st, flags) != 0) return false;
+  out = HostStat{};
+  out.mode = st.st_mode;
+  out.uid = st.st_uid;
+  out.gid = st.st_gid;
+  out.size = uint64_t(st.st_size);
+  out.mtime = st.st_mtim;
+  out.dev = st.st_dev;
+  return true;
+}
+
+void host_time_to_dos(const timespec& ts, uint16_t& date, uint16_t& time) {
+  const time_t t = ts.tv_sec;
+  tm local{};
+  localtime_r(&t, &local);
+  Timer::to_dos(int64_t(t) + local.tm_gmtoff, date, time);
+}
+
+timespec dos_time_to_host(uint16_t date, uint16_t time) {
+  const time_t local = time_t(Timer::from_dos(date, time));
+  tm fields{};
+  gmtime_r(&local, &fields);
+  fields.tm_isdst = -1;
+  return timespec{mktime(&fields), 0};
+}
+
+std::optional<HostRoot> HostRoot::open(const std::string& root) {
+  char* real = realpath(root.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string real_root = real;
+  ::free(real);
+  UniqueFd fd(::open(real_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  return HostRoot(std::move(fd), std::move(real_root));
+}
+
+std::string HostRoot::full_path(const std::string& rel) const {
+  if (rel.empty()) return path_;
+  return path_ == "/" ? "/" + rel : path_ + "/" + rel;
+}
+
+UniqueFd HostRoot::open_beneath(const std::string& rel, int flags, mode_t mode) const {
+  open_how how{};
+  how.flags = uint64_t(flags);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const long fd = syscall(SYS_openat2, fd_.get(), rel_or_dot(rel), &how, sizeof how);
+  if (fd >= 0) return UniqueFd(int(fd));
+  if (errno != ENOSYS) return UniqueFd();
+  // Kernels without openat2: open, then check where the descriptor really is.
+  UniqueFd plain(openat(fd_.get(), rel_or_dot(rel), flags, mode));
+  if (!plain) return plain;
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", plain.get());
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n > 0) {
+    const std::string where(target, size_t(n));
+    const std::string inside = prefix();
+    if (where == path_ || where.compare(0, inside.size(), inside) == 0) return plain;
+  }
+  plain.reset();
+  errno = EXDEV;
+  return UniqueFd();
+}
+
+UniqueFd HostRoot::open_directory(const std::string& rel) const {
+  return open_beneath(rel, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+Status HostRoot::open_regular(const std::string& rel, int flags, uint16_t not_found, bool write,
+                              UniqueFd& out) const {
+  UniqueFd fd = open_beneath(rel, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (!fd) return errno_status(errno, not_found, write);
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::fail(err::kAccessDenied);
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  out = std::move(fd);
+  return Status::success();
+}
+
+}  // namespace pc

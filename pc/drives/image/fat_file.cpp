@@ -1,0 +1,281 @@
+#include "pc/drives/image/fat_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/bios/memory.h"
+
+namespace pc {
+
+namespace {
+
+uint32_t div_up(uint64_t a, uint32_t b) {
+  return uint32_t((a + b - 1) / b);
+}
+
+class FatFile : public File {
+ public:
+  FatFile(std::shared_ptr<FatVolume> vol, std::shared_ptr<OpenNode> node, uint8_t mode,
+          Drive::Clock clock)
+      : vol_(std::move(vol)), node_(std::move(node)), mode_(mode), clock_(std::move(clock)) {}
+
+  Status read(uint8_t* buf, uint32_t n, uint32_t& done) override;
+  Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override;
+  uint64_t position() const override { return pos_; }
+  void set_position(uint64_t pos) override { pos_ = pos; }
+  uint64_t size() const override { return node_ ? node_->size : 0; }
+  Status get_time(uint16_t& time, uint16_t& date) override;
+  Status set_time(uint16_t time, uint16_t date) override;
+  Status close() override;
+
+ private:
+  Status load_chain();
+  Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n);
+  Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done);
+  Status truncate_to(uint32_t size);
+  Status update_entry(uint32_t size, uint16_t start, bool stamp);
+
+  std::shared_ptr<FatVolume> vol_;
+  std::shared_ptr<OpenNode> node_;
+  uint8_t mode_;
+  Drive::Clock clock_;
+  uint64_t pos_ = 0;
+  bool modified_ = false;
+  bool time_set_ = false;
+};
+
+Status FatFile::load_chain() {
+  if (node_->chain_valid) return Status::success();
+  node_->chain.clear();
+  if (node_->start == 0) {
+    if (node_->size != 0) return damaged_volume();
+  } else {
+    Status st = vol_->chain(node_->start, node_->chain);
+    if (!st.ok()) return st;
+    if (node_->chain.size() < div_up(node_->size, vol_->cluster_bytes())) return damaged_volume();
+  }
+  node_->chain_valid = true;
+  return Status::success();
+}
+
+// Moves n bytes between the file's clusters at `pos` (inside the chain) and `in` (a read) or
+// `out` (a write; null writes zeros). Whole sectors go in runs over contiguous clusters.
+Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n) {
+  const FatLayout& l = vol_->layout();
+  const uint32_t bps = l.bytes_per_sector, cb = vol_->cluster_bytes();
+  const std::vector<uint16_t>& chain = node_->chain;
+  std::vector<uint8_t> scratch;
+  std::vector<uint8_t> zeros;
+  uint32_t moved = 0;
+  while (moved < n) {
+    uint64_t p = pos + moved;
+    size_t ci = size_t(p / cb);
+    if (ci >= chain.size()) return damaged_volume();
+    uint32_t in_cluster = uint32_t(p % cb);
+    uint32_t sector = vol_->cluster_sector(chain[ci]) + in_cluster / bps;
+    uint32_t in_sector = in_cluster % bps;
+    uint32_t left = n - moved;
+    Status st;
+    if (in_sector != 0 || left < bps) {
+      // A part of one sector: read it, and for a write change the part and put it back.
+      uint32_t part = std::min(left, bps - in_sector);
+      scratch.resize(bps);
+      st = vol_->read_sectors(sector, 1, scratch.data());
+      if (!st.ok()) return st;
+      if (in) {
+        std::memcpy(in + moved, scratch.data() + in_sector, part);
+      } else {
+        if (out)
+          std::memcpy(scratch.data() + in_sector, out + moved, part);
+        else
+          std::memset(scratch.data() + in_sector, 0, part);
+        st = vol_->write_sectors(sector, 1, scratch.data());
+        if (!st.ok()) return st;
+      }
+      moved += part;
+      continue;
+    }
+    // Whole sectors: to the end of this cluster and on through the clusters that follow it.
+    uint32_t run = std::min(left / bps, l.sectors_per_cluster - in_cluster / bps);
+    for (size_t next = ci + 1;
+         run < left / bps && next < chain.size() && chain[next] == chain[next - 1] + 1; ++next)
+      run = std::min(left / bps, run + l.sectors_per_cluster);
+    uint32_t bytes = run * bps;
+    if (in) {
+      st = vol_->read_sectors(sector, run, in + moved);
+    } else if (out) {
+      st = vol_->write_sectors(sector, run, out + moved);
+    } else {
+      zeros.assign(bytes, 0);
+      st = vol_->write_sectors(sector, run, zeros.data());
+    }
+    if (!st.ok()) return st;
+    moved += bytes;
+  }
+  return Status::success();
+}
+
+Status FatFile::read(uint8_t* buf, uint32_t n, uint32_t& done) {
+  done = 0;
+  if (!node_) return Status::fail(err::kInvalidHandle);
+  if ((mode_ & 3) == 1) return Status::fail(err::kAccessDenied);
+  Status st = vol_->check_ready();
+  if (!st.ok()) return st;
+  if (pos_ >= node_->size) return Status::success();
+  uint32_t m = uint32_t(std::min<uint64_t>(n, node_->size - pos_));
+  st = load_chain();
+  if (st.ok()) st = transfer(pos_, buf, nullptr, m);
+  if (!st.ok()) return st;
+  done = m;
+  pos_ += m;
+  return Status::success();
+}
+
+Status FatFile::update_entry(uint32_t size, uint16_t start, bool stamp) {
+  uint8_t* p = nullptr;
+  Status st = vol_->sector(node_->slot.sector, p);
+  if (!st.ok()) return st;
+  uint8_t* e = p + node_->slot.offset;
+  store32(e + dirent::kSize, size);
+  store16(e + dirent::kCluster, start);
+  store16(e + dirent::kClusterHigh, 0);
+  e[dirent::kAttr] |= attr::kArchive;
+  if (stamp) {
+    uint16_t time = 0, date = 0;
+    clock_(time, date);
+    store16(e + dirent::kTime, time);
+    store16(e + dirent::kDate, date);
+  }
+  vol_->mark_dirty(node_->slot.sector);
+  return vol_->commit();
+}
+
+// Writes buf (null: zeros) at the position, extending the file with zeros when the position
+// lies past its end. New clusters are chained among themselves and filled first, then linked to
+// the file's last cluster, then the entry gets the new size.
+Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
+  const uint32_t cb = vol_->cluster_bytes();
+  const uint64_t end = std::min<uint64_t>(pos_ + n, 0xFFFFFFFFu);
+  std::vector<uint16_t>& chain = node_->chain;
+  const size_t old_clusters = chain.size();
+  uint32_t need = div_up(end, cb);
+  Status st;
+  while (chain.size() < need) {
+    uint16_t c = 0;
+    bool first_new = chain.size() == old_clusters;
+    st = vol_->allocate(chain.empty() ? 0 : chain.back(), c, !first_new);
+    if (!st.ok() || c == 0) break;
+    chain.push_back(c);
+  }
+  if (st.ok()) {
+    const uint64_t capacity = uint64_t(chain.size()) * cb;
+    const uint64_t stop = std::min(end, capacity);
+    const uint32_t size = node_->size;
+    if (size < pos_ && size < stop)
+      st = transfer(size, nullptr, nullptr, uint32_t(std::min<uint64_t>(pos_, stop) - size));
+    if (st.ok() && stop > pos_ && n > 0) st = transfer(pos_, nullptr, buf, uint32_t(stop - pos_));
+    if (st.ok()) st = vol_->commit();
+    if (st.ok() && chain.size() > old_clusters && old_clusters > 0)
+      st = vol_->fat_set(chain[old_clusters - 1], chain[old_clusters]);
+    if (st.ok()) st = vol_->commit();
+    const uint32_t new_size = uint32_t(std::max<uint64_t>(size, stop));
+    const uint16_t start = chain.empty() ? 0 : chain[0];
+    if (st.ok()) st = update_entry(new_size, start, false);
+    if (st.ok()) {
+      node_->size = new_size;
+      node_->start = start;
+      done = stop > pos_ ? uint32_t(stop - pos_) : 0;
+      pos_ += done;
+      modified_ = true;
+      return st;
+    }
+  }
+  vol_->abort();
+  return st;
+}
+
+// The entry takes the shorter size before the clusters past it are cut off and freed.
+Status FatFile::truncate_to(uint32_t size) {
+  std::vector<uint16_t>& chain = node_->chain;
+  const uint32_t keep = div_up(size, vol_->cluster_bytes());
+  const uint16_t start = keep == 0 ? 0 : chain[0];
+  Status st = update_entry(size, start, false);
+  if (st.ok() && keep < chain.size()) {
+    if (keep > 0) {
+      st = vol_->fat_set(chain[keep - 1], vol_->end_mark());
+      if (st.ok()) st = vol_->commit();
+    }
+    if (st.ok()) st = vol_->free_chain(chain[keep]);
+    if (st.ok()) st = vol_->commit();
+  }
+  if (!st.ok()) {
+    vol_->abort();
+    return st;
+  }
+  chain.resize(std::min<size_t>(chain.size(), keep));
+  node_->size = size;
+  node_->start = start;
+  modified_ = true;
+  return st;
+}
+
+Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
+  done = 0;
+  if (!node_) return Status::fail(err::kInvalidHandle);
+  if ((mode_ & 3) == 0) return Status::fail(err::kAccessDenied);
+  Status st = vol_->check_writable();
+  if (st.ok()) st = load_chain();
+  if (!st.ok()) return st;
+  if (n == 0) {
+    if (pos_ < node_->size) return truncate_to(uint32_t(pos_));
+    if (pos_ > node_->size) return write_range(nullptr, 0, done);
+    return Status::success();
+  }
+  return write_range(buf, n, done);
+}
+
+Status FatFile::get_time(uint16_t& time, uint16_t& date) {
+  if (!node_) return Status::fail(err::kInvalidHandle);
+  uint8_t* p = nullptr;
+  Status st = vol_->sector(node_->slot.sector, p);
+  if (!st.ok()) return st;
+  time = load16(p + node_->slot.offset + dirent::kTime);
+  date = load16(p + node_->slot.offset + dirent::kDate);
+  return st;
+}
+
+Status FatFile::set_time(uint16_t time, uint16_t date) {
+  if (!node_) return Status::fail(err::kInvalidHandle);
+  Status st = vol_->check_writable();
+  uint8_t* p = nullptr;
+  if (st.ok()) st = vol_->sector(node_->slot.sector, p);
+  if (!st.ok()) return st;
+  store16(p + node_->slot.offset + dirent::kTime, time);
+  store16(p + node_->slot.offset + dirent::kDate, date);
+  vol_->mark_dirty(node_->slot.sector);
+  st = vol_->commit();
+  if (st.ok()) time_set_ = true;
+  return st;
+}
+
+Status FatFile::close() {
+  if (!node_) return Status::fail(err::kInvalidHandle);
+  Status st;
+  if (modified_ && !time_set_) {
+    st = vol_->check_writable();
+    if (st.ok()) st = update_entry(node_->size, node_->start, true);
+  }
+  if (!st.ok()) return st;
+  node_.reset();
+  return st;
+}
+
+}  // namespace
+
+std::unique_ptr<File> make_fat_file(std::shared_ptr<FatVolume> volume,
+                                    std::shared_ptr<OpenNode> node, uint8_t mode,
+                                    Drive::Clock clock) {
+  return std::make_unique<FatFile>(std::move(volume), std::move(node), mode, std::move(clock));
+}
+
+}  // namespace pc
