@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "pc/base/printable.h"
 #include "pc/drives/mount.h"
 #include "pc/frontend/headless.h"
 #include "pc/frontend/make_front_end.h"
@@ -251,7 +252,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
   Options options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) {
-    fprintf(stderr, "%s: %s\n", name, error.c_str());
+    fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }
   if (options.help) {
@@ -267,7 +268,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
     fe = make_front_end(options, error);
   }
   if (!fe) {
-    fprintf(stderr, "%s: %s\n", name, error.c_str());
+    fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }
   std::unique_ptr<Machine> machine =
@@ -277,7 +278,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
   Machine& m = *machine;
   const uint8_t single_floppy_byte = m.memory().read8(addr::kSingleFloppyDrive);
   if (!mount_drives(m, options, error)) {
-    fprintf(stderr, "%s: %s\n", name, error.c_str());
+    fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }
   if (join) {
@@ -298,11 +299,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
   } catch (const std::exception& e) {
     if (join) give_back_process_memory(m);
     m.front_end().finish(m.video().view(), 70);
-    fprintf(stderr, "%s: %s\n", name, e.what());
+    fprintf(stderr, "%s: %s\n", name, printable(e.what()).c_str());
     return 70;
   }
   if (join) give_back_process_memory(m);
-  m.front_end().finish(m.video().view(), code);
+  if (!m.front_end().finish(m.video().view(), code)) return kExitDumpFailed;
   if (code == 0 && !report_exit_directory(m)) {
     fprintf(stderr, "%s: cannot write the directory to $%s\n", name, kExitDirectoryVariable);
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/base/printable.h"
 #include "pc/machine.h"
 #include "tvn/app/signature_stub.h"
 
@@ -64,7 +65,8 @@ int tvnflag_main(pc::Machine& m) {
   for (const std::string& w : words) {
     const int d = drive_of(w);
     if (d < 0) {
-      std::fprintf(stderr, "tvnflag: '%s' is no drive letter\n%s", w.c_str(), kUsage);
+      std::fprintf(stderr, "tvnflag: '%s' is no drive letter\n%s", pc::printable(w).c_str(),
+                   kUsage);
       return kExitUsage;
     }
     drives.push_back(d);

@@ -44,5 +44,7 @@ std::string options_help(const char* program);
 
 constexpr int kExitBadOption = 64;
 constexpr int kExitScriptDry = 3;
+// The run ended but its screen dump (--dump, --dump-attrs) could not be written.
+constexpr int kExitDumpFailed = 74;
 
 }  // namespace pc

@@ -32,7 +32,8 @@ class FrontEnd {
     (void)ms;
   }
   // The program has ended with this exit status: dump the screen, give the terminal back.
-  virtual void finish(const ScreenView& view, int status) = 0;
+  // Returns false when a screen dump could not be written (the error is on stderr).
+  virtual bool finish(const ScreenView& view, int status) = 0;
 };
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc/base/printable.h"
 #include "pc/frontend/key_entry.h"
 #include "pc/frontend/screen_dump.h"
 #include "pc/machine.h"
@@ -66,10 +67,12 @@ void HeadlessFrontEnd::tone(unsigned hz, unsigned ms) {
   tones_.push_back(Tone{hz, ms});
 }
 
-void HeadlessFrontEnd::finish(const ScreenView& view, int status) {
+bool HeadlessFrontEnd::finish(const ScreenView& view, int status) {
   (void)status;
   std::string error;
-  if (!write_screen_dumps(view, dump_, dump_attrs_, error)) fprintf(stderr, "%s\n", error.c_str());
+  if (write_screen_dumps(view, dump_, dump_attrs_, error)) return true;
+  fprintf(stderr, "%s\n", printable(error).c_str());
+  return false;
 }
 
 }  // namespace pc

@@ -47,7 +47,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void step_aside() override {}
   void come_back() override {}
   void tone(unsigned hz, unsigned ms) override;
-  void finish(const ScreenView& view, int status) override;
+  bool finish(const ScreenView& view, int status) override;
 
   // The tones and bells of the run (a bell is hz 0), in order.
   const std::vector<Tone>& tones() const { return tones_; }

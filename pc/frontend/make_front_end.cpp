@@ -1,5 +1,8 @@
 #include "pc/frontend/make_front_end.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,9 +46,31 @@ bool read_script(const std::string& name, std::string& text, std::string& error)
   return true;
 }
 
+// A dump that could not be written would leave a run that looks successful without its result:
+// the file is opened (made when missing) before the program starts.
+bool check_dump_path(const char* option, const std::optional<std::string>& path,
+                     std::string& error) {
+  if (!path) return true;
+  if (path->empty()) {
+    error = std::string(option) + " wants a file name";
+    return false;
+  }
+  const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    error = std::string(option) + ": cannot write " + *path + ": " + strerror(errno);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<FrontEnd> make_front_end(const Options& o, std::string& error) {
+  if (!check_dump_path("--dump", o.dump, error) ||
+      !check_dump_path("--dump-attrs", o.dump_attrs, error)) {
+    return nullptr;
+  }
   if (!o.keys) {
     auto t = TerminalFrontEnd::open(o, error);
     return t ? std::unique_ptr<FrontEnd>(std::move(t)) : nullptr;

@@ -13,7 +13,7 @@ class NullFrontEnd : public FrontEnd {
   bool collect_input(Machine&, bool) override { return false; }
   void step_aside() override {}
   void come_back() override {}
-  void finish(const ScreenView&, int) override {}
+  bool finish(const ScreenView&, int) override { return true; }
 };
 
 }  // namespace pc

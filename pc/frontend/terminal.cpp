@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/base/printable.h"
 #include "pc/frontend/bios_keys.h"
 #include "pc/frontend/key_entry.h"
 #include "pc/frontend/screen_dump.h"
@@ -508,12 +509,14 @@ void TerminalFrontEnd::tone(unsigned hz, unsigned ms) {
   if (started_) write_all("\a");
 }
 
-void TerminalFrontEnd::finish(const ScreenView& view, int status) {
+bool TerminalFrontEnd::finish(const ScreenView& view, int status) {
   (void)status;
   present(view);
   give_back_terminal();
   std::string error;
-  if (!write_screen_dumps(view, dump_, dump_attrs_, error)) fprintf(stderr, "%s\n", error.c_str());
+  if (write_screen_dumps(view, dump_, dump_attrs_, error)) return true;
+  fprintf(stderr, "%s\n", printable(error).c_str());
+  return false;
 }
 
 }  // namespace pc

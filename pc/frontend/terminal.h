@@ -56,7 +56,7 @@ class TerminalFrontEnd : public FrontEnd {
   void step_aside() override;
   void come_back() override;
   void tone(unsigned hz, unsigned ms) override;
-  void finish(const ScreenView& view, int status) override;
+  bool finish(const ScreenView& view, int status) override;
 
  private:
   TerminalFrontEnd(int fd, const Options& o);

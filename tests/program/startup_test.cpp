@@ -103,12 +103,35 @@ TEST(Startup, MachineRefusesBadOptionsBeforeTheProgramStarts) {
       {"--drive", "C=/no/such/directory"},
       {"--clock", "yesterday"},
       {"--video-mode", "99"},
+      {"--dump", "/nonexistent/dir/out.txt"},  // run_headless's own --dump comes first
+      {"--dump", ""},
+      {"--dump-attrs", "/nonexistent/dir/attrs.txt"},
   };
   for (const std::vector<std::string>& args : bad) {
     const RunResult r = run_headless(TVN_BIN, args, "");
     EXPECT_EQ(r.status, 64) << args[0];
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.screen.empty()) << args[0] << ": the program must not have run";
+  }
+}
+
+// A dump that fails at the end must not look like the headless run's normal end.
+TEST(Startup, DumpThatCannotBeWrittenGivesItsOwnStatus) {
+  const RunResult r = run_headless(TVN_BIN, {"--dump", "/dev/full"}, "");
+  EXPECT_EQ(r.status, 74) << r.err;
+  EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+}
+
+// Control bytes from a key script or an option never reach the terminal raw in a message.
+TEST(Startup, MessagesShowControlBytesEscaped) {
+  const std::string osc = "\x1b]0;owned\x07";
+  const RunResult from_script = run_headless(TVN_BIN, {}, "Bogus" + osc + "\n");
+  const RunResult from_option = run_headless(TVN_BIN, {"--memory", osc}, "");
+  for (const RunResult* r : {&from_script, &from_option}) {
+    EXPECT_EQ(r->status, 64) << r->err;
+    EXPECT_EQ(r->err.find('\x1b'), std::string::npos) << r->err;
+    EXPECT_EQ(r->err.find('\x07'), std::string::npos) << r->err;
+    EXPECT_NE(r->err.find("\\x1b]0;owned\\x07"), std::string::npos) << r->err;
   }
 }
 

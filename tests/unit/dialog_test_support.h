@@ -42,7 +42,7 @@ class KeyFeed : public pc::FrontEnd {
   void step_aside() override {}
   void come_back() override {}
   void tone(unsigned, unsigned) override { ++bells; }
-  void finish(const pc::ScreenView&, int) override {}
+  bool finish(const pc::ScreenView&, int) override { return true; }
 
   std::deque<uint16_t> keys;
   std::function<void(pc::Machine&)> on_wait;  // called before each key the program waits for
