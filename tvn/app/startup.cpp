@@ -158,7 +158,9 @@ void make_original_directory(Program& p) {
   p.m.dos().select_disk(uint8_t(s.start_drive - 'A'));
   char current[65] = {};
   if (p.m.dos().current_directory(uint8_t(s.start_drive - 'A' + 1), current) == pc::err::kNone) {
-    std::strncat(out, current, kPathSize - 3);
+    const size_t n = strnlen(current, kPathSize - 3);
+    std::memcpy(out + 3, current, n);
+    out[3 + n] = 0;
   }
   for (char* c = out; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
 }

@@ -373,7 +373,9 @@ void show_path(Program& p) {
       s.path[2] = '\\';
       char directory[kSlotPathSize + 1] = {};
       if (dos_current_directory(p, uint8_t(letter - 'A' + 1), directory)) {
-        std::strncat(s.path, directory, kSlotPathSize - kRootPathLength);
+        const size_t n = strnlen(directory, kSlotPathSize - kRootPathLength);
+        std::memcpy(s.path + kRootPathLength, directory, n);
+        s.path[kRootPathLength + n] = 0;
       }
       for (char* c = s.path; *c; ++c) {
         if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
