@@ -15,6 +15,7 @@
 #include "tvn/app/program.h"
 #include "tvn/listing/sort.h"
 #include "tvn/window/file_list.h"
+#include "tvn/window/sort_files.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ struct FullWindow {
         p(std::make_unique<tvn::Program>(*machine)) {
     std::mt19937 random(1988);
     tvn::DirectoryWindows& d = p->windows;
-    tvn::Slot& w = d.slots[0];
+    tvn::Listing& w = d.slots[0];
     for (int i = 0; i < tvn::kPoolEntries; ++i) {
-      tvn::FileEntry& e = d.pool[size_t(i)];
+      tvn::FileEntry& e = d.pool.entries[size_t(i)];
       char name[16];
       std::snprintf(name, sizeof name, "F%07u", unsigned(random() % 10000000));
       std::memset(e.bytes.data(), ' ', tvn::entry::kNameAndExtensionSize);
@@ -39,12 +40,12 @@ struct FullWindow {
       e.bytes[tvn::entry::kAttribute] = directory ? tvn::attribute::kDirectory : 0x20;
       pc::store32(e.bytes.data() + tvn::entry::kTime, uint32_t(0x10000000 + random() % 4096));
       pc::store32(e.bytes.data() + tvn::entry::kSize, directory ? 0 : uint32_t(random() % 2048));
-      d.order[size_t(i)] = int16_t(i);
+      d.pool.order[size_t(i)] = int16_t(i);
       ++(directory ? w.directory_count : w.file_count);
     }
     w.first_index = 0;
     w.last_index = tvn::kLastPoolIndex;
-    directory_order = d.order;
+    directory_order = d.pool.order;
   }
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<tvn::Program> p;
@@ -56,9 +57,9 @@ void BM_SortWindow(benchmark::State& state) {
   tvn_configuration.sort_method = uint8_t(state.range(0));
   tvn_configuration.sort_direction = uint8_t(state.range(1));
   for (auto _ : state) {
-    window.p->windows.order = window.directory_order;
+    window.p->windows.pool.order = window.directory_order;
     tvn::sort_window(*window.p);
-    benchmark::DoNotOptimize(window.p->windows.order.data());
+    benchmark::DoNotOptimize(window.p->windows.pool.order.data());
   }
   state.SetItemsProcessed(state.iterations() * tvn::kPoolEntries);
 }
@@ -76,9 +77,9 @@ void BM_ShellSortOnly(benchmark::State& state) {
   const tvn::EntryComparison compare =
       tvn::comparison_for(uint8_t(state.range(0)), config::kAscending);
   for (auto _ : state) {
-    window.p->windows.order = window.directory_order;
-    tvn::shell_sort(window.p->windows.order, window.p->windows.pool, compare);
-    benchmark::DoNotOptimize(window.p->windows.order.data());
+    window.p->windows.pool.order = window.directory_order;
+    tvn::shell_sort(window.p->windows.pool.order, window.p->windows.pool, compare);
+    benchmark::DoNotOptimize(window.p->windows.pool.order.data());
   }
 }
 

@@ -181,10 +181,10 @@ TEST_F(CommandLoop, SubChoiceLineChoosesByLetterReturnAndArrows) {
 
 TEST_F(CommandLoop, SubChoiceLinePassesMovementKeysToTheList) {
   p->loop.menu_position = tvn::kMenuPrint;
-  const uint8_t row = p->windows.window().highlight_row;
+  const uint8_t row = p->windows.view().highlight_row;
   feed->keys = {extended_key(scan::kDown), extended_key(scan::kDown), kEsc};
   EXPECT_EQ(tvn::choose_sub_command(*p, tvn::kPrintChoices), 0x1B);
-  EXPECT_EQ(p->windows.window().highlight_row, row + 2);
+  EXPECT_EQ(p->windows.view().highlight_row, row + 2);
 }
 
 TEST_F(CommandLoop, CommandInterpreterIsFoundAsTheEnvironmentSearchFindsIt) {

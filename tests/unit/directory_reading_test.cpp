@@ -11,8 +11,9 @@
 #include "pc/bios/memory.h"
 #include "test_machine.h"
 #include "tvn/app/program.h"
-#include "tvn/listing/listing.h"
+#include "tvn/listing/reader.h"
 #include "tvn/window/file_list.h"
+#include "tvn/window/windows.h"
 
 namespace {
 
@@ -256,10 +257,11 @@ struct Started {
 };
 
 Started start_in(const std::string& image, const char* directory, uint8_t dos_major = 5,
-                 uint8_t dos_minor = 0) {
+                 uint8_t dos_minor = 0, const std::vector<pc::FaultOption>& faults = {}) {
   pc::Options o;
   o.dos_major = dos_major;
   o.dos_minor = dos_minor;
+  o.faults = faults;
   o.drives.push_back(pc::DriveOption{'C', {image}});
   Started s;
   s.m = test::make_machine(o);
@@ -279,7 +281,7 @@ Started start_in(const std::string& image, const char* directory, uint8_t dos_ma
 
 std::vector<std::string> window_names(tvn::Program& p, int window) {
   std::vector<std::string> out;
-  const tvn::Slot& w = p.windows.slots[size_t(window)];
+  const tvn::Listing& w = p.windows.slots[size_t(window)];
   for (int k = 0; k < w.entry_count(); ++k) {
     const FileEntry& e = p.windows.entry_at(w.first_index + k);
     std::string name(reinterpret_cast<const char*>(e.name()), tvn::entry::kNameSize);
@@ -397,17 +399,95 @@ TEST(ResolvePath, AHiddenDirectoryIsWalkedOnlyWithHiddenInTheSearchSet) {
   }
 }
 
+// --- The reader as an engine -----------------------------------------------------------------
+
+// A listing of `path` that may use the pool from `first` on.
+tvn::Listing listing_of(const char* path, int first) {
+  tvn::Listing l;
+  std::strcpy(l.path, path);
+  l.first_index = first;
+  l.last_index = tvn::kLastPoolIndex;
+  return l;
+}
+
+std::vector<std::string> listed_names(tvn::EntryPool& pool, const tvn::Listing& l) {
+  std::vector<std::string> out;
+  for (int k = 0; k < l.entry_count(); ++k) {
+    const FileEntry& e = pool.entry_at(l.first_index + k);
+    std::string name(reinterpret_cast<const char*>(e.name()), tvn::entry::kNameSize);
+    out.push_back(name.substr(0, name.find(' ')));
+  }
+  return out;
+}
+
+std::string screen_text(tvn::Program& p) {
+  return std::string(reinterpret_cast<const char*>(p.scr.video_memory(0)), 80 * 25 * 2);
+}
+
+TEST(ReadListing, FillsTheListingItIsGivenAndSaysWhatHappenedWithoutDrawing) {
+  ConfigurationGuard unsorted;
+  test::TempDir dir;
+  const std::string image = make_sub_image(dir, "-F 12", 1440);
+  const tvn::ListingFilter all{"*.*", 0x90};
+  auto pool = std::make_unique<tvn::EntryPool>();
+  struct Case {
+    const char* what;
+    bool bad_sector;  // SUB's second cluster, sector 34; the start in the root does not touch it
+    const char* path;
+    int first;
+    bool network;
+    tvn::ReadOutcome outcome;
+    int entries;
+  };
+  const Case cases[] = {
+      {"SUB", false, "C:\\SUB", 0, false, tvn::ReadOutcome::kRead, 50},
+      {"SUB through DOS", false, "C:\\SUB", 0, true, tvn::ReadOutcome::kRead, 50},
+      {"a pool with room for ten", false, "C:\\SUB", tvn::kPoolEntries - 10, false,
+       tvn::ReadOutcome::kPoolFull, 10},
+      {"the same through DOS", false, "C:\\SUB", tvn::kPoolEntries - 10, true,
+       tvn::ReadOutcome::kPoolFull, 10},
+      {"a missing directory through DOS", false, "C:\\NOWHERE", 0, true, tvn::ReadOutcome::kFailed,
+       0},
+      {"a bad sector in SUB's chain", true, "C:\\SUB", 0, false, tvn::ReadOutcome::kCritical, 14},
+  };
+  for (const Case& c : cases) {
+    std::vector<pc::FaultOption> faults;
+    if (c.bad_sector) faults.push_back({"C", "badsector", 34, 34});
+    Started s = start_in(image, "C:\\", 5, 0, faults);
+    ASSERT_EQ(s.exit_code, -1) << c.what;
+    tvn::Program& p = *s.p;
+    const std::string before = screen_text(p);
+    p.start.drive_table[2] = c.network ? tvn::kNetworkDrive : tvn::kDirectDrive;
+    tvn::Listing l = listing_of(c.path, c.first);
+    tvn::read_drive_geometry(p, l);
+    tvn::load_fat_window(p, l);
+    const tvn::ReadOutcome outcome = tvn::read_listing(p, *pool, l, all, tvn::StartAt::kPath);
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(l.entry_count(), c.entries) << c.what;
+    EXPECT_EQ(listed_names(*pool, l), e_names(1, c.entries)) << c.what;
+    if (outcome == tvn::ReadOutcome::kCritical) {
+      // The failing medium waits for the caller to show it; the listing keeps its range.
+      EXPECT_EQ(p.dos_error.state, tvn::kDosCritical) << c.what;
+      EXPECT_TRUE(p.dos_error.disk_error_unreported) << c.what;
+      EXPECT_EQ(l.last_index, tvn::kLastPoolIndex) << c.what;
+    } else {
+      EXPECT_EQ(l.last_index, c.first + c.entries - 1) << c.what;
+    }
+    EXPECT_EQ(screen_text(p), before) << c.what;
+  }
+}
+
 // --- The shared pool ---------------------------------------------------------------------------
 
 void fill_window(tvn::Program& p, int window, int first, const std::vector<std::string>& names) {
-  tvn::Slot& w = p.windows.slots[size_t(window)];
+  tvn::Listing& w = p.windows.slots[size_t(window)];
   w.first_index = first;
   w.last_index = first + int(names.size()) - 1;
   w.file_count = uint16_t(names.size());
   w.directory_count = 0;
   w.total_size = 0;
   for (size_t i = 0; i < names.size(); ++i) {
-    FileEntry& e = p.windows.pool[size_t(first) + i];
+    FileEntry& e = p.windows.pool.entries[size_t(first) + i];
     e.bytes.fill(' ');
     std::memcpy(e.bytes.data(), names[i].data(), names[i].size());
     e.bytes[tvn::entry::kAttribute] = 0;
@@ -417,13 +497,13 @@ void fill_window(tvn::Program& p, int window, int first, const std::vector<std::
   }
   // A display order other than the pool's, as a sort leaves it: reversed.
   for (size_t i = 0; i < names.size(); ++i) {
-    p.windows.order[size_t(first) + i] = int16_t(first + int(names.size()) - 1 - int(i));
+    p.windows.pool.order[size_t(first) + i] = int16_t(first + int(names.size()) - 1 - int(i));
   }
 }
 
 std::vector<std::string> shown_names(tvn::Program& p, int window) {
   std::vector<std::string> out;
-  const tvn::Slot& w = p.windows.slots[size_t(window)];
+  const tvn::Listing& w = p.windows.slots[size_t(window)];
   for (int k = w.first_index; k <= w.last_index; ++k) {
     const FileEntry& e = p.windows.entry_at(k);
     std::string name(reinterpret_cast<const char*>(e.name()), tvn::entry::kNameSize);
@@ -440,7 +520,7 @@ TEST(EntryPool, RemovingAnEntryKeepsBothWindowsWhole) {
   p.windows.current = p.windows.current_slot = 0;
   int position = 1;  // A3 in the reversed order
   int other = 7;
-  p.windows.pool[2].set_tag(tvn::tag::kTagged);
+  p.windows.pool.entries[2].set_tag(tvn::tag::kTagged);
   p.windows.slots[0].tagged_count = 1;
   p.windows.slots[0].tagged_size = 3;
   tvn::remove_entry(p, position, other);
@@ -490,14 +570,14 @@ TEST(RefreshAfterOperation, TheBarStaysOnTheListWhenItsEntryIsGone) {
   tvn::Program& p = *s.p;
   p.scr.save_screen();
   tvn::navigate(p, screen::scan::kEnd);
-  ASSERT_EQ(p.windows.window().highlight_row, 4);
+  ASSERT_EQ(p.windows.view().highlight_row, 4);
 
   // One file processed: the last entry went, and the bar moves up onto the new last one.
   int position = tvn::current_position(p), other = position;
   tvn::remove_entry(p, position, other);
   tvn::refresh_after_operation(p, 1);
-  EXPECT_EQ(p.windows.window().highlight_row, 3);
-  EXPECT_EQ(p.windows.window().bar_row, 3);
+  EXPECT_EQ(p.windows.view().highlight_row, 3);
+  EXPECT_EQ(p.windows.view().bar_row, 3);
   EXPECT_EQ(p.windows.window().file_count, 4);
   EXPECT_EQ(p.windows.window().total_size, 8u);
   EXPECT_EQ(row_name(p, 3), "D           ");
@@ -506,9 +586,9 @@ TEST(RefreshAfterOperation, TheBarStaysOnTheListWhenItsEntryIsGone) {
 
   // Several: the window goes back to its top.
   tvn::refresh_after_operation(p, 2);
-  EXPECT_EQ(p.windows.window().highlight_row, 0);
-  EXPECT_EQ(p.windows.window().top_offset, 0);
-  EXPECT_EQ(p.windows.window().bar_row, 0);
+  EXPECT_EQ(p.windows.view().highlight_row, 0);
+  EXPECT_EQ(p.windows.view().top_offset, 0);
+  EXPECT_EQ(p.windows.view().bar_row, 0);
 }
 
 }  // namespace

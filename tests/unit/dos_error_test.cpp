@@ -1,7 +1,5 @@
 // The DOS error state and the convention of TVN's DOS calls, the critical-error handler with its
 // message on row 1 (on disk images with media faults), and the break handler.
-#include "tvn/dos/dos_error.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "test_machine.h"
 #include "tvn/app/dialog_hooks.h"
 #include "tvn/app/program.h"
+#include "tvn/dos/error_handlers.h"
 
 namespace {
 

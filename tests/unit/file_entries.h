@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pc/bios/memory.h"
-#include "tvn/listing/listing.h"
+#include "tvn/listing/file_entry.h"
 
 namespace test {
 

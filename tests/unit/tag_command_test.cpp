@@ -31,7 +31,7 @@ class TagCommand : public ::testing::Test {
     p_ = std::make_unique<tvn::Program>(*machine_);
     tvn::start_up(*p_);
   }
-  tvn::Slot& window() { return p_->windows.window(); }
+  tvn::Listing& window() { return p_->windows.window(); }
   tvn::FileEntry& entry(int offset) { return p_->windows.entry_at(window().first_index + offset); }
   // What Copy leaves behind: the entries processed carry the retag mark.
   void mark_as_processed(std::initializer_list<int> offsets) {
@@ -52,7 +52,8 @@ class TagCommand : public ::testing::Test {
     return t;
   }
   bool consistent() {
-    return tvn::tags_consistent(window(), tvn::window_entries(p_->windows, p_->windows.current));
+    return tvn::tags_consistent(window(),
+                                tvn::window_entries(p_->windows.pool, p_->windows.window()));
   }
 
   test::TempDir dir_;
@@ -83,7 +84,7 @@ TEST_F(TagCommand, RetagMarksShowAsDotsAndTheTagItemsTreatThemAsTheyShould) {
       {"clear all takes the marks away", 'C', "-----", 0, 0},
   };
   for (const Case& c : cases) {
-    tvn::clear_all_tags(window(), tvn::window_entries(p_->windows, 0));
+    tvn::clear_all_tags(window(), tvn::window_entries(p_->windows.pool, p_->windows.slots[0]));
     tvn::tag_entry(*p_, entry(3));  // D.TXT is tagged
     mark_as_processed({0, 2});      // A.TXT and C.TXT were processed
     ASSERT_EQ(tag_column(5), ".-.T-") << c.what;

@@ -43,7 +43,7 @@ struct Window {
     return t;
   }
   bool consistent() const { return tvn::tags_consistent(slot, entries); }
-  tvn::Slot slot;
+  tvn::Listing slot;
   std::vector<FileEntry> entries;
 };
 
@@ -75,7 +75,7 @@ TEST(Tagging, TheTagItemsKeepTheCountsEqualToTheTags) {
   };
   struct Case {
     const char* what;
-    std::function<void(tvn::Slot&, std::span<FileEntry>)> run;
+    std::function<void(tvn::Listing&, std::span<FileEntry>)> run;
     std::string tags;
   };
   uint8_t bak[tvn::kPatternSize + 1];
@@ -86,7 +86,7 @@ TEST(Tagging, TheTagItemsKeepTheCountsEqualToTheTags) {
       {"invert over retag marks", tvn::invert_tags, "T-T-TT"},
       {"retag: exactly the marked files", tvn::retag, "-TT--T"},
       {"several *.BAK: files only, the tagged one stays",
-       [&bak](tvn::Slot& s, std::span<FileEntry> e) { tvn::tag_matching(s, e, bak); }, "TT.--T"},
+       [&bak](tvn::Listing& s, std::span<FileEntry> e) { tvn::tag_matching(s, e, bak); }, "TT.--T"},
   };
   for (const Case& c : cases) {
     Window w(mixed());

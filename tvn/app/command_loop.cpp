@@ -6,10 +6,10 @@
 #include "tvn/app/quit.h"
 #include "tvn/dos/command_line.h"
 #include "tvn/dos/run_program.h"
-#include "tvn/listing/sort.h"
 #include "tvn/menu/menu.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"
+#include "tvn/window/sort_files.h"
 
 namespace tvn {
 

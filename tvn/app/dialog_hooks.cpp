@@ -2,7 +2,7 @@
 #include "tvn/app/dialog_hooks.h"
 
 #include "tvn/app/program.h"
-#include "tvn/dos/dos_error.h"
+#include "tvn/dos/error_handlers.h"
 
 namespace tvn {
 

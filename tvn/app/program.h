@@ -10,12 +10,13 @@
 #include "pc/machine.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
+#include "tvn/app/core.h"
 #include "tvn/dos/command_line.h"
-#include "tvn/dos/dos_error.h"
+#include "tvn/dos/error_handlers.h"
 #include "tvn/dos/run_program.h"
-#include "tvn/listing/listing.h"
 #include "tvn/menu/pattern_prompt.h"
 #include "tvn/tag/tagging.h"
+#include "tvn/window/windows.h"
 
 namespace tvn {
 
@@ -24,31 +25,12 @@ constexpr uint16_t kCodeParagraphs = 0x0E00;           // 56 KB of code
 constexpr uint16_t kLoadParagraphs = 0x0E10 + 0x0400;  // PSP, code and initialised data
 constexpr uint16_t kStackTop = 64724;                  // FCD4h above the data segment
 constexpr uint16_t kWorkSegmentParagraphs = 0x1000;    // 64 KB
-constexpr int kPathSize = 67;                          // "X:\" and 64 characters
-constexpr int kMaxArguments = 64;
 
 // Exit codes.
 constexpr int kExitNormal = 0;
 constexpr int kExitOldDos = 1;
 constexpr int kExitNoMemory = 2;
 constexpr int kExitNoWorkSegment = 8;
-
-// Drive table values.
-enum DriveKind : uint8_t { kNoDrive = 0, kDirectDrive = 1, kNetworkDrive = 2 };
-constexpr int kDrives = 26;
-
-// What start-up leaves behind.
-struct StartupState {
-  uint16_t psp_segment = 0;
-  bool ends_through_dos = true;  // DOS 2 or later: end through function 4Ch
-  int argc = 0;
-  std::array<std::string, kMaxArguments> argv;  // argument 0 is the empty string
-  std::array<uint8_t, kDrives> drive_table{};
-  char start_drive = 'A';
-  char original_directory[kPathSize + 1] = {};
-  uint16_t work_segment = 0;
-  uint8_t dos_major = 0;
-};
 
 // The resident signature stub that interrupt 5 points at while TVN runs.
 struct SignatureStub {
@@ -57,11 +39,13 @@ struct SignatureStub {
   bool installed = false;
 };
 
-// The interrupt vectors TVN takes over, as they were.
+// The interrupt vectors TVN takes over, as they were, and row 1 under the critical-error
+// message.
 struct Interrupts {
   pc::FarPtr old_critical;  // 24h
   pc::FarPtr old_break;     // 23h
   SignatureStub stub;
+  std::array<uint8_t, screen::kRowBytes> critical_row_save{};
 };
 
 // The command loop's state.
@@ -70,15 +54,13 @@ struct LoopState {
   uint8_t menu_position = 0;
 };
 
-struct Program {
-  explicit Program(pc::Machine& machine) : m(machine), scr(machine) {}
-  pc::Machine& m;
+// The program: the engines' part (core.h) with the screen, the windows and the commands' state.
+struct Program : Core {
+  explicit Program(pc::Machine& machine) : Core(machine), scr(machine) {}
   screen::Screen scr;
-  StartupState start;
   Interrupts interrupts;
   DirectoryWindows windows;
   LoopState loop;
-  DosError dos_error;
   screen::Dialogs dialogs{scr};
   ShellState shell;
   MapTrust map_trust;

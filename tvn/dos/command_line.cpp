@@ -35,7 +35,7 @@ void show_prompt(Program& p) {
   blank_characters(p, kRightBlankedRow, kLabelColumn, kLabelWidth);
   for (const Label& l : kLabels) scr.write_text(l.text, screen::cell_offset(l.row, l.column));
   scr.unblank_display();
-  move_bar(p, p.windows.window().highlight_row);
+  move_bar(p, p.windows.view().highlight_row);
 
   blank_characters(p, kPromptRow, 1, screen::kColumns);
   scr.fill_cells(screen::attribute_offset(kPromptRow, 1),
@@ -52,7 +52,7 @@ void hide_prompt(Program& p) {
   write_path(p);
   redraw_list(p);
   redraw_counts(p);
-  move_bar(p, p.windows.window().highlight_row);
+  move_bar(p, p.windows.view().highlight_row);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "config/config_block.h"
 #include "tvn/app/program.h"
-#include "tvn/listing/listing.h"
+#include "tvn/listing/file_entry.h"
 #include "tvn/window/file_list.h"
 
 namespace tvn {
@@ -65,7 +65,7 @@ void ask_for_rescan(Program& p) {
     redraw_list(p);
     redraw_counts(p);
   }
-  move_bar(p, p.windows.window().highlight_row);
+  move_bar(p, p.windows.view().highlight_row);
 }
 
 }  // namespace

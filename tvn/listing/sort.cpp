@@ -1,4 +1,4 @@
-// The comparisons of File entries and the Shell sort of the display order.
+// The comparisons of File entries and the Shell sort of a listing's display order.
 #include "tvn/listing/sort.h"
 
 #include <cstring>
@@ -95,6 +95,17 @@ void shell_sort(std::span<int16_t> references, std::span<const FileEntry> pool,
       }
     }
   }
+}
+
+void sort_listing(EntryPool& pool, const Listing& listing, uint8_t method, uint8_t direction) {
+  const int count = listing.entry_count();
+  const EntryComparison compare = comparison_for(method, direction);
+  if (compare == nullptr || count <= 1 || listing.first_index < 0 ||
+      listing.first_index + count > kPoolEntries) {
+    return;
+  }
+  shell_sort(std::span(pool.order).subspan(size_t(listing.first_index), size_t(count)),
+             pool.entries, compare);
 }
 
 }  // namespace tvn

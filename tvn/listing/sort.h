@@ -1,6 +1,6 @@
-// Sorting the file list: the comparison of two File entries for each sort method and direction,
-// the Shell sort of a window's display order, `sort window` after every reading and F8's
-// `sort files` with its dialog.
+// Sorting a listing: the comparison of two File entries for each sort method and direction, and
+// the Shell sort of a listing's range of the display order. The window sorts after every reading
+// and in F8's dialog (window/sort_files.h).
 //
 // Only the display order is sorted: the entries stay where they were read in the pool.
 // Directories and files are sorted together. Every tie is broken by the name, ascending, in both
@@ -12,11 +12,10 @@
 #include <span>
 
 #include "config/config_block.h"
+#include "tvn/listing/file_entry.h"
 #include "tvn/listing/listing.h"
 
 namespace tvn {
-
-struct Program;
 
 // A comparison of two File entries: negative when a comes first, positive when b comes first,
 // 0 when they are equal. Texts compare as unsigned bytes from their first byte on.
@@ -49,15 +48,8 @@ constexpr uint8_t flipped_direction(uint8_t direction) {
   return direction == config::kAscending ? config::kDescending : config::kAscending;
 }
 
-// Puts the current window's range of the display order in the configured method and direction:
-// nothing for a window of one entry or none, or for Unsorted. `sort window` (declared with the
-// directory reading, which calls it) does this and then redraws the list with the bar on its
-// highlight row.
-void sort_display_order(Program& p);
-
-// F8: the "F8 - Sort Files" dialog, which changes the method and direction in memory, then
-// `sort window`, keeping the entry that was highlighted on screen. Unsorted re-reads the
-// directory, which brings back the directory's own order.
-void sort_files(Program& p);
+// Puts a listing's range of the display order in the order of the method and direction: nothing
+// for a listing of one entry or none, or for Unsorted.
+void sort_listing(EntryPool& pool, const Listing& listing, uint8_t method, uint8_t direction);
 
 }  // namespace tvn

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "tvn/app/program.h"
-#include "tvn/listing/listing.h"
+#include "tvn/listing/reader.h"
 
 namespace tvn {
 

@@ -34,16 +34,16 @@ bool item_of_key(uint8_t key, TagItem& item) {
 }
 
 // Tag Several: the prompt, then every file that matches; ESC at the prompt tags nothing.
-void tag_several(Program& p, Slot& w, std::span<FileEntry> entries) {
+void tag_several(Program& p, Listing& w, std::span<FileEntry> entries) {
   p.scr.keys().help_topic = kTagSeveralHelpTopic;
   if (!pattern_prompt(p, kSeveralTitle, kSeveralVerb)) return;
-  tag_matching(w, entries, p.windows.pattern.data());
+  tag_matching(w, entries, p.reader.pattern.data());
 }
 
 void run_tag_item(Program& p, TagItem item) {
   DirectoryWindows& d = p.windows;
-  Slot& w = d.window();
-  const std::span<FileEntry> entries = window_entries(d, d.current);
+  Listing& w = d.window();
+  const std::span<FileEntry> entries = window_entries(d.pool, d.window());
   switch (item) {
     case TagItem::kAll:
       tag_all(w, entries);
@@ -67,8 +67,7 @@ void run_tag_item(Program& p, TagItem item) {
 // column of every row.
 void show_tags(Program& p) {
   p.scr.restore_screen();
-  const Slot& w = p.windows.window();
-  move_bar(p, w.highlight_row);
+  move_bar(p, p.windows.view().highlight_row);
   redraw_counts(p);
   for (int row = 0; row < list::kRows; ++row) draw_row(p, row, draw::kTagColumnOnly);
 }
@@ -86,7 +85,7 @@ void untag_entry(Program& p, FileEntry& e) {
 void tag_key(Program& p) {
   FileEntry* e = current_entry(p);
   if (e != nullptr && !e->is_directory()) {
-    const int row = p.windows.window().highlight_row;
+    const int row = p.windows.view().highlight_row;
     p.scr.set_cursor_position(screen::main_screen::kListFirstRow + row,
                               screen::main_screen::kTagColumn);
     if (e->tag() == tag::kTagged) {
@@ -106,7 +105,7 @@ void tag_command(Program& p) {
   TagItem item;
   if (key == screen::ascii::kEsc || !item_of_key(key, item)) {
     p.scr.restore_screen();
-    move_bar(p, p.windows.window().highlight_row);
+    move_bar(p, p.windows.view().highlight_row);
     return;
   }
   run_tag_item(p, item);

@@ -12,13 +12,13 @@ bool is_tagged(const FileEntry& e) {
 
 }  // namespace
 
-void tag_entry(Slot& window, FileEntry& e) {
+void tag_entry(Listing& window, FileEntry& e) {
   e.set_tag(tag::kTagged);
   ++window.tagged_count;
   window.tagged_size += e.size();
 }
 
-void untag_entry(Slot& window, FileEntry& e, bool retag_marks) {
+void untag_entry(Listing& window, FileEntry& e, bool retag_marks) {
   if (is_tagged(e)) {
     --window.tagged_count;
     window.tagged_size -= e.size();
@@ -26,26 +26,25 @@ void untag_entry(Slot& window, FileEntry& e, bool retag_marks) {
   e.set_tag(retag_marks ? tag::kRetagMark : tag::kUntagged);
 }
 
-std::span<FileEntry> window_entries(DirectoryWindows& d, int window) {
-  const Slot& s = d.slots[size_t(window)];
+std::span<FileEntry> window_entries(EntryPool& pool, const Listing& s) {
   const int count = s.entry_count();
   if (s.first_index < 0 || count <= 0 || s.first_index + count > kPoolEntries) return {};
-  return std::span<FileEntry>(d.pool).subspan(size_t(s.first_index), size_t(count));
+  return std::span<FileEntry>(pool.entries).subspan(size_t(s.first_index), size_t(count));
 }
 
-void tag_all(Slot& window, std::span<FileEntry> entries) {
+void tag_all(Listing& window, std::span<FileEntry> entries) {
   for (FileEntry& e : entries) {
     if (!e.is_directory() && !is_tagged(e)) tag_entry(window, e);
   }
 }
 
-void clear_all_tags(Slot& window, std::span<FileEntry> entries) {
+void clear_all_tags(Listing& window, std::span<FileEntry> entries) {
   for (FileEntry& e : entries) {
     if (e.tag() != tag::kUntagged) untag_entry(window, e, false);
   }
 }
 
-void invert_tags(Slot& window, std::span<FileEntry> entries) {
+void invert_tags(Listing& window, std::span<FileEntry> entries) {
   for (FileEntry& e : entries) {
     if (e.is_directory()) continue;
     if (is_tagged(e)) {
@@ -56,7 +55,7 @@ void invert_tags(Slot& window, std::span<FileEntry> entries) {
   }
 }
 
-void tag_matching(Slot& window, std::span<FileEntry> entries, const uint8_t* pattern) {
+void tag_matching(Listing& window, std::span<FileEntry> entries, const uint8_t* pattern) {
   // The first 12 bytes of a File entry lie as in a directory record; with every attribute bit in
   // the mask only the name and extension decide.
   constexpr uint8_t kAnyAttributes = 0xFF;
@@ -67,13 +66,13 @@ void tag_matching(Slot& window, std::span<FileEntry> entries, const uint8_t* pat
   }
 }
 
-void retag(Slot& window, std::span<FileEntry> entries) {
+void retag(Listing& window, std::span<FileEntry> entries) {
   for (FileEntry& e : entries) {
     if (e.tag() == tag::kRetagMark) tag_entry(window, e);
   }
 }
 
-bool tags_consistent(const Slot& window, std::span<const FileEntry> entries) {
+bool tags_consistent(const Listing& window, std::span<const FileEntry> entries) {
   uint32_t count = 0;
   uint32_t size = 0;
   for (const FileEntry& e : entries) {

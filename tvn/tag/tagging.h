@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "tvn/listing/file_entry.h"
 #include "tvn/listing/listing.h"
+#include "tvn/listing/pattern.h"
 
 namespace tvn {
 
@@ -33,25 +35,25 @@ constexpr uint8_t kTagSeveralHelpTopic = 18;
 // --- On a window and its entries ---------------------------------------------------------------
 // The tag becomes kTagged and the window's tagged count and size grow by the entry. The old tag
 // is not looked at: callers tag only entries that are not tagged.
-void tag_entry(Slot& window, FileEntry& e);
+void tag_entry(Listing& window, FileEntry& e);
 // A tagged entry leaves the window's tagged count and size; the tag then becomes the retag mark
 // when `retag_marks` is set, else kUntagged (also when it was the retag mark before).
-void untag_entry(Slot& window, FileEntry& e, bool retag_marks);
+void untag_entry(Listing& window, FileEntry& e, bool retag_marks);
 
-// The entries of a window in the order in which they were read (pool order).
-std::span<FileEntry> window_entries(DirectoryWindows& d, int window);
+// The entries of a listing in the order in which they were read (pool order).
+std::span<FileEntry> window_entries(EntryPool& pool, const Listing& listing);
 
 // The Tag command's items on one window (the retag-mark flag is clear while they run). Several
 // takes a compiled pattern (11 positions, "?" for any character) and looks only at the name and
 // extension.
-void tag_all(Slot& window, std::span<FileEntry> entries);
-void clear_all_tags(Slot& window, std::span<FileEntry> entries);
-void invert_tags(Slot& window, std::span<FileEntry> entries);
-void tag_matching(Slot& window, std::span<FileEntry> entries, const uint8_t* pattern);
-void retag(Slot& window, std::span<FileEntry> entries);
+void tag_all(Listing& window, std::span<FileEntry> entries);
+void clear_all_tags(Listing& window, std::span<FileEntry> entries);
+void invert_tags(Listing& window, std::span<FileEntry> entries);
+void tag_matching(Listing& window, std::span<FileEntry> entries, const uint8_t* pattern);
+void retag(Listing& window, std::span<FileEntry> entries);
 
 // Whether the counts of a window hold the invariant over its entries.
-bool tags_consistent(const Slot& window, std::span<const FileEntry> entries);
+bool tags_consistent(const Listing& window, std::span<const FileEntry> entries);
 
 // --- In the program ------------------------------------------------------------------------------
 // `tag entry` and `untag entry` on an entry of the current directory window, the latter with the

@@ -26,8 +26,11 @@ constexpr char kDot = '.';
 DirectoryWindows& windows(Program& p) {
   return p.windows;
 }
-Slot& shown_window(Program& p) {
+Listing& shown_window(Program& p) {
   return p.windows.window();
+}
+ListView& shown_view(Program& p) {
+  return p.windows.view();
 }
 
 uint8_t* picture_cell(Program& p, int row, int column) {
@@ -104,10 +107,10 @@ bool extension_blank(const FileEntry& e) {
   return true;
 }
 
-void redraw_from(Program& p, Slot& w, int top, int row) {
-  const bool moved = top != w.top_offset;
-  w.top_offset = uint16_t(top);
-  w.highlight_row = uint8_t(row);
+void redraw_from(Program& p, ListView& v, int top, int row) {
+  const bool moved = top != v.top_offset;
+  v.top_offset = uint16_t(top);
+  v.highlight_row = uint8_t(row);
   if (moved) redraw_list(p);
 }
 
@@ -142,20 +145,22 @@ void format_size_into(char out[list::kSizeWidth + 1], uint32_t size) {
 }
 
 int current_position(const Program& p) {
-  const Slot& w = p.windows.window();
-  return w.first_index + w.top_offset + w.highlight_row;
+  const Listing& w = p.windows.window();
+  const ListView& v = p.windows.view();
+  return w.first_index + v.top_offset + v.highlight_row;
 }
 
 FileEntry* current_entry(Program& p) {
-  const Slot& w = shown_window(p);
-  if (w.first_index < 0 || w.top_offset + w.highlight_row >= w.entry_count()) return nullptr;
+  const Listing& w = shown_window(p);
+  const ListView& v = shown_view(p);
+  if (w.first_index < 0 || v.top_offset + v.highlight_row >= w.entry_count()) return nullptr;
   return &p.windows.entry_at(current_position(p));
 }
 
 void draw_row(Program& p, int row, uint8_t flags) {
-  const Slot& w = shown_window(p);
+  const Listing& w = shown_window(p);
   const int screen_row = kListFirstRow + row;
-  const int offset = w.top_offset + row;
+  const int offset = shown_view(p).top_offset + row;
   if (w.first_index < 0 || offset >= w.entry_count()) {
     if (flags & draw::kTagColumnOnly) return;
     put_blanks(p, screen_row, kTagColumn, kNameFieldEnd - kTagColumn + 1, flags);
@@ -199,101 +204,101 @@ void redraw_list(Program& p) {
 }
 
 void move_bar(Program& p, int row) {
-  Slot& w = shown_window(p);
-  if (w.bar_row < kNoBarRow) {
-    p.scr.remove_list_bar(w.bar_row);
-    picture_bar(p, w.bar_row, false);
+  ListView& v = shown_view(p);
+  if (v.bar_row < kNoBarRow) {
+    p.scr.remove_list_bar(v.bar_row);
+    picture_bar(p, v.bar_row, false);
   }
   if (row < kNoBarRow) {
     p.scr.draw_list_bar(row);
     picture_bar(p, row, true);
   }
-  w.bar_row = uint8_t(row);
+  v.bar_row = uint8_t(row);
 }
 
 void navigate(Program& p, uint8_t scan_code) {
   namespace scan = screen::scan;
   if (scan_code == scan::kLeft || scan_code == scan::kRight) return;
-  Slot& w = shown_window(p);
-  const int count = w.entry_count();
-  const int top = w.top_offset;
-  const int row = w.highlight_row;
+  const int count = shown_window(p).entry_count();
+  ListView& v = shown_view(p);
+  const int top = v.top_offset;
+  const int row = v.highlight_row;
   const int position = top + row;
   const int last = count - 1;
   move_bar(p, kNoBarRow);
   switch (scan_code) {
     case scan::kDown:
       if (row < list::kLastRow && position < last) {
-        w.highlight_row = uint8_t(row + 1);
+        v.highlight_row = uint8_t(row + 1);
       } else if (position < last) {
-        w.top_offset = uint16_t(top + 1);
+        v.top_offset = uint16_t(top + 1);
         scroll_list(p, true);
         draw_row(p, list::kLastRow);
       }
       break;
     case scan::kUp:
       if (row == 0 && top > 0) {
-        w.top_offset = uint16_t(top - 1);
+        v.top_offset = uint16_t(top - 1);
         scroll_list(p, false);
         draw_row(p, 0);
       } else if (row > 0) {
-        w.highlight_row = uint8_t(row - 1);
+        v.highlight_row = uint8_t(row - 1);
       }
       break;
     case scan::kPgDn:
       if (position >= last) break;
       if (top > count - list::kPageRows) {
-        w.highlight_row = uint8_t(count - top - 1);
+        v.highlight_row = uint8_t(count - top - 1);
       } else if (row < list::kLastRow) {
-        w.highlight_row = list::kLastRow;
+        v.highlight_row = list::kLastRow;
       } else {
-        redraw_from(p, w, std::min(top + list::kPageRows, count - list::kPageRows), list::kLastRow);
+        redraw_from(p, v, std::min(top + list::kPageRows, count - list::kPageRows), list::kLastRow);
       }
       break;
     case scan::kPgUp:
       if (row != 0) {
-        w.highlight_row = 0;
+        v.highlight_row = 0;
       } else if (top != 0) {
-        redraw_from(p, w, std::max(top - list::kPageRows, 0), 0);
+        redraw_from(p, v, std::max(top - list::kPageRows, 0), 0);
       }
       break;
     case scan::kHome:
-      redraw_from(p, w, 0, 0);
+      redraw_from(p, v, 0, 0);
       break;
     case scan::kEnd:
       if (position >= last) break;
       if (count > list::kPageRows) {
-        redraw_from(p, w, count - list::kPageRows, list::kLastRow);
+        redraw_from(p, v, count - list::kPageRows, list::kLastRow);
       } else {
-        redraw_from(p, w, 0, last);
+        redraw_from(p, v, 0, last);
       }
       break;
     default:
       break;
   }
-  move_bar(p, w.highlight_row);
+  move_bar(p, v.highlight_row);
 }
 
 void place_bar_at(Program& p, int window_offset) {
-  Slot& w = shown_window(p);
+  ListView& v = shown_view(p);
   const int row = std::clamp(window_offset, 0, list::kGoToRow);
-  w.top_offset = uint16_t(window_offset - row);
-  w.highlight_row = uint8_t(row);
+  v.top_offset = uint16_t(window_offset - row);
+  v.highlight_row = uint8_t(row);
 }
 
 void go_to_entry(Program& p, int display_position) {
   place_bar_at(p, display_position - shown_window(p).first_index);
-  const int row = shown_window(p).highlight_row;
+  const int row = shown_view(p).highlight_row;
   redraw_list(p);
   draw_row(p, row);
   move_bar(p, row);
 }
 
 void next_directory_entry(Program& p, bool forward) {
-  const Slot& w = shown_window(p);
+  const Listing& w = shown_window(p);
   const int count = w.entry_count();
   if (w.first_index < 0 || count == 0) return;
-  const int current = std::min(w.top_offset + w.highlight_row, count - 1);
+  const int current = std::min(shown_view(p).top_offset + shown_view(p).highlight_row, count - 1);
   for (int step = 1; step < count; ++step) {
     const int k = forward ? (current + step) % count : (current - step + count) % count;
     if (windows(p).entry_at(w.first_index + k).is_directory()) {
@@ -304,10 +309,10 @@ void next_directory_entry(Program& p, bool forward) {
 }
 
 void jump_by_first_character(Program& p, char character) {
-  const Slot& w = shown_window(p);
+  const Listing& w = shown_window(p);
   const int count = w.entry_count();
   if (w.first_index < 0 || count <= 1) return;
-  const int current = std::min(w.top_offset + w.highlight_row, count - 1);
+  const int current = std::min(shown_view(p).top_offset + shown_view(p).highlight_row, count - 1);
   for (int step = 1; step < count; ++step) {
     const int k = (current + step) % count;
     if (windows(p).entry_at(w.first_index + k).name()[0] == uint8_t(character)) {
@@ -357,13 +362,13 @@ void swap_windows(Program& p) {
   d.current = uint8_t(1 - d.current);
   d.current_slot = d.current;
   restore_list_area(p);
-  move_bar(p, shown_window(p).highlight_row);
+  move_bar(p, shown_view(p).highlight_row);
   redraw_counts(p);
 }
 
 void show_path(Program& p) {
   DirectoryWindows& d = windows(p);
-  Slot& s = d.slot();
+  Listing& s = d.slot();
   switch (d.path_source) {
     case PathSource::kCurrentDirectory: {
       const char letter = s.drive_letter();
@@ -371,9 +376,9 @@ void show_path(Program& p) {
       s.path[0] = letter;
       s.path[1] = ':';
       s.path[2] = '\\';
-      char directory[kSlotPathSize + 1] = {};
+      char directory[kPathSize + 1] = {};
       if (dos_current_directory(p, uint8_t(letter - 'A' + 1), directory)) {
-        const size_t n = strnlen(directory, kSlotPathSize - kRootPathLength);
+        const size_t n = strnlen(directory, kPathSize - kRootPathLength);
         std::memcpy(s.path + kRootPathLength, directory, n);
         s.path[kRootPathLength + n] = 0;
       }
@@ -384,7 +389,7 @@ void show_path(Program& p) {
     }
     case PathSource::kGiven:
       std::memcpy(s.path, d.given_path, sizeof s.path);
-      s.path[kSlotPathSize] = 0;
+      s.path[kPathSize] = 0;
       break;
     case PathSource::kReread:
       break;
@@ -393,7 +398,7 @@ void show_path(Program& p) {
 }
 
 void write_path(Program& p) {
-  const Slot& w = shown_window(p);
+  const Listing& w = shown_window(p);
   char field[kPathWidth];
   std::memset(field, kBlank, sizeof field);
   std::memcpy(field, w.path, strnlen(w.path, kPathWidth));
@@ -403,7 +408,7 @@ void write_path(Program& p) {
 }
 
 void redraw_counts(Program& p) {
-  const Slot& w = shown_window(p);
+  const Listing& w = shown_window(p);
   put_count(p, kFileCountRow, w.file_count);
   put_size(p, kFileCountRow, kTotalSizeColumn, w.total_size);
   put_count(p, kDirectoryCountRow, w.directory_count);
@@ -412,21 +417,22 @@ void redraw_counts(Program& p) {
 }
 
 void refresh_after_operation(Program& p, int files_processed) {
-  Slot& w = shown_window(p);
+  const Listing& w = shown_window(p);
+  ListView& v = shown_view(p);
   p.scr.restore_screen();
   redraw_counts(p);
   if (files_processed > 1) {
-    w.top_offset = 0;
-    w.highlight_row = 0;
-  } else if (w.top_offset + w.highlight_row >= w.entry_count()) {
-    if (w.highlight_row > 0) {
-      --w.highlight_row;
-    } else if (w.top_offset > 0) {
-      --w.top_offset;
+    v.top_offset = 0;
+    v.highlight_row = 0;
+  } else if (v.top_offset + v.highlight_row >= w.entry_count()) {
+    if (v.highlight_row > 0) {
+      --v.highlight_row;
+    } else if (v.top_offset > 0) {
+      --v.top_offset;
     }
   }
   redraw_list(p);
-  move_bar(p, w.highlight_row);
+  move_bar(p, v.highlight_row);
 }
 
 bool file_list_key(Program& p, screen::Key key) {

@@ -12,7 +12,8 @@
 #include <cstdint>
 
 #include "screen/keys.h"
-#include "tvn/listing/listing.h"
+#include "tvn/listing/file_entry.h"
+#include "tvn/window/windows.h"
 
 namespace tvn {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tvn/app/program.h"
-#include "tvn/listing/listing.h"
+#include "tvn/listing/reader.h"
 #include "tvn/window/file_list.h"
 
 namespace tvn {
@@ -45,15 +45,16 @@ void change_drive_with(Program& p, bool interactive, char preset) {
   scr.set_text_window(screen::kFullScreen);
   DirectoryWindows& d = p.windows;
   choose_window_for_new_directory(p);
-  Slot& w = d.slot();
+  Listing& w = d.slot();
   w.path[0] = char(answer);
-  if (!read_drive_geometry(p)) {
+  if (!read_drive_geometry(p, w)) {
     std::memset(w.path, 0, sizeof w.path);
     w.path[0] = char(answer);
     w.path[1] = ':';
     w.path[2] = kSeparator;
-  } else if (!d.dos_mode) {
-    load_fat_window(p);
+  } else if (!p.reader.dos_mode) {
+    load_fat_window(p, w);
+    report_pending_disk_error(p);
   }
   if (!dos_error_none(p)) {
     restore_list_area(p);
@@ -63,8 +64,7 @@ void change_drive_with(Program& p, bool interactive, char preset) {
     if (!dos_error_none(p)) clear_window(p, d.current_slot);
     write_path(p);
   }
-  Slot& shown = d.window();
-  shown.highlight_row = 0;
+  d.view().highlight_row = 0;
   move_bar(p, 0);
   redraw_counts(p);
 }
@@ -73,7 +73,7 @@ void change_drive_with(Program& p, bool interactive, char preset) {
 void read_given_path(Program& p, const char* path) {
   DirectoryWindows& d = p.windows;
   std::memset(d.given_path, 0, sizeof d.given_path);
-  std::memcpy(d.given_path, path, strnlen(path, kSlotPathSize));
+  std::memcpy(d.given_path, path, strnlen(path, kPathSize));
   d.path_source = PathSource::kGiven;
   save_list_area(p);
   change_drive_with(p, false, path[0]);
@@ -105,15 +105,15 @@ void change_drive_to(Program& p, char letter) {
 }
 
 void enter_directory(Program& p) {
-  const Slot& w = p.windows.window();
+  const Listing& w = p.windows.window();
   const FileEntry* e = current_entry(p);
   if (w.directory_count == 0 || e == nullptr || !e->is_directory()) return;
   char name[entry::kNameAndExtensionSize + 2];
   const size_t name_length = dotted_name(*e, name);
-  const size_t length = strnlen(w.path, kSlotPathSize);
+  const size_t length = strnlen(w.path, kPathSize);
   const bool separator = length > 0 && w.path[length - 1] == kSeparator;
-  if (length + (separator ? 0 : 1) + name_length > size_t(kSlotPathSize)) return;
-  char path[kSlotPathSize + 1] = {};
+  if (length + (separator ? 0 : 1) + name_length > size_t(kPathSize)) return;
+  char path[kPathSize + 1] = {};
   std::memcpy(path, w.path, length);
   size_t at = length;
   if (!separator) path[at++] = kSeparator;
@@ -122,27 +122,27 @@ void enter_directory(Program& p) {
 }
 
 void parent_directory(Program& p) {
-  const Slot& w = p.windows.window();
-  const size_t length = strnlen(w.path, kSlotPathSize);
+  const Listing& w = p.windows.window();
+  const size_t length = strnlen(w.path, kPathSize);
   if (p.dialogs.drive_value(uint8_t(w.path[0])) == kNoDrive || length <= size_t(kRootPathLength)) {
     return;
   }
   const char* last = std::strrchr(w.path, kSeparator);
   if (last == nullptr) return;
   const size_t cut = size_t(last - w.path);
-  char parent[kSlotPathSize + 1] = {};
+  char parent[kPathSize + 1] = {};
   std::memcpy(parent, w.path, cut == kColonIndex + 1 ? cut + 1 : cut);
   char kept[entry::kNameAndExtensionSize + 2] = {};
   std::memcpy(kept, last + 1, strnlen(last + 1, sizeof kept - 1));
   read_given_path(p, parent);
   // The directory just left goes under the bar.
   compile_pattern(p, kept);
-  const Slot& shown = p.windows.window();
+  const Listing& shown = p.windows.window();
   uint8_t state = 0;
   for (int k = 0; k < shown.entry_count(); ++k) {
     const FileEntry& e = p.windows.entry_at(shown.first_index + k);
     if (e.is_directory() &&
-        match_record(e.bytes.data(), p.windows.pattern.data(), kNameMatchMask, state)) {
+        match_record(e.bytes.data(), p.reader.pattern.data(), kNameMatchMask, state)) {
       go_to_entry(p, shown.first_index + k);
       return;
     }

@@ -1,6 +1,8 @@
 // Sorting a window's display order by the configured method and direction: after every reading
 // that is shown (Unsorted keeps the order in which the directory holds its entries), and F8's
 // dialog that changes the method and direction for the rest of the run.
+#include "tvn/window/sort_files.h"
+
 #include <cstring>
 #include <optional>
 
@@ -132,7 +134,7 @@ std::optional<RememberedEntry> remember_current_entry(Program& p) {
   const FileEntry* e = current_entry(p);
   if (e == nullptr) return std::nullopt;
   RememberedEntry r;
-  r.reference = p.windows.order[size_t(current_position(p))];
+  r.reference = p.windows.pool.order[size_t(current_position(p))];
   std::memcpy(r.name.data(), e->name(), r.name.size());
   return r;
 }
@@ -145,11 +147,11 @@ bool same_name(const FileEntry& e, const RememberedEntry& r) {
 // names it, else by its name (a re-read may have put it elsewhere in the pool).
 std::optional<int> find_remembered(Program& p, const RememberedEntry& r) {
   DirectoryWindows& d = p.windows;
-  const Slot& w = d.window();
+  const Listing& w = d.window();
   if (w.first_index < 0) return std::nullopt;
   const int count = w.entry_count();
   for (int k = 0; k < count; ++k) {
-    if (d.order[size_t(w.first_index + k)] == r.reference &&
+    if (d.pool.order[size_t(w.first_index + k)] == r.reference &&
         same_name(d.entry_at(w.first_index + k), r)) {
       return k;
     }
@@ -168,31 +170,23 @@ void keep_on_screen(Program& p, const std::optional<RememberedEntry>& remembered
 }
 
 void show_sorted_window(Program& p) {
-  const Slot& w = p.windows.window();
+  const ListView& v = p.windows.view();
   redraw_list(p);
-  draw_row(p, w.highlight_row);
-  move_bar(p, w.highlight_row);
+  draw_row(p, v.highlight_row);
+  move_bar(p, v.highlight_row);
 }
 
 }  // namespace
 
 void sort_display_order(Program& p) {
-  DirectoryWindows& d = p.windows;
-  const Slot& w = d.window();
-  const int count = w.entry_count();
-  const EntryComparison compare =
-      comparison_for(tvn_configuration.sort_method, tvn_configuration.sort_direction);
-  if (compare == nullptr || count <= 1 || w.first_index < 0 ||
-      w.first_index + count > kPoolEntries) {
-    return;
-  }
-  shell_sort(std::span(d.order).subspan(size_t(w.first_index), size_t(count)), d.pool, compare);
+  sort_listing(p.windows.pool, p.windows.window(), tvn_configuration.sort_method,
+               tvn_configuration.sort_direction);
 }
 
 void sort_window(Program& p) {
   sort_display_order(p);
   redraw_list(p);
-  move_bar(p, p.windows.window().highlight_row);
+  move_bar(p, p.windows.view().highlight_row);
 }
 
 void sort_files(Program& p) {

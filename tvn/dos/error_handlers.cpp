@@ -1,6 +1,6 @@
-// The DOS error state and the convention of TVN's DOS calls; the critical-error handler on
-// interrupt 24h with its message on row 1, and the break handler on interrupt 23h.
-#include "tvn/dos/dos_error.h"
+// The critical-error handler on interrupt 24h with its message on row 1, and the break handler on
+// interrupt 23h.
+#include "tvn/dos/error_handlers.h"
 
 #include "pc/base/dos_errors.h"
 #include "screen/texts.h"
@@ -26,13 +26,13 @@ Covered cover_row(Program& p) {
   Covered c{scr.text_window(), scr.state().output_position, scr.attribute(), 0, 0, scr.keys()};
   p.m.video().cursor_position(scr.state().active_page, c.cursor_row, c.cursor_column);
   scr.copy_cells(scr.video_memory(screen::cell_offset(critical_message::kRow, 1)),
-                 p.dos_error.row_save.data(), screen::kColumns);
+                 p.interrupts.critical_row_save.data(), screen::kColumns);
   return c;
 }
 
 void uncover_row(Program& p, const Covered& c) {
   screen::Screen& scr = p.scr;
-  scr.copy_cells(p.dos_error.row_save.data(),
+  scr.copy_cells(p.interrupts.critical_row_save.data(),
                  scr.video_memory(screen::cell_offset(critical_message::kRow, 1)),
                  screen::kColumns);
   scr.set_text_window(c.window);
@@ -99,96 +99,19 @@ const char* critical_error_text(uint8_t critical_code) {
   }
 }
 
-// --- The DOS call convention -----------------------------------------------------------------
-
-void clear_dos_error(Program& p) {
-  p.dos_error.state = kDosNone;
-  p.dos_error.code = 0;
-}
-
-void begin_dos_call(Program& p) {
-  if (p.dos_error.state != kDosCritical) clear_dos_error(p);
-}
-
-bool end_dos_call(Program& p, uint16_t result) {
-  if (result == pc::err::kNone) return true;
-  if (p.dos_error.state != kDosCritical) {
-    p.dos_error.state = kDosFailed;
-    p.dos_error.code = uint8_t(result);
-  }
-  return false;
-}
-
-bool dos_error_none(const Program& p) {
-  return p.dos_error.state == kDosNone;
-}
-
-namespace {
-template <class Call>
-bool dos_call(Program& p, Call&& call) {
-  begin_dos_call(p);
-  return end_dos_call(p, call(p.m.dos()));
-}
-}  // namespace
-
-bool dos_open(Program& p, const char* path, uint8_t mode, uint16_t& handle) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.open(path, mode, handle); });
-}
-
-bool dos_create(Program& p, const char* path, uint8_t attributes, uint16_t& handle) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.create(path, attributes, handle); });
-}
-
-bool dos_read(Program& p, uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& done) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.read(handle, buffer, count, done); });
-}
-
-bool dos_write(Program& p, uint16_t handle, const uint8_t* buffer, uint16_t count, uint16_t& done) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.write(handle, buffer, count, done); });
-}
-
-bool dos_close(Program& p, uint16_t handle) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.close(handle); });
-}
-
-bool dos_seek(Program& p, uint16_t handle, uint8_t method, int32_t offset, uint32_t& position) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.seek(handle, method, offset, position); });
-}
-
-bool dos_rename(Program& p, const char* from, const char* to) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.rename(from, to); });
-}
-
-bool dos_find_first(Program& p, const char* pattern, uint8_t attributes) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.find_first(pattern, attributes); });
-}
-
-bool dos_find_first_keeping_state(Program& p, const char* pattern, uint8_t attributes) {
-  return end_dos_call(p, p.m.dos().find_first(pattern, attributes));
-}
-
-bool dos_find_next(Program& p) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.find_next(); });
-}
-
-bool dos_current_directory(Program& p, uint8_t drive, char out[65]) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.current_directory(drive, out); });
-}
-
-bool dos_change_directory(Program& p, const char* path) {
-  return dos_call(p, [&](pc::Dos& dos) { return dos.change_directory(path); });
-}
-
-// --- The handlers ----------------------------------------------------------------------------
-
 void report_disk_error(Program& p, uint8_t critical_code) {
   p.dos_error.state = kDosCritical;
   p.dos_error.code = critical_code;
+  p.dos_error.disk_error_unreported = false;
   p.scr.ring_bell();
   const Covered covered = cover_row(p);
   write_message(p, critical_code);
   wait_for_answer(p);
   uncover_row(p, covered);
+}
+
+void report_pending_disk_error(Program& p) {
+  if (p.dos_error.disk_error_unreported) report_disk_error(p, p.dos_error.code);
 }
 
 void install_error_handlers(Program& p) {

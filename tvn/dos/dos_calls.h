@@ -1,0 +1,61 @@
+// How TVN learns of failing DOS calls: the DOS error state and code, and the convention every DOS
+// call of TVN follows, with TVN's DOS services through it. The critical-error and break handlers,
+// which draw, are in error_handlers.h.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/dos/dos.h"
+#include "pc/bios/memory.h"
+
+namespace tvn {
+
+struct Core;
+
+// The DOS error state (a byte: printing keeps the printer status there with values of its own).
+enum DosErrorState : uint8_t {
+  kDosNone = 0,      // the last DOS call succeeded, or none was made since the state was cleared
+  kDosFailed = 1,    // the last DOS call failed; its error number is the code
+  kDosCritical = 2,  // a failing medium; the operation is to stop
+};
+
+struct DosError {
+  uint8_t state = kDosNone;
+  uint8_t code = 0;  // DOS error number, or the critical-error code after a critical error
+  // A critical error that the user has not been told of yet: an absolute disk read failed. The
+  // caller of the engine that met it shows it (report_pending_disk_error).
+  bool disk_error_unreported = false;
+  pc::FarPtr search_buffer{};  // the program's own 43-byte search buffer (its DTA)
+};
+
+// --- The DOS call convention -----------------------------------------------------------------
+// Before a call the state becomes `none` and the code 0; after it, a failure that the
+// critical-error handler has not already reported makes the state `failed` with DOS's error
+// number. A `critical` state stays until the state is cleared on purpose (`clear_dos_error`):
+// a command that met a failing medium stops, whatever its later calls return.
+void clear_dos_error(Core& c);
+void begin_dos_call(Core& c);
+// Takes the result of a pc::Dos call (0 or a DOS error number); true when the call succeeded.
+bool end_dos_call(Core& c, uint16_t result);
+bool dos_error_none(const Core& c);
+// A failing medium met outside a DOS call (an absolute disk read): the state becomes critical
+// with the critical-error code, to be shown by the caller.
+void note_disk_error(Core& c, uint8_t critical_code);
+
+// TVN's DOS file and directory services, each through the convention.
+bool dos_open(Core& c, const char* path, uint8_t mode, uint16_t& handle);
+bool dos_create(Core& c, const char* path, uint8_t attributes, uint16_t& handle);
+bool dos_read(Core& c, uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& done);
+bool dos_write(Core& c, uint16_t handle, const uint8_t* buffer, uint16_t count, uint16_t& done);
+bool dos_close(Core& c, uint16_t handle);
+bool dos_seek(Core& c, uint16_t handle, uint8_t method, int32_t offset, uint32_t& position);
+bool dos_rename(Core& c, const char* from, const char* to);
+bool dos_find_first(Core& c, const char* pattern, uint8_t attributes);
+// The copy engine's find first: the state is not cleared before the call.
+bool dos_find_first_keeping_state(Core& c, const char* pattern, uint8_t attributes);
+bool dos_find_next(Core& c);
+// drive: 0 the default drive, 1 = A.
+bool dos_current_directory(Core& c, uint8_t drive, char out[65]);
+bool dos_change_directory(Core& c, const char* path);
+
+}  // namespace tvn

@@ -1,0 +1,94 @@
+// File entries and the entry pool: the 21-byte form in which every command sees a file of a
+// directory, the 800 of them that the directory windows share, and the 32-byte directory record
+// that a reading turns into a File entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/bios/memory.h"
+
+namespace tvn {
+
+// A File entry: 21 bytes in a fixed order that every command reads.
+namespace entry {
+constexpr int kName = 0;  // 8 bytes, upper case, blank-padded
+constexpr int kNameSize = 8;
+constexpr int kExtension = 8;  // 3 bytes, blank-padded
+constexpr int kExtensionSize = 3;
+constexpr int kNameAndExtensionSize = kNameSize + kExtensionSize;
+constexpr int kAttribute = 11;
+constexpr int kTime = 12;  // the time word lies below the date word: the two read as one
+constexpr int kDate = 14;  // 32-bit value order entries by date and time
+constexpr int kSize = 16;
+constexpr int kTag = 20;
+constexpr int kBytes = 21;
+}  // namespace entry
+
+// The tag byte of a File entry.
+namespace tag {
+constexpr uint8_t kUntagged = 0x00;
+constexpr uint8_t kTagged = 0x10;     // shows as the right-pointing triangle
+constexpr uint8_t kRetagMark = 0xF9;  // shows as the small centred dot
+}  // namespace tag
+
+// DOS attribute bits of directory records and File entries.
+namespace attribute {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolumeLabel = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+constexpr uint8_t kNormalFiles = 0x80;  // the search attribute set's own bit for ordinary files
+}  // namespace attribute
+
+struct FileEntry {
+  std::array<uint8_t, entry::kBytes> bytes{};
+
+  const uint8_t* name() const { return bytes.data() + entry::kName; }
+  const uint8_t* extension() const { return bytes.data() + entry::kExtension; }
+  uint8_t attribute() const { return bytes[entry::kAttribute]; }
+  uint16_t time() const { return pc::load16(bytes.data() + entry::kTime); }
+  uint16_t date() const { return pc::load16(bytes.data() + entry::kDate); }
+  uint32_t date_and_time() const { return pc::load32(bytes.data() + entry::kTime); }
+  uint32_t size() const { return pc::load32(bytes.data() + entry::kSize); }
+  uint8_t tag() const { return bytes[entry::kTag]; }
+  bool is_directory() const { return (attribute() & attribute::kDirectory) != 0; }
+  void set_tag(uint8_t t) { bytes[entry::kTag] = t; }
+};
+static_assert(sizeof(FileEntry) == entry::kBytes, "a File entry is 21 bytes");
+
+constexpr int kPoolEntries = 800;
+constexpr int kLastPoolIndex = kPoolEntries - 1;
+constexpr int kNoIndex = -1;
+
+// The entry pool with its display order. A reading stores each entry at the next free index and
+// the order at that index names it; sorting changes only the order.
+struct EntryPool {
+  std::array<FileEntry, kPoolEntries> entries{};
+  std::array<int16_t, kPoolEntries> order{};  // references into `entries`
+
+  FileEntry& entry_at(int display_position) {
+    return entries[size_t(order[size_t(display_position)])];
+  }
+};
+
+// A 32-byte directory record as it lies in a directory sector.
+namespace record {
+constexpr int kName = 0;
+constexpr int kAttribute = 11;
+constexpr int kReserved = 12;  // 10 bytes
+constexpr int kReservedSize = 10;
+constexpr int kTime = 22;
+constexpr int kDate = 24;
+constexpr int kCluster = 26;
+constexpr int kSize = 28;
+constexpr int kBytes = 32;
+constexpr uint8_t kEndOfDirectory = 0x00;
+constexpr uint8_t kDeleted = 0xE5;
+constexpr uint8_t kDeletedStandIn = 0x05;  // a first byte 05h stands for a name beginning E5h
+constexpr uint8_t kDot = '.';
+}  // namespace record
+
+}  // namespace tvn

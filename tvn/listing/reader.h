@@ -1,0 +1,195 @@
+// The directory reader: reads one directory into a listing and draws nothing.
+//
+// A directory is read in one of two ways. On a local drive the program reads the directory's
+// sectors itself (interrupt 25h) and follows its cluster chain through the FAT, which it keeps in
+// the FAT window at the start of the Work segment: direct mode. On a drive that the Drive table
+// marks as a network drive it asks DOS with find first and find next: DOS mode. Both yield 32-byte
+// directory records, which pass through one filter, the search specification and the search
+// attribute set.
+//
+// A reading goes: `read_drive_geometry` and `load_fat_window` for the listing's drive, then
+// `read_listing`, which fills the listing and says what happened. The record walk below it
+// (`begin_directory_read`, `next_directory_record`, `current_record`) serves readers that want
+// the records themselves. Failures end up in the DOS error state; a failed absolute read is left
+// there unreported (DosError::disk_error_unreported) for the caller to show.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+#include "pc/bios/memory.h"
+#include "tvn/listing/listing.h"
+#include "tvn/listing/pattern.h"
+
+namespace tvn {
+
+struct Core;
+struct EntryPool;
+
+// The drive parameter block of DOS function 32h, as the program copies it (95 bytes) into the
+// sector buffer and normalises it to the longer layout of DOS 4 and later: below DOS 4 the count
+// of sectors per FAT is a byte, and a zero byte is inserted after the first 16 bytes.
+namespace dpb {
+constexpr int kCopiedBytes = 95;
+constexpr int kShortLayoutSplit = 16;  // a zero byte goes in here below DOS 4
+constexpr uint8_t kFirstLongLayoutDos = 4;
+constexpr int kBytesPerSector = 2;
+constexpr int kHighestSectorInCluster = 4;
+constexpr int kFirstFatSector = 6;  // the reserved sectors before the first FAT
+constexpr int kFirstDataSector = 11;
+constexpr int kHighestCluster = 13;
+constexpr int kSectorsPerFat = 15;    // a word in the normalised layout
+constexpr int kFirstRootSector = 17;  // normalised
+constexpr int kMedia = 23;            // normalised
+}  // namespace dpb
+
+namespace fat {
+// DOS takes a FAT as 16-bit when the volume has at least this many clusters.
+constexpr uint32_t kFirstFat16ClusterCount = 4085;
+constexpr uint16_t kEndOfChain12 = 0x0FF8;
+constexpr uint16_t kEndOfChain16 = 0xFFF8;
+constexpr uint16_t kMask12 = 0x0FFF;
+constexpr uint16_t kFirstCluster = 2;
+constexpr int kHighNibbleShift = 4;
+}  // namespace fat
+
+// Sizes of the read unit: small old diskettes are read in larger pieces.
+namespace read_unit {
+constexpr uint16_t kDiskette = 2048;
+constexpr uint8_t kSingleSidedMedia = 0xFE;
+constexpr uint8_t kDoubleSidedMedia = 0xFC;
+constexpr uint16_t kLarge = 8192;
+}  // namespace read_unit
+
+constexpr int kSectorBufferSize = 8192;
+constexpr int kFatWindowSize = 16384;
+constexpr uint8_t kDosSearchAttributes = 0x16;  // hidden, system and directory entries too
+constexpr int kMaxClusters = 0x10000;
+
+// Places in TVN's data segment: what DOS and the BIOS reach by address.
+namespace data_place {
+constexpr uint16_t kSectorBuffer = 0x1000;  // 8192 bytes
+constexpr uint16_t kReadPacket = 0x3000;    // the parameter packet of the large-partition read
+}  // namespace data_place
+
+// The parameter packet of the large-partition form of interrupt 25h.
+namespace read_packet {
+constexpr int kFirstSector = 0;  // dword
+constexpr int kCount = 4;        // word
+constexpr int kBufferOffset = 6;
+constexpr int kBufferSegment = 8;
+constexpr uint16_t kLargeFormCount = 0xFFFF;
+constexpr uint8_t kRetryInLargeForm = 0x07;  // the classic form's answer for a large volume
+}  // namespace read_packet
+
+// The read cursor: one, shared by every reading in progress.
+struct ReadCursor {
+  uint16_t record = 0;   // offset of the current record in the sector buffer
+  uint16_t records = 0;  // records in the buffer
+  uint16_t consumed = 0;
+  uint32_t cluster_first_sector = 0;
+  uint32_t last_sector = 0;
+  uint16_t sectors_from_cluster = 0;
+  uint16_t sectors_per_read = 0;
+  uint16_t sectors_read = 0;  // by the last absolute read
+  uint8_t end_state = end_state::kRefused;
+};
+
+// The FAT window: a run of consecutive FAT sectors at offset 0 of the Work segment.
+struct FatWindow {
+  uint32_t first_sector = 0;
+  uint32_t last_sector = 0;
+  uint32_t bytes = 0;  // bytes loaded
+};
+
+// The state of the reading in progress: the drive it reads and how, the FAT window, the cursor,
+// the compiled pattern and the clusters of the directory met so far.
+struct DirectoryReader {
+  char drive = 0;          // the letter of the drive being read
+  DriveGeometry geometry;  // of that drive
+  bool dos_mode = false;   // the drive is read through DOS
+  FatWindow fat_window;
+  ReadCursor cursor;
+  std::array<uint8_t, kPatternSize + 1> pattern{};  // the compiled pattern and its NUL
+  std::bitset<kMaxClusters> clusters_read;          // of the directory being read
+  bool scan_in_progress = false;                    // a drive scan compiles its pattern once
+};
+
+// --- A whole listing ---------------------------------------------------------------------------
+
+// What a reading lets into the listing: a search specification and a search attribute set.
+struct ListingFilter {
+  const char* specification;
+  uint8_t attributes;
+};
+
+// Where a reading in direct mode starts: at the directory that the listing's path names (walked
+// from the root; a missing name cuts the path after the last directory found), or at the
+// listing's start sector as an earlier reading left it.
+enum class StartAt : uint8_t { kPath, kStartSector };
+
+enum class ReadOutcome : uint8_t {
+  kRead,      // the listing holds every entry the filter let in
+  kPoolFull,  // the pool ran out: the listing holds the entries up to the end of the pool
+  kFailed,    // DOS could not read the directory (the error is in the DOS error state); the
+              // listing holds what was read
+  kCritical,  // a failing medium (the DOS error state is critical): the counts hold what was
+              // read, the listing's last index is as it was
+};
+
+// Reads the directory of the listing's path (on its drive, as read_drive_geometry and
+// load_fat_window set the drive up) into the pool from the listing's first index on: the
+// entries, the display order naming them in the order read, the counts and totals (tags
+// cleared), the start sector and, unless critical, the last index. To be called with the DOS
+// error state none; with another state nothing is read and the outcome tells the state.
+ReadOutcome read_listing(Core& c, EntryPool& pool, Listing& listing, const ListingFilter& filter,
+                         StartAt start);
+
+// --- The drive -----------------------------------------------------------------------------------
+
+// Fills the listing's drive geometry and the DOS mode flag. A drive whose drive parameter block
+// cannot be had is read through DOS from then on; false then.
+bool read_drive_geometry(Core& c, Listing& listing);
+// Chooses the mode of the listing's drive and, in direct mode, fills the FAT window.
+void load_fat_window(Core& c, const Listing& listing);
+// Interrupt 25h into `destination`, retried in the large-partition form when the classic form
+// refuses the volume. True on success; a failure makes the DOS error state critical with the
+// critical-error code and leaves it unreported.
+bool absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t count,
+                   pc::FarPtr destination);
+// The first sector of the cluster after the one that starts at `sector`, or kNoSector when the
+// chain ends there: at its end mark, or at a free, bad, reserved or out-of-volume cluster, or at
+// a cluster this reading has been through already.
+uint32_t next_cluster(Core& c, uint32_t sector);
+uint32_t first_sector_of_cluster(const DriveGeometry& g, uint32_t cluster);
+uint32_t cluster_of_sector(const DriveGeometry& g, uint32_t sector);
+
+// --- The record walk -----------------------------------------------------------------------------
+
+// Starts reading one directory of the listing's drive and leaves its first record in the read
+// cursor; compiles the specification into the reader's pattern. DOS mode searches
+// `directory_path`, or the listing's path when none is given; direct mode starts at
+// `start_sector`.
+void begin_directory_read(Core& c, const Listing& where, const char* specification,
+                          uint32_t start_sector, const char* directory_path = nullptr);
+// Advances the read cursor, reading more sectors or the next cluster as needed, or marks the end.
+void next_directory_record(Core& c);
+// The record under the read cursor.
+const uint8_t* current_record(Core& c);
+bool directory_ended(const Core& c);
+// Applies the filter to the record under the read cursor; records the end state.
+bool match_record(Core& c, const uint8_t* pattern, uint8_t mask);
+// Compiles a search specification into the reader's pattern.
+void compile_pattern(Core& c, const char* specification);
+// Walks the listing's path from the root and returns the start sector of its last directory; a
+// missing name cuts the path after the last directory found and leaves the DOS error state
+// failed with "path not found". Hidden directories are walked only when the search attribute
+// set holds the hidden bit.
+uint32_t resolve_path(Core& c, Listing& listing, uint8_t search_attributes);
+
+// The sector buffer in TVN's data segment.
+pc::FarPtr sector_buffer_address(const Core& c);
+uint8_t* sector_buffer(Core& c);
+
+}  // namespace tvn

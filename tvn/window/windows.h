@@ -1,0 +1,73 @@
+// The two directory windows and the destination: three listings in the shared entry pool, the
+// view of each window on its listing (the rows of the file list and the bar), and the operations
+// that read a directory into a window and show it, re-read it, clear it and take an entry out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "tvn/listing/file_entry.h"
+#include "tvn/listing/listing.h"
+
+namespace tvn {
+
+struct Program;
+
+constexpr int kSlots = 3;
+constexpr int kWindows = 2;
+constexpr int kDestinationSlot = 2;  // the destination directory path of the copy commands
+// A bar row at or above this draws no bar.
+constexpr uint8_t kNoBarRow = 20;
+
+// What the file list shows of a window's listing. The saved picture of each window is kept by
+// the screen (Screen::saved_picture).
+struct ListView {
+  uint16_t top_offset = 0;    // the listing's entry on the first row
+  uint8_t highlight_row = 0;  // the row of the highlighted entry
+  uint8_t bar_row = 0;        // the row the bar is drawn on (kNoBarRow and above: none)
+};
+
+// How `show path` and `read directory` find the directory to read.
+enum class PathSource : uint8_t {
+  kCurrentDirectory,  // the drive letter, ":\" and DOS's current directory of the drive
+  kGiven,             // the path the caller gave (`DirectoryWindows::given_path`)
+  kReread,            // the path and the start sector of the previous reading stay
+};
+
+// The entry pool, the three listings (slots 0 and 1 the windows, slot 2 the destination) and
+// the views of the two windows.
+struct DirectoryWindows {
+  DirectoryWindows();
+
+  EntryPool pool;
+  std::array<Listing, kSlots> slots{};
+  std::array<ListView, kWindows> views{};
+  uint8_t current = 0;       // the current directory window, shown on the main screen: 0 or 1
+  uint8_t current_slot = 0;  // the slot that reading works on: a window, or the destination
+  PathSource path_source = PathSource::kCurrentDirectory;
+  char given_path[kPathSize + 1] = {};
+
+  Listing& slot() { return slots[current_slot]; }
+  Listing& window() { return slots[current]; }
+  const Listing& window() const { return slots[current]; }
+  ListView& view() { return views[current]; }
+  const ListView& view() const { return views[current]; }
+  FileEntry& entry_at(int display_position) { return pool.entry_at(display_position); }
+};
+
+// Reads the directory named by the current slot's path into that slot, replacing its entries,
+// counts and totals; a window's listing is then sorted and shown with the bar on its first row.
+// A failing medium is reported and leaves the slot cleared; a full pool is reported too.
+void read_directory(Program& p);
+// Decides which window receives a directory about to be read and makes it current.
+void choose_window_for_new_directory(Program& p);
+// Reads the current directory again after files were changed; keeps the window's start sector.
+void re_read_directory(Program& p);
+// Sets a slot's counts, totals, start sector and geometry to zero and blanks its path; a
+// window's view goes back to the top and its saved picture is cleared.
+void clear_window(Program& p, int slot);
+// Takes the entry at `position` out of the current window (after Erase or Move); `position`
+// and `other` are the calling command's progress pointers, both lowered by one.
+void remove_entry(Program& p, int& position, int& other);
+
+}  // namespace tvn
