@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pc/dos/dos.h"
 #include "pc/bios/memory.h"
+#include "pc/dos/dos.h"
 
 namespace tvn {
 
