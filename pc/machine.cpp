@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -98,7 +99,7 @@ uint16_t Machine::read_key() {
   uint16_t code = 0;
   while (!keyboard_->pop(code)) {
     present();
-    if (!front_end_->collect_input(*this, true)) throw ProgramExit{kExitScriptDry};
+    if (!front_end_->collect_input(*this, true)) script_ran_dry();
   }
   return code;
 }
@@ -111,9 +112,14 @@ bool Machine::key_waiting(uint16_t& code) {
   if (front_end_->collect_input(*this, false) || keyboard_->peek(code)) {
     dry_polls_ = 0;
   } else if (++dry_polls_ > kMaxDryPolls) {
-    throw ProgramExit{kExitScriptDry};
+    script_ran_dry();
   }
   return keyboard_->peek(code);
+}
+
+void Machine::script_ran_dry() {
+  if (end_of_script_) end_of_script_(kExitScriptDry);
+  throw ProgramExit{kExitScriptDry};
 }
 
 uint8_t Machine::shift_flags() {
@@ -290,6 +296,23 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
             options.memory_kb);
     return kExitBadOption;
   }
+  // The end of a run, however the program ended: its memory back to a parent it joined, the
+  // screen dumped and the terminal given back, the directory it left DOS in reported.
+  const auto end_of_run = [&](int code) {
+    if (join) give_back_process_memory(m);
+    if (!m.front_end().finish(m.video().view(), code)) return kExitDumpFailed;
+    if (code == 0 && !report_exit_directory(m)) {
+      fprintf(stderr, "%s: cannot write the directory to $%s\n", name, kExitDirectoryVariable);
+    }
+    return code;
+  };
+  // A script that runs dry ends the process where the program waits: nothing of the program's
+  // is left to unwind (every drive operation is complete when it returns).
+  m.set_end_of_script([&](int code) {
+    const int status = end_of_run(code);
+    fflush(nullptr);
+    std::exit(status);
+  });
   int code = 0;
   m.front_end().start(m);
   try {
@@ -302,12 +325,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
     fprintf(stderr, "%s: %s\n", name, printable(e.what()).c_str());
     return 70;
   }
-  if (join) give_back_process_memory(m);
-  if (!m.front_end().finish(m.video().view(), code)) return kExitDumpFailed;
-  if (code == 0 && !report_exit_directory(m)) {
-    fprintf(stderr, "%s: cannot write the directory to $%s\n", name, kExitDirectoryVariable);
-  }
-  return code;
+  return end_of_run(code);
 }
 
 }  // namespace pc

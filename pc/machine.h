@@ -111,6 +111,11 @@ class Machine {
 
   [[noreturn]] void terminate(int code);
 
+  // Ends the process when a key script has run dry (the program's main() sets it: it finishes
+  // the run and exits there, so that a headless run ends without unwinding the program). Unset,
+  // the machine throws ProgramExit instead, for a program run inside a test.
+  void set_end_of_script(std::function<void(int)> end) { end_of_script_ = std::move(end); }
+
   // The diskette drives the equipment list reports.
   void set_floppy_count(int n);
 
@@ -127,6 +132,8 @@ class Machine {
   uint16_t psp_ = 0;
   uint16_t data_seg_ = 0;
   int dry_polls_ = 0;
+  std::function<void(int)> end_of_script_;
+  [[noreturn]] void script_ran_dry();
 };
 
 // The program's main(): parses the machine options (a bad one exits with 64 and a message),
