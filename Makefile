@@ -3,8 +3,9 @@
 BUILD ?= build
 TEST_BUILD ?= $(BUILD)/sanitize
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all run test build test-build bench clean format
+.PHONY: all run test build test-build bench clean format install
 
 all: build
 
@@ -23,6 +24,11 @@ test-build:
 # mkfs.fat and fsck.fat live in /usr/sbin, which a user's PATH may lack.
 test: build test-build
 	cd $(TEST_BUILD) && PATH="$$PATH:/usr/sbin:/sbin" ctest --output-on-failure -j $(JOBS)
+
+# The programs into $(PREFIX)/bin, the product files and tvn.sh into $(PREFIX)/share/tvn, the
+# manual page into $(PREFIX)/share/man/man1.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench:
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTVN_BENCH=ON -DTVN_TESTS=OFF >/dev/null

@@ -265,6 +265,10 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
     fputs(options_help(name).c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    printf("%s %s\n", name, TVN_VERSION);
+    return 0;
+  }
   std::unique_ptr<FrontEnd> fe;
   if (!info.full_screen) {
     fe = make_quiet_front_end();

@@ -171,6 +171,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     };
     if (name == "help") {
       o.help = true;
+    } else if (name == "version") {
+      o.version = true;
     } else if (name == "mono") {
       o.mono = true;
     } else if (name == "drive") {
@@ -235,7 +237,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       error = "unknown option --" + name + " (see --help)";
       return false;
     }
-    if (has_value && (name == "help" || name == "mono")) {
+    if (has_value && (name == "help" || name == "version" || name == "mono")) {
       error = "--" + name + " takes no value";
       return false;
     }
@@ -266,6 +268,7 @@ std::string options_help(const char* program) {
          "  --keys FILE|-           run headless from a key script\n"
          "  --dump FILE             headless: write the final screen as text\n"
          "  --dump-attrs FILE       headless: write the final attributes as hex\n"
+         "  --version               the version of this build\n"
          "  --help                  this text\n";
 }
 

@@ -34,6 +34,7 @@ struct Options {
   std::optional<std::string> printer;
   std::vector<std::string> program_args;  // the program's own command line
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv (argv[0] is the program). On a bad option returns false with a one-line message.

@@ -115,6 +115,14 @@ TEST(Startup, MachineRefusesBadOptionsBeforeTheProgramStarts) {
   }
 }
 
+TEST(Startup, VersionAndHelpEndBeforeTheProgramStarts) {
+  for (const char* option : {"--version", "--help"}) {
+    const RunResult r = run_headless(TVN_BIN, {option}, "");
+    EXPECT_EQ(r.status, 0) << option << r.err;
+    EXPECT_TRUE(r.screen.empty()) << option;
+  }
+}
+
 // A dump that fails at the end must not look like the headless run's normal end.
 TEST(Startup, DumpThatCannotBeWrittenGivesItsOwnStatus) {
   const RunResult r = run_headless(TVN_BIN, {"--dump", "/dev/full"}, "");
