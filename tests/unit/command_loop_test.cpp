@@ -8,6 +8,7 @@
 
 #include "dialog_test_support.h"
 #include "pc/drives/mount.h"
+#include "tvn/app/commands.h"
 #include "tvn/app/program.h"
 #include "tvn/app/signature_stub.h"
 #include "tvn/dos/command_line.h"
@@ -51,6 +52,41 @@ class CommandLoop : public testing::Test {
   std::unique_ptr<pc::Machine> m;
   std::unique_ptr<tvn::Program> p;
 };
+
+// Every command of the table is reached by its own key: no entry before it takes the key away.
+TEST(CommandTable, EveryKeyReachesItsOwnCommand) {
+  for (const tvn::Command& c : tvn::command_table()) {
+    std::vector<screen::Key> keys;
+    switch (c.match) {
+      case tvn::KeyMatch::kCharacter:
+        keys = {{c.key, false}};
+        break;
+      case tvn::KeyMatch::kScanCode:
+        keys = {{c.key, true}};
+        break;
+      case tvn::KeyMatch::kFunctionKey:  // plain, Shift, Ctrl and Alt
+        for (uint8_t first : {scan::kF1, scan::kShiftF1, scan::kCtrlF1, scan::kAltF1}) {
+          keys.push_back({uint8_t(first + c.key - 1), true});
+        }
+        break;
+      case tvn::KeyMatch::kAltCharacter:
+        keys = {{0x1E, true}, {0x78, true}};  // Alt-A, Alt-1
+        break;
+      case tvn::KeyMatch::kMovement:
+        keys = {{scan::kUp, true},  {scan::kDown, true}, {scan::kHome, true},
+                {scan::kEnd, true}, {scan::kPgUp, true}, {scan::kPgDn, true}};
+        break;
+    }
+    for (const screen::Key k : keys) {
+      EXPECT_EQ(tvn::command_for(k), &c) << int(c.match) << " " << int(k.value);
+    }
+  }
+  // Keys of no command.
+  for (const screen::Key k :
+       {screen::Key{'X', false}, screen::Key{scan::kF1, true}, screen::Key{0x85, true}}) {
+    EXPECT_EQ(tvn::command_for(k), nullptr) << int(k.value);
+  }
+}
 
 TEST_F(CommandLoop, EachActionSetsItsHelpTopicForF1) {
   std::vector<int> topics, gates;

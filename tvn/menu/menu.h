@@ -39,16 +39,6 @@ enum MenuPosition : uint8_t {
 inline constexpr std::array<uint8_t, kMenuBarItems> kMenuHelpTopics = {5,  17, 20, 4, 13, 11,
                                                                        10, 15, 16, 3, 14};
 
-// The Help topics that the function keys set (the file list's keys have theirs in file_list.h).
-namespace key_topic {
-constexpr uint8_t kStatus = 22;
-constexpr uint8_t kDosCommandLine = 26;
-constexpr uint8_t kSearchSpecification = 27;
-constexpr uint8_t kSort = 30;
-constexpr uint8_t kEdit = 31;
-constexpr uint8_t kQuit = 32;
-}  // namespace key_topic
-
 // The column (1-based) of menu-bar item i: the sum of (name length + 2) over the items before it.
 int menu_column(int item);
 

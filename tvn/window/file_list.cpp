@@ -7,7 +7,6 @@
 
 #include "screen/texts.h"
 #include "tvn/app/program.h"
-#include "tvn/window/moves.h"
 
 namespace tvn {
 
@@ -433,56 +432,6 @@ void refresh_after_operation(Program& p, int files_processed) {
   }
   redraw_list(p);
   move_bar(p, v.highlight_row);
-}
-
-bool file_list_key(Program& p, screen::Key key) {
-  uint8_t& topic = p.scr.keys().help_topic;
-  if (!key.extended) {
-    switch (key.value) {
-      case '+':
-        next_directory_entry(p, true);
-        return true;
-      case '-':
-        next_directory_entry(p, false);
-        return true;
-      case '.':
-        topic = help_topic::kChangeDirectory;
-        parent_directory(p);
-        return true;
-      default:
-        return false;
-    }
-  }
-  const int function_key = screen::function_key_number(key.value);
-  switch (function_key) {
-    case 3:
-      topic = help_topic::kChangeDrive;
-      change_drive(p);
-      return true;
-    case 4:
-      topic = help_topic::kPreviousDirectory;
-      swap_windows(p);
-      return true;
-    case 5:
-      topic = help_topic::kChangeDirectory;
-      enter_directory(p);
-      return true;
-    default:
-      break;
-  }
-  if (const char c = screen::alt_key_character_of_scan(key.value)) {
-    jump_by_first_character(p, c);
-    return true;
-  }
-  constexpr uint8_t kFirstMovementKey = 0x33, kLastMovementKey = 0x77;
-  if (function_key != 0 || key.value == screen::scan::kLeft || key.value == screen::scan::kRight) {
-    return false;
-  }
-  if (key.value >= kFirstMovementKey && key.value <= kLastMovementKey) {
-    navigate(p, key.value);
-    return true;
-  }
-  return false;
 }
 
 void connect_file_list_hooks(Program& p) {

@@ -35,13 +35,6 @@ constexpr uint8_t kTagColumnOnly = 0x01;  // only column 32, after tagging
 constexpr uint8_t kIntoPicture = 0x02;    // into the saved picture instead of the screen
 }  // namespace draw
 
-// Help topics of the file list's keys.
-namespace help_topic {
-constexpr uint8_t kChangeDrive = 23;
-constexpr uint8_t kPreviousDirectory = 24;
-constexpr uint8_t kChangeDirectory = 25;
-}  // namespace help_topic
-
 // The size text: 11 characters, right-aligned, digits grouped by commas; a negative value (as a
 // signed 32-bit number) shows 0, and anything above 999,999,999 shows 999,999,999.
 void format_size_into(char out[list::kSizeWidth + 1], uint32_t size);
@@ -85,9 +78,6 @@ void redraw_counts(Program& p);
 // After Erase, Move and Print: the saved main screen back, the counts, the list and the bar.
 void refresh_after_operation(Program& p, int files_processed);
 
-// The keys of the command loop that act on the file list: F3, F4, F5, ".", "+", "-", the Alt
-// jumps and the movement keys. Returns false for a key that is not the file list's.
-bool file_list_key(Program& p, screen::Key key);
 // Gives the dialog layer the highlighted entry's name and the movement keys.
 void connect_file_list_hooks(Program& p);
 
