@@ -92,9 +92,9 @@ QuitChoice options_box(Program& p) {
 // Ends the command loop with DOS in the chosen directory and the PC as TVN found it.
 void leave(Program& p, const char* path) {
   p.loop.running = false;
-  if (path[0] >= 'A' && path[0] <= 'Z') p.m.dos().select_disk(uint8_t(path[0] - 'A'));
-  p.m.dos().change_directory(path);
-  p.m.dos().free(p.start.work_segment);
+  if (path[0] >= 'A' && path[0] <= 'Z') dos_select_disk(p, uint8_t(path[0] - 'A'));
+  dos_change_directory(p, path);
+  dos_free(p, p.start.work_segment);
   p.scr.set_border_black();
   remove_signature_stub(p);
 }

@@ -12,7 +12,7 @@ void install_signature_stub(Program& p) {
   pc::Memory& mem = p.m.memory();
   SignatureStub& stub = p.interrupts.stub;
   stub.address = pc::FarPtr{p.m.data_segment(), kStubOffset};
-  stub.previous = p.m.dos().get_vector(kPrintScreenVector);
+  stub.previous = dos_get_vector(p, kPrintScreenVector);
   uint8_t* s = mem.at(stub.address);
   std::memset(s, 0, kStubSize);
   std::memcpy(s, kStubShortJump.data(), kStubShortJump.size());
@@ -38,7 +38,7 @@ void install_signature_stub(Program& p) {
     m.call_interrupt(kPrintScreenVector, r);
     m.memory().set_vector(kPrintScreenVector, mine);
   });
-  p.m.dos().set_vector(kPrintScreenVector, at);
+  dos_set_vector(p, kPrintScreenVector, at);
   stub.installed = true;
 }
 
@@ -46,8 +46,9 @@ void remove_signature_stub(Program& p) {
   SignatureStub& stub = p.interrupts.stub;
   if (!stub.installed) return;
   const uint8_t* s = p.m.memory().at(stub.address);
-  p.m.dos().set_vector(kPrintScreenVector, pc::FarPtr{pc::load16(s + kStubPreviousVector + 2),
-                                                      pc::load16(s + kStubPreviousVector)});
+  dos_set_vector(
+      p, kPrintScreenVector,
+      pc::FarPtr{pc::load16(s + kStubPreviousVector + 2), pc::load16(s + kStubPreviousVector)});
   p.m.unbind_native(stub.address);
   stub.installed = false;
 }

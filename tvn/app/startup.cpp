@@ -59,9 +59,9 @@ bool check_memory(Program& p) {
     ok = paragraphs * 16 >= kStackTop;
   }
   if (ok) return true;
-  for (const char* c = kNotEnoughMemory; *c; ++c) p.m.dos().character_output(uint8_t(*c));
-  p.m.dos().character_output(kCr);
-  p.m.dos().character_output(kLf);
+  for (const char* c = kNotEnoughMemory; *c; ++c) dos_character_output(p, uint8_t(*c));
+  dos_character_output(p, kCr);
+  dos_character_output(p, kLf);
   p.m.terminate(kExitNoMemory);
 }
 
@@ -87,13 +87,12 @@ void split_command_tail(Program& p) {
 }
 
 void build_drive_table(Program& p) {
-  pc::Dos& dos = p.m.dos();
-  const uint8_t remembered = dos.current_disk();
+  const uint8_t remembered = dos_current_disk(p);
   for (int d = 0; d < kDrives; ++d) {
-    dos.select_disk(uint8_t(d));
-    p.start.drive_table[d] = (dos.current_disk() == d) ? kDirectDrive : kNoDrive;
+    dos_select_disk(p, uint8_t(d));
+    p.start.drive_table[d] = (dos_current_disk(p) == d) ? kDirectDrive : kNoDrive;
   }
-  dos.select_disk(remembered);
+  dos_select_disk(p, remembered);
 }
 
 // Step 10 (one floppy drive) and step 11 ("/N").
@@ -150,27 +149,15 @@ void choose_start_drive(Program& p) {
 // Step 13: "X:\" and the start drive's current directory, upper case.
 void make_original_directory(Program& p) {
   StartupState& s = p.start;
-  char* out = s.original_directory;
-  out[0] = s.start_drive;
-  out[1] = ':';
-  out[2] = '\\';
-  out[3] = 0;
-  p.m.dos().select_disk(uint8_t(s.start_drive - 'A'));
-  char current[65] = {};
-  if (p.m.dos().current_directory(uint8_t(s.start_drive - 'A' + 1), current) == pc::err::kNone) {
-    const size_t n = strnlen(current, kPathSize - 3);
-    std::memcpy(out + 3, current, n);
-    out[3 + n] = 0;
-  }
-  for (char* c = out; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
+  dos_select_disk(p, uint8_t(s.start_drive - 'A'));
+  current_directory_path(p, s.start_drive, s.original_directory);
 }
 
 void allocate_work_segment(Program& p) {
-  pc::Dos& dos = p.m.dos();
   const uint16_t size = uint16_t(kStackTop / 16 + p.m.data_segment() - p.start.psp_segment + 1);
   uint16_t largest = 0, segment = 0;
-  dos.resize(p.start.psp_segment, size, largest);  // a failure here is of no consequence
-  if (dos.allocate(kWorkSegmentParagraphs, segment, largest) != pc::err::kNone) {
+  dos_resize(p, p.start.psp_segment, size, largest);  // a failure here is of no consequence
+  if (!dos_allocate(p, kWorkSegmentParagraphs, segment, largest)) {
     p.scr.write_normal_string(kNoWorkSegmentMessage);
     remove_signature_stub(p);
     end_program(p, kExitNoWorkSegment);
@@ -183,7 +170,7 @@ void start_up(Program& p) {
   screen::Screen& scr = p.scr;
   s.psp_segment = p.m.psp_segment();
   check_memory(p);
-  s.ends_through_dos = (p.m.dos().version() & 0xFF) >= 2;
+  s.ends_through_dos = (dos_version(p) & 0xFF) >= 2;
   split_command_tail(p);
 
   // Start-up proper.
@@ -191,11 +178,12 @@ void start_up(Program& p) {
   scr.state().initialising = true;
   scr.set_up_display(table_of(tvn_banner.mono_colours), table_of(tvn_banner.colour_colours));
   p.windows = DirectoryWindows{};
+  p.reader = DirectoryReader{};
   if (s.argc > 1) {
     for (int i = 1; i < s.argc; ++i)
       for (char& c : s.argv[i]) c = char(std::toupper(static_cast<unsigned char>(c)));
   }
-  s.dos_major = uint8_t(p.m.dos().version() & 0xFF);
+  s.dos_major = uint8_t(dos_version(p) & 0xFF);
   scr.set_border_colour();
   if (s.dos_major < 2) {
     scr.write_normal_string(kOldDosMessage);
@@ -206,8 +194,8 @@ void start_up(Program& p) {
   install_error_handlers(p);
   connect_dialog_hooks(p);
   build_drive_table(p);
-  p.m.dos().disk_reset();
-  s.start_drive = char('A' + p.m.dos().current_disk());
+  dos_disk_reset(p);
+  s.start_drive = char('A' + dos_current_disk(p));
   apply_drive_options(p);
   choose_start_drive(p);
   make_original_directory(p);

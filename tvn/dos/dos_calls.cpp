@@ -1,6 +1,8 @@
 // The DOS error state and the convention of TVN's DOS calls.
 #include "tvn/dos/dos_calls.h"
 
+#include <cstring>
+
 #include "pc/base/dos_errors.h"
 #include "tvn/app/core.h"
 
@@ -91,6 +93,110 @@ bool dos_current_directory(Core& c, uint8_t drive, char out[65]) {
 
 bool dos_change_directory(Core& c, const char* path) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.change_directory(path); });
+}
+
+void current_directory_path(Core& c, char letter, char out[kPathSize + 1]) {
+  constexpr int kDirectorySize = 65;  // 64 characters and the NUL
+  out[0] = letter;
+  out[1] = ':';
+  out[2] = '\\';
+  out[kRootPathLength] = 0;
+  char directory[kDirectorySize] = {};
+  if (dos_current_directory(c, uint8_t(letter - 'A' + 1), directory)) {
+    const size_t n = strnlen(directory, kPathSize - kRootPathLength);
+    std::memcpy(out + kRootPathLength, directory, n);
+    out[kRootPathLength + n] = 0;
+  }
+  for (char* at = out; *at; ++at) {
+    if (*at >= 'a' && *at <= 'z') *at = char(*at - 'a' + 'A');
+  }
+}
+
+bool dos_allocate(Core& c, uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.allocate(paragraphs, segment, largest); });
+}
+
+bool dos_free(Core& c, uint16_t segment) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.free(segment); });
+}
+
+bool dos_resize(Core& c, uint16_t segment, uint16_t paragraphs, uint16_t& largest) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.resize(segment, paragraphs, largest); });
+}
+
+uint16_t dos_exec(Core& c, const char* path, pc::FarPtr parameter_block) {
+  uint16_t result = pc::err::kNone;
+  dos_call(c, [&](pc::Dos& dos) { return result = dos.exec(path, parameter_block); });
+  return result;
+}
+
+bool dos_absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t count,
+                       pc::FarPtr destination) {
+  constexpr uint32_t kLargestClassicSector = 0xFFFF;
+  constexpr uint16_t kCodeMask = 0xFF;  // the critical-error code is the low byte
+  pc::Dos& dos = c.m.dos();
+  const uint8_t drive = uint8_t(drive_letter - 'A');
+  begin_dos_call(c);
+  uint16_t result = read_packet::kRetryInLargeForm;
+  if (first <= kLargestClassicSector) {
+    result = dos.absolute_read(drive, count, uint16_t(first), destination);
+  }
+  if ((result & kCodeMask) == read_packet::kRetryInLargeForm && result != pc::err::kNone) {
+    const pc::FarPtr packet{c.m.data_segment(), read_packet::kPlace};
+    uint8_t* b = c.m.memory().at(packet);
+    pc::store32(b + read_packet::kFirstSector, first);
+    pc::store16(b + read_packet::kCount, count);
+    pc::store16(b + read_packet::kBufferOffset, destination.off);
+    pc::store16(b + read_packet::kBufferSegment, destination.seg);
+    result = dos.absolute_read_large(drive, packet);
+  }
+  if (result == pc::err::kNone) return true;
+  note_disk_error(c, uint8_t(result & kCodeMask));
+  return false;
+}
+
+bool dos_drive_parameter_block(Core& c, uint8_t drive, pc::FarPtr& block) {
+  return c.m.dos().drive_parameter_block(drive, block) == pc::err::kNone;
+}
+
+uint16_t dos_version(Core& c) {
+  return c.m.dos().version();
+}
+
+uint8_t dos_current_disk(Core& c) {
+  return c.m.dos().current_disk();
+}
+
+void dos_select_disk(Core& c, uint8_t drive) {
+  c.m.dos().select_disk(drive);
+}
+
+void dos_disk_reset(Core& c) {
+  c.m.dos().disk_reset();
+}
+
+void dos_character_output(Core& c, uint8_t character) {
+  c.m.dos().character_output(character);
+}
+
+pc::FarPtr dos_dta(Core& c) {
+  return c.m.dos().dta();
+}
+
+void dos_set_dta(Core& c, pc::FarPtr dta) {
+  c.m.dos().set_dta(dta);
+}
+
+pc::FarPtr dos_get_vector(Core& c, uint8_t vector) {
+  return c.m.dos().get_vector(vector);
+}
+
+void dos_set_vector(Core& c, uint8_t vector, pc::FarPtr handler) {
+  c.m.dos().set_vector(vector, handler);
+}
+
+void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used) {
+  c.m.dos().parse_file_name(text, mode, fcb, used);
 }
 
 }  // namespace tvn

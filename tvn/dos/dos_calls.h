@@ -1,6 +1,6 @@
 // How TVN learns of failing DOS calls: the DOS error state and code, and the convention every DOS
-// call of TVN follows, with TVN's DOS services through it. The critical-error and break handlers,
-// which draw, are in error_handlers.h.
+// call of TVN follows, with TVN's DOS services through it. Every DOS call of TVN is made here.
+// The critical-error and break handlers, which draw, are in error_handlers.h.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 namespace tvn {
 
 struct Core;
+
+constexpr int kPathSize = 67;       // a DOS path: "X:\" and 64 characters
+constexpr int kRootPathLength = 3;  // "X:\"
 
 // The DOS error state (a byte: printing keeps the printer status there with values of its own).
 enum DosErrorState : uint8_t {
@@ -57,5 +60,48 @@ bool dos_find_next(Core& c);
 // drive: 0 the default drive, 1 = A.
 bool dos_current_directory(Core& c, uint8_t drive, char out[65]);
 bool dos_change_directory(Core& c, const char* path);
+// "X:\" and DOS's current directory of the drive, in upper case; only "X:\" when DOS cannot say.
+void current_directory_path(Core& c, char letter, char out[kPathSize + 1]);
+bool dos_allocate(Core& c, uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
+bool dos_free(Core& c, uint16_t segment);
+bool dos_resize(Core& c, uint16_t segment, uint16_t paragraphs, uint16_t& largest);
+// DOS EXEC: the result is 0 when DOS ran the program, else the DOS error number, which the
+// state records too.
+uint16_t dos_exec(Core& c, const char* path, pc::FarPtr parameter_block);
+
+// The parameter packet of the large-partition form of interrupt 25h, in TVN's data segment.
+namespace read_packet {
+constexpr uint16_t kPlace = 0x3000;          // offset in the data segment
+constexpr int kFirstSector = 0;              // dword
+constexpr int kCount = 4;                    // word
+constexpr int kBufferOffset = 6;             // word
+constexpr int kBufferSegment = 8;            // word
+constexpr uint8_t kRetryInLargeForm = 0x07;  // the classic form's answer for a large volume
+}  // namespace read_packet
+
+// Interrupt 25h: `count` sectors from `first` of the drive into `destination`, retried in the
+// large-partition form when the classic form refuses the volume. True on success; a failure
+// makes the state critical with the critical-error code and leaves it unreported
+// (note_disk_error).
+bool dos_absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t count,
+                       pc::FarPtr destination);
+
+// A call whose refusal is an answer, not a failure, and which records nothing: the drive
+// parameter block of a drive (1 = A) that DOS does not read sector by sector is refused.
+bool dos_drive_parameter_block(Core& c, uint8_t drive, pc::FarPtr& block);
+
+// Calls that cannot fail, which the state does not see.
+uint16_t dos_version(Core& c);
+uint8_t dos_current_disk(Core& c);
+// drive: 0 = A.
+void dos_select_disk(Core& c, uint8_t drive);
+void dos_disk_reset(Core& c);
+void dos_character_output(Core& c, uint8_t character);
+pc::FarPtr dos_dta(Core& c);
+void dos_set_dta(Core& c, pc::FarPtr dta);
+pc::FarPtr dos_get_vector(Core& c, uint8_t vector);
+void dos_set_vector(Core& c, uint8_t vector, pc::FarPtr handler);
+// DOS 29h into a 37-byte file control block; `used` receives the characters parsed.
+void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used);
 
 }  // namespace tvn

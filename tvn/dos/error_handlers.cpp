@@ -74,8 +74,8 @@ void critical_error_handler(Program& p, pc::Regs& r) {
   const uint8_t code = uint8_t(r.di & kCriticalCodeMask);
   p.dos_error.code = code;
   report_disk_error(p, code);
-  p.m.dos().set_dta(p.dos_error.search_buffer);
-  p.m.dos().disk_reset();
+  dos_set_dta(p, p.dos_error.search_buffer);
+  dos_disk_reset(p);
   r.set_al(kCriticalAnswerFail);
 }
 
@@ -115,10 +115,9 @@ void report_pending_disk_error(Program& p) {
 }
 
 void install_error_handlers(Program& p) {
-  pc::Dos& dos = p.m.dos();
-  p.interrupts.old_critical = dos.get_vector(kCriticalErrorVector);
-  p.interrupts.old_break = dos.get_vector(kBreakVector);
-  p.dos_error.search_buffer = dos.dta();  // PSP:80h, where DOS puts a program's DTA
+  p.interrupts.old_critical = dos_get_vector(p, kCriticalErrorVector);
+  p.interrupts.old_break = dos_get_vector(p, kBreakVector);
+  p.dos_error.search_buffer = dos_dta(p);  // PSP:80h, where DOS puts a program's DTA
   p.m.bind_native(critical_handler_address(p), [&p](pc::Regs& r) { critical_error_handler(p, r); });
   // Ctrl-C and Ctrl-Break change nothing: the interrupted DOS function simply goes on. The key
   // Ctrl-Break still reaches the key reader as the extended key 00h.
@@ -127,13 +126,13 @@ void install_error_handlers(Program& p) {
 }
 
 void give_back_error_vectors(Program& p) {
-  p.m.dos().set_vector(kCriticalErrorVector, p.interrupts.old_critical);
-  p.m.dos().set_vector(kBreakVector, p.interrupts.old_break);
+  dos_set_vector(p, kCriticalErrorVector, p.interrupts.old_critical);
+  dos_set_vector(p, kBreakVector, p.interrupts.old_break);
 }
 
 void take_over_error_vectors(Program& p) {
-  p.m.dos().set_vector(kCriticalErrorVector, critical_handler_address(p));
-  p.m.dos().set_vector(kBreakVector, break_handler_address(p));
+  dos_set_vector(p, kCriticalErrorVector, critical_handler_address(p));
+  dos_set_vector(p, kBreakVector, break_handler_address(p));
 }
 
 }  // namespace tvn

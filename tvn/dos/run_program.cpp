@@ -21,7 +21,7 @@ constexpr uint8_t kEditorWithoutFile = screen::scan::kAltF1 + 8;  // Alt-F9
 
 // Makes a path DOS's current drive and directory, through the DOS call convention.
 void make_current(Program& p, const char* path) {
-  if (path[0] >= 'A' && path[0] <= 'Z') p.m.dos().select_disk(uint8_t(path[0] - 'A'));
+  if (path[0] >= 'A' && path[0] <= 'Z') dos_select_disk(p, uint8_t(path[0] - 'A'));
   dos_change_directory(p, path);
 }
 
@@ -51,7 +51,7 @@ void show_execute_error(Program& p, const char* text) {
 void ask_for_rescan(Program& p) {
   screen::Screen& scr = p.scr;
   scr.use_class(screen::ColourClass::kHighlight);
-  for (int i = 0; i < run_text::kLineFeeds; ++i) p.m.dos().character_output(kLineFeed);
+  for (int i = 0; i < run_text::kLineFeeds; ++i) dos_character_output(p, kLineFeed);
   scr.go_to(run_text::kQuestionRow, 1);
   scr.write_string(run_text::kQuestion);
   const screen::Key k = p.dialogs.read_key();
@@ -95,10 +95,10 @@ uint16_t execute_program(Program& p, const char* path, const char* tail) {
   uint8_t* second = mem.at(data, exec_place::kSecondFcb);
   std::memset(first, 0, exec_place::kFcbSize);
   std::memset(second, 0, exec_place::kFcbSize);
-  p.m.dos().parse_file_name(text.c_str(), exec_place::kParseMode, first, used);
-  p.m.dos().parse_file_name(text.c_str() + std::min<size_t>(size_t(used), text.size()),
-                            exec_place::kParseMode, second, used);
-  return p.m.dos().exec(path, pc::FarPtr{data, exec_place::kParameterBlock});
+  dos_parse_file_name(p, text.c_str(), exec_place::kParseMode, first, used);
+  dos_parse_file_name(p, text.c_str() + std::min<size_t>(size_t(used), text.size()),
+                      exec_place::kParseMode, second, used);
+  return dos_exec(p, path, pc::FarPtr{data, exec_place::kParameterBlock});
 }
 
 void run_program(Program& p, const char* path, const char* tail) {
@@ -109,7 +109,7 @@ void run_program(Program& p, const char* path, const char* tail) {
   make_current(p, p.windows.window().path);
   uint16_t result = p.dos_error.code ? p.dos_error.code : pc::err::kPathNotFound;
   if (dos_error_none(p)) {
-    p.m.dos().free(p.start.work_segment);
+    dos_free(p, p.start.work_segment);
     scr.set_text_window(screen::kFullScreen);
     scr.clear_text_window();
     scr.cursor_shape(screen::CursorShape::kUnderline);

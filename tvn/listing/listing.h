@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
+#include "tvn/dos/dos_calls.h"
 #include "tvn/listing/file_entry.h"
 
 namespace tvn {
 
-constexpr int kPathSize = 67;       // "X:\" and 64 characters
-constexpr int kRootPathLength = 3;  // "X:\"
 // A start sector that no directory has: its reading ends at once.
 constexpr uint32_t kNoSector = 0xFFFFFFFF;
 

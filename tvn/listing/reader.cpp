@@ -16,7 +16,6 @@ namespace {
 constexpr uint8_t kFirstDriveLetter = 'A';
 constexpr uint8_t kLastDriveLetter = 'Z';
 constexpr char kPathSeparator = '\\';
-constexpr uint16_t kLargestClassicSector = 0xFFFF;
 constexpr int kMaxClusterMask = 0x7F;  // at most 128 sectors per cluster
 constexpr int kMaxNameLength = 12;     // NAME.EXT
 
@@ -81,7 +80,7 @@ bool read_into_buffer(Core& c, uint32_t first, uint16_t count) {
   const DriveGeometry& g = geometry(c);
   cursor.record = 0;
   cursor.consumed = 0;
-  if (!absolute_read(c, c.reader.drive, first, count, sector_buffer_address(c))) {
+  if (!dos_absolute_read(c, c.reader.drive, first, count, sector_buffer_address(c))) {
     cursor.sectors_read = 0;
     cursor.last_sector = 0;
     cursor.records = 0;
@@ -98,7 +97,7 @@ bool read_fat_sectors(Core& c, uint32_t first, uint16_t count) {
   FatWindow& w = c.reader.fat_window;
   w.bytes = 0;
   if (count == 0) return false;
-  if (!absolute_read(c, c.reader.drive, first, count, pc::FarPtr{c.start.work_segment, 0})) {
+  if (!dos_absolute_read(c, c.reader.drive, first, count, pc::FarPtr{c.start.work_segment, 0})) {
     return false;
   }
   w.first_sector = first;
@@ -233,7 +232,7 @@ void begin_dos_read(Core& c, const char* specification, const char* directory) {
   size_t at = length;
   if (at == 0 || search[at - 1] != kPathSeparator) search[at++] = kPathSeparator;
   std::memcpy(search + at, specification, strnlen(specification, kMaxNameLength));
-  c.m.dos().set_dta(c.dos_error.search_buffer);
+  dos_set_dta(c, c.dos_error.search_buffer);
   if (!dos_find_first(c, search, kDosSearchAttributes)) return end_directory(c);
   convert_found_entry(c);
 }
@@ -298,7 +297,7 @@ ReadOutcome outcome_of_state(const Core& c) {
 }  // namespace
 
 pc::FarPtr sector_buffer_address(const Core& c) {
-  return pc::FarPtr{c.m.data_segment(), data_place::kSectorBuffer};
+  return pc::FarPtr{c.m.data_segment(), kSectorBufferPlace};
 }
 
 uint8_t* sector_buffer(Core& c) {
@@ -324,9 +323,8 @@ bool read_drive_geometry(Core& c, Listing& listing) {
   r.dos_mode = false;
   pc::FarPtr block{};
   DriveGeometry g;
-  const uint16_t result =
-      c.m.dos().drive_parameter_block(uint8_t(letter - kFirstDriveLetter + 1), block);
-  if (result != pc::err::kNone || !take_geometry(c, block, g)) {
+  if (!dos_drive_parameter_block(c, uint8_t(letter - kFirstDriveLetter + 1), block) ||
+      !take_geometry(c, block, g)) {
     r.dos_mode = true;
     drive_table_entry(c, letter) = kNetworkDrive;
     return false;
@@ -354,29 +352,6 @@ void load_fat_window(Core& c, const Listing& listing) {
     drive_table_entry(c, letter) = kNetworkDrive;
     r.dos_mode = true;
   }
-}
-
-bool absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t count,
-                   pc::FarPtr destination) {
-  pc::Dos& dos = c.m.dos();
-  const uint8_t drive = uint8_t(drive_letter - kFirstDriveLetter);
-  begin_dos_call(c);
-  uint16_t result = read_packet::kRetryInLargeForm;
-  if (first <= kLargestClassicSector) {
-    result = dos.absolute_read(drive, count, uint16_t(first), destination);
-  }
-  if ((result & 0xFF) == read_packet::kRetryInLargeForm && result != pc::err::kNone) {
-    const pc::FarPtr packet{c.m.data_segment(), data_place::kReadPacket};
-    uint8_t* b = c.m.memory().at(packet);
-    pc::store32(b + read_packet::kFirstSector, first);
-    pc::store16(b + read_packet::kCount, count);
-    pc::store16(b + read_packet::kBufferOffset, destination.off);
-    pc::store16(b + read_packet::kBufferSegment, destination.seg);
-    result = dos.absolute_read_large(drive, packet);
-  }
-  if (result == pc::err::kNone) return true;
-  note_disk_error(c, uint8_t(result & 0xFF));
-  return false;
 }
 
 uint32_t next_cluster(Core& c, uint32_t sector) {

@@ -10,8 +10,9 @@
 // A reading goes: `read_drive_geometry` and `load_fat_window` for the listing's drive, then
 // `read_listing`, which fills the listing and says what happened. The record walk below it
 // (`begin_directory_read`, `next_directory_record`, `current_record`) serves readers that want
-// the records themselves. Failures end up in the DOS error state; a failed absolute read is left
-// there unreported (DosError::disk_error_unreported) for the caller to show.
+// the records themselves. Failures end up in the DOS error state; a failed absolute read
+// (dos_absolute_read) is left there unreported (DosError::disk_error_unreported) for the caller
+// to show.
 #pragma once
 
 #include <array>
@@ -67,21 +68,8 @@ constexpr int kFatWindowSize = 16384;
 constexpr uint8_t kDosSearchAttributes = 0x16;  // hidden, system and directory entries too
 constexpr int kMaxClusters = 0x10000;
 
-// Places in TVN's data segment: what DOS and the BIOS reach by address.
-namespace data_place {
-constexpr uint16_t kSectorBuffer = 0x1000;  // 8192 bytes
-constexpr uint16_t kReadPacket = 0x3000;    // the parameter packet of the large-partition read
-}  // namespace data_place
-
-// The parameter packet of the large-partition form of interrupt 25h.
-namespace read_packet {
-constexpr int kFirstSector = 0;  // dword
-constexpr int kCount = 4;        // word
-constexpr int kBufferOffset = 6;
-constexpr int kBufferSegment = 8;
-constexpr uint16_t kLargeFormCount = 0xFFFF;
-constexpr uint8_t kRetryInLargeForm = 0x07;  // the classic form's answer for a large volume
-}  // namespace read_packet
+// The sector buffer's place in TVN's data segment (8192 bytes), where DOS reads sectors to.
+constexpr uint16_t kSectorBufferPlace = 0x1000;
 
 // The read cursor: one, shared by every reading in progress.
 struct ReadCursor {
@@ -153,11 +141,6 @@ ReadOutcome read_listing(Core& c, EntryPool& pool, Listing& listing, const Listi
 bool read_drive_geometry(Core& c, Listing& listing);
 // Chooses the mode of the listing's drive and, in direct mode, fills the FAT window.
 void load_fat_window(Core& c, const Listing& listing);
-// Interrupt 25h into `destination`, retried in the large-partition form when the classic form
-// refuses the volume. True on success; a failure makes the DOS error state critical with the
-// critical-error code and leaves it unreported.
-bool absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t count,
-                   pc::FarPtr destination);
 // The first sector of the cluster after the one that starts at `sector`, or kNoSector when the
 // chain ends there: at its end mark, or at a free, bad, reserved or out-of-volume cluster, or at
 // a cluster this reading has been through already.

@@ -372,18 +372,7 @@ void show_path(Program& p) {
     case PathSource::kCurrentDirectory: {
       const char letter = s.drive_letter();
       std::memset(s.path, 0, sizeof s.path);
-      s.path[0] = letter;
-      s.path[1] = ':';
-      s.path[2] = '\\';
-      char directory[kPathSize + 1] = {};
-      if (dos_current_directory(p, uint8_t(letter - 'A' + 1), directory)) {
-        const size_t n = strnlen(directory, kPathSize - kRootPathLength);
-        std::memcpy(s.path + kRootPathLength, directory, n);
-        s.path[kRootPathLength + n] = 0;
-      }
-      for (char* c = s.path; *c; ++c) {
-        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
-      }
+      current_directory_path(p, letter, s.path);
       break;
     }
     case PathSource::kGiven:
