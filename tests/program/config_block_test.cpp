@@ -51,10 +51,15 @@ TEST(ConfigurationBlock, LiesOnceInTheExecutableWhereTheProgramReadsIt) {
 }
 
 TEST(ConfigurationBlock, DistributionHoldsTheExecutableUnderItsDosName) {
-  const std::filesystem::path bin = TVN_BIN;
-  const std::filesystem::path dist = bin.parent_path().parent_path() / "dist" / "TVN.EXE";
-  ASSERT_TRUE(std::filesystem::exists(dist)) << dist;
-  EXPECT_TRUE(read_file(dist.string()) == read_file(bin.string()));
+  // The distribution's copy has no symbols, but its block is the program's, once.
+  const std::string dist = read_file(std::string(DIST_DIR) + "/TVN.EXE");
+  ASSERT_FALSE(dist.empty());
+  EXPECT_LE(dist.size(), read_file(TVN_BIN).size());
+  uint8_t sig[config::kSignatureSize];
+  config::make_signature(sig);
+  const std::vector<size_t> at = find_all(dist, sig, sizeof sig);
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_STREQ(dist.data() + at[0] + 28, "C:\\TARVO\\TVE.EXE");
 }
 
 }  // namespace
