@@ -336,6 +336,13 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     }
   }
   if (spawn_error != 0) return error_of_errno(spawn_error);
+  // The child's output moved the cursor on the real screen; the program goes on writing there
+  // (its line feeds then scroll that output up, as on a PC).
+  int row = 0, col = 0;
+  if (m_.front_end().child_cursor(row, col)) {
+    Video& v = m_.video();
+    v.set_cursor_position(v.active_page(), uint8_t(row), uint8_t(col));
+  }
 
   // What the child left in the arena goes back to it.
   for (const std::pair<uint16_t, uint16_t>& b : blocks_in_use()) {

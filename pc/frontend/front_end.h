@@ -26,6 +26,13 @@ class FrontEnd {
   // A child process takes the terminal, and gives it back.
   virtual void step_aside() = 0;
   virtual void come_back() = 0;
+  // Where the child left the cursor on the screen (0-based, within 25 x 80), when the front end
+  // can know it: the program's output goes on from there.
+  virtual bool child_cursor(int& row, int& col) {
+    (void)row;
+    (void)col;
+    return false;
+  }
   // A tone of the speaker started (hz) for ms milliseconds; or the bell of teletype output.
   virtual void tone(unsigned hz, unsigned ms) {
     (void)hz;

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "pc/base/printable.h"
 #include "pc/frontend/bios_keys.h"
@@ -87,8 +91,12 @@ struct SignalState {
 };
 SignalState g_sig;
 
-constexpr int kRestoringSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGSEGV,
-                                     SIGABRT, SIGBUS,  SIGPIPE, SIGTSTP};
+// Every signal whose default action ends or stops the program, the real-time ones apart (they
+// are taken from SIGRTMIN to SIGRTMAX at run time).
+constexpr int kRestoringSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                     SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                     SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                     SIGPROF, SIGIO,   SIGPWR,    SIGSYS,  SIGTSTP};
 struct sigaction g_old_actions[NSIG];
 bool g_installed[NSIG] = {};
 
@@ -146,7 +154,9 @@ void on_signal(int sig, siginfo_t* info, void*) {
   g_installed[sig] = false;
   // A real fault happens again when the handler returns, now with the previous handler (the
   // sanitizers' report, or a core dump); everything else is sent again.
-  const bool fault = (sig == SIGSEGV || sig == SIGBUS) && info && info->si_code > 0;
+  const bool fault =
+      (sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGSYS) &&
+      info && info->si_code > 0;
   if (!fault) raise(sig);
 }
 
@@ -160,7 +170,9 @@ void install_handlers() {
   sa.sa_sigaction = on_signal;
   sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
-  for (int sig : kRestoringSignals) {
+  std::vector<int> signals(std::begin(kRestoringSignals), std::end(kRestoringSignals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  for (int sig : signals) {
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
     if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;  // keep it ignored
@@ -499,8 +511,65 @@ void TerminalFrontEnd::come_back() {
   write_all(std::string(kKeyModesOn) + "\x1b[?25l");
   decoder_.reset();
   painter_.keep_foreign(aside_view_);
+  child_cursor_ = ask_cursor_place();
   check_size();
   if (too_small_) show_too_small();
+}
+
+bool TerminalFrontEnd::child_cursor(int& row, int& col) {
+  if (!child_cursor_) return false;
+  row = child_cursor_->first;
+  col = child_cursor_->second;
+  return true;
+}
+
+// Asks the terminal where its cursor is. Keys typed before the answer are kept; a terminal that
+// does not answer within the drain time leaves the place unknown.
+std::optional<std::pair<int, int>> TerminalFrontEnd::ask_cursor_place() {
+  write_all(kAskCursorReport);
+  const int64_t deadline = now_ms() + kDrainMs;
+  std::string seen;
+  for (;;) {
+    const int64_t left = deadline - now_ms();
+    if (left <= 0 || dead_) break;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, int(left)) <= 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    char buf[256];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    seen.append(buf, size_t(n));
+    // The answer: ESC [ row ; column R.
+    for (size_t at = seen.find("\x1b["); at != std::string::npos; at = seen.find("\x1b[", at + 1)) {
+      size_t i = at + 2;
+      int row = 0, col = 0;
+      while (i < seen.size() && std::isdigit(static_cast<unsigned char>(seen[i])) && row < 10000)
+        row = row * 10 + (seen[i++] - '0');
+      if (i >= seen.size() || seen[i] != ';') continue;
+      ++i;
+      while (i < seen.size() && std::isdigit(static_cast<unsigned char>(seen[i])) && col < 10000)
+        col = col * 10 + (seen[i++] - '0');
+      if (i >= seen.size() || seen[i] != 'R' || row < 1 || col < 1) continue;
+      std::vector<TermKey> keys;
+      decoder_.feed(std::string_view(seen).substr(0, at), keys);
+      decoder_.feed(std::string_view(seen).substr(i + 1), keys);
+      for (const TermKey& k : keys) {
+        if (queue_.size() < kMaxQueuedKeys) queue_.push_back(k);
+      }
+      return std::pair<int, int>{std::min(row, int(kScreenRows)) - 1,
+                                 std::min(col, int(kScreenCols)) - 1};
+    }
+    if (seen.size() > kReadChunk) break;
+  }
+  std::vector<TermKey> keys;
+  decoder_.feed(seen, keys);
+  for (const TermKey& k : keys) {
+    if (queue_.size() < kMaxQueuedKeys) queue_.push_back(k);
+  }
+  return std::nullopt;
 }
 
 void TerminalFrontEnd::tone(unsigned hz, unsigned ms) {

@@ -7,16 +7,19 @@
 //   Ctrl-Break, F12 for the disk-change key, F11 as an Alt (twice: Ctrl) prefix.
 // - At start the terminal goes to raw mode and the alternate screen, with xterm's
 //   metaSendsEscape (Alt sends ESC first) and modifyOtherKeys, automatic margins off. At exit,
-//   and when the process is killed or crashes (SIGINT, SIGQUIT, SIGTERM, SIGSEGV, SIGABRT,
-//   SIGBUS, SIGPIPE), all of it is undone and pending input is drained (a cursor report is
-//   asked for and everything up to it discarded), so no key report spills into the shell.
+//   and when the process is killed or crashes (every signal whose default action ends the
+//   process: SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGSEGV, the real-time signals, ...), all
+//   of it is undone and pending input is drained (a cursor report is asked for and everything
+//   up to it discarded), so no key report spills into the shell.
 //   SIGTSTP gives the terminal back, stops, and takes it again with a full repaint.
 // - A terminal smaller than 80 x 25 shows a message and the machine waits until it is resized.
 // - A child process (step_aside / come_back) gets the terminal in its normal modes, on the
 //   screen the program left (which is what a PC's child writes on). While it runs, SIGINT and
 //   SIGQUIT are the child's: this process ignores them. Afterwards what the child wrote stays
 //   on the terminal: only the cells the program changes are drawn, the program's teletype
-//   scrolls scroll the terminal, until the program repaints its screen.
+//   scrolls scroll the terminal, until the program repaints its screen. The terminal is asked
+//   where the child left the cursor (a cursor report), and the PC's cursor is put there, so the
+//   program's next lines follow the child's output.
 // - The lock states are read from the Linux console's keyboard flags where the terminal is
 //   one; elsewhere they cannot be known and are left as the program sets them (off at start).
 // - A tone or bell rings the terminal bell.
@@ -55,6 +58,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool collect_input(Machine& m, bool block) override;
   void step_aside() override;
   void come_back() override;
+  bool child_cursor(int& row, int& col) override;
   void tone(unsigned hz, unsigned ms) override;
   bool finish(const ScreenView& view, int status) override;
 
@@ -87,6 +91,8 @@ class TerminalFrontEnd : public FrontEnd {
   std::optional<ScreenView> last_view_;
   std::array<uint8_t, kScreenBytes> aside_cells_{};  // the screen when the child started
   ScreenView aside_view_;
+  std::optional<std::pair<int, int>> child_cursor_;  // row, column where the child left it
+  std::optional<std::pair<int, int>> ask_cursor_place();
   std::optional<std::string> dump_, dump_attrs_;
 };
 

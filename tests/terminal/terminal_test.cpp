@@ -145,7 +145,8 @@ int child_of(int pid) {
 }
 
 TEST_F(TerminalTest, a_killed_or_crashed_program_gives_the_terminal_back) {
-  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGPIPE}) {
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGPIPE, SIGHUP, SIGUSR1,
+                  SIGALRM, SIGXCPU, SIGRTMIN + 1}) {
     SCOPED_TRACE(strsignal(sig));
     Tmux t(std::string("sh -c ") +
            quote(std::string(KEYSHOW_BIN) + "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e "

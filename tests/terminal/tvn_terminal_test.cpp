@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tmux_harness.h"
 
@@ -59,6 +60,39 @@ TEST(TvnSession, CommandFromF6ThenQuitGivesTheTerminalBack) {
   content << in.rdbuf();
   EXPECT_EQ(content.str(), "hi\n");
   std::filesystem::remove_all(dir);
+}
+
+// Output longer than the screen: its last lines stay above the rescan question, because TVN goes
+// on writing where the command left the cursor and its line feeds scroll the output up.
+TEST(TvnSession, LongCommandOutputEndsAboveTheRescanQuestion) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  Tmux t("sh -c " + quote("cd /tmp && SHELL=/bin/sh " + std::string(TVN_BIN) + "; sleep 60"));
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  t.send("F6");
+  ASSERT_TRUE(t.wait_for_text("Go To DOS", &s)) << s;
+  t.type("seq 1 40");
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("any other key to return and rescan.", &s)) << s;
+  std::vector<std::string> lines;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t question = 0;
+  while (question < lines.size() && lines[question].find("rescan.") == std::string::npos)
+    ++question;
+  ASSERT_LT(question, lines.size()) << s;
+  size_t forty = lines.size();
+  for (size_t i = 0; i < question; ++i) {
+    if (lines[i].rfind("40", 0) == 0) forty = i;
+  }
+  ASSERT_LT(forty, question) << "the last line of the output is above the question\n" << s;
+  EXPECT_EQ(lines[forty - 1].rfind("39", 0), 0u) << s;
+  t.send("Escape");
+  ASSERT_TRUE(t.wait_for_text("Go To DOS", &s)) << s;
+  t.send("Escape");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  t.send("F10");
+  t.send("F10");
 }
 
 }  // namespace
