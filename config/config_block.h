@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/base/dos_layout.h"
+
 namespace config {
 
 constexpr size_t kBlockSize = 150;
@@ -30,11 +32,11 @@ constexpr size_t kHelpPath = 79;
 // Search attribute set bits.
 namespace search {
 constexpr uint8_t kNormal = 0x80;  // normal files: the program's own bit
-constexpr uint8_t kDirectory = 0x10;
-constexpr uint8_t kHidden = 0x02;
-constexpr uint8_t kSystem = 0x04;
-constexpr uint8_t kReadOnly = 0x01;
-constexpr uint8_t kArchive = 0x20;
+constexpr uint8_t kDirectory = pc::attr::kDirectory;
+constexpr uint8_t kHidden = pc::attr::kHidden;
+constexpr uint8_t kSystem = pc::attr::kSystem;
+constexpr uint8_t kReadOnly = pc::attr::kReadOnly;
+constexpr uint8_t kArchive = pc::attr::kArchive;
 }  // namespace search
 
 enum SortMethod : uint8_t {

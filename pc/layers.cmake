@@ -7,15 +7,12 @@ set(LAYERS base bios drives dos frontend machine)
 
 # Includes that still run the wrong way, as "including-file>included-file".
 set(KNOWN_WRONG_WAY
-  pc/base/options.cpp>pc/bios/timer.h
   pc/dos/dos.cpp>pc/machine.h
   pc/dos/exec.cpp>pc/machine.h
   pc/dos/exec.cpp>pc/machine_join.h
   pc/dos/files.cpp>pc/machine.h
   pc/dos/memory.cpp>pc/machine.h
   pc/dos/search.cpp>pc/machine.h
-  pc/drives/host/host_drive.cpp>pc/dos/path.h
-  pc/drives/host/host_names.cpp>pc/dos/path.h
   pc/drives/mount.cpp>pc/machine.h
   pc/frontend/headless.cpp>pc/machine.h
   pc/frontend/terminal.cpp>pc/machine.h)

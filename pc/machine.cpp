@@ -20,11 +20,6 @@ namespace pc {
 namespace {
 constexpr uint16_t kFirstFreeSegment = 0x0900;  // DOS and its data lie below
 constexpr uint16_t kParagraphsPerKb = 64;
-constexpr uint16_t kPspParagraphs = 0x10;
-constexpr uint16_t kPspTopOfMemory = 0x02;
-constexpr uint16_t kPspEnvironment = 0x2C;
-constexpr uint16_t kPspTail = 0x80;
-constexpr size_t kMaxTail = 126;
 constexpr size_t kMaxEnvironment = 0x7FF0;  // DOS limits the block to 32 KB
 constexpr uint16_t kEquipFloppies = 0x0001;
 constexpr uint16_t kEquipMonoVideo = 0x0030;
@@ -215,23 +210,23 @@ bool Machine::create_process(const ProgramInfo& info, const std::vector<std::str
     return false;
   }
   psp_ = block;
-  data_seg_ = uint16_t(block + kPspParagraphs + info.code_paragraphs);
+  data_seg_ = uint16_t(block + psp::kParagraphs + info.code_paragraphs);
   uint8_t* psp = mem_->at(block, 0);
-  memset(psp, 0, 0x100);
+  memset(psp, 0, psp::kBytes);
   psp[0] = 0xCD;  // INT 20h
   psp[1] = 0x20;
-  store16(psp + kPspTopOfMemory, uint16_t(block + largest));
-  store16(psp + kPspEnvironment, env_seg);
+  store16(psp + psp::kTopOfMemory, uint16_t(block + largest));
+  store16(psp + psp::kEnvironment, env_seg);
   std::string tail;
   for (const std::string& a : args) {
     if (!tail.empty()) tail.push_back(' ');
     tail += a;
   }
-  if (tail.size() > kMaxTail) tail.resize(kMaxTail);
-  psp[kPspTail] = uint8_t(tail.size());
-  memcpy(psp + kPspTail + 1, tail.data(), tail.size());
-  psp[kPspTail + 1 + tail.size()] = 0x0D;
-  dos_->set_dta(FarPtr{block, kPspTail});
+  if (tail.size() > size_t(psp::kMaxTail)) tail.resize(psp::kMaxTail);
+  psp[psp::kTail] = uint8_t(tail.size());
+  memcpy(psp + psp::kTailText, tail.data(), tail.size());
+  psp[psp::kTailText + tail.size()] = 0x0D;
+  dos_->set_dta(FarPtr{block, psp::kTail});
   return true;
 }
 

@@ -22,7 +22,6 @@ constexpr char kListSeparator = ',';
 constexpr int kFields = 6;
 constexpr const char* kHexDigits = "0123456789abcdef";
 constexpr const char* kMemoryLinkPrefix = "/memfd:";  // what /proc/self/fd shows for a memfd
-constexpr uint16_t kPspEnvironment = 0x2C;
 
 std::string hex(std::string_view s) {
   std::string out;
@@ -213,7 +212,7 @@ void give_back_process_memory(Machine& m) {
   Dos& dos = m.dos();
   const uint16_t psp = m.psp_segment();
   if (psp == 0) return;
-  const uint16_t environment = m.memory().read16(psp, kPspEnvironment);
+  const uint16_t environment = m.memory().read16(psp, psp::kEnvironment);
   for (const auto& [segment, owner] : dos.blocks_in_use()) {
     if (owner == psp || segment == psp || segment == environment) dos.free(segment);
   }

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "pc/bios/timer.h"
+#include "pc/base/dos_time.h"
 
 namespace pc {
 
@@ -44,7 +44,7 @@ bool parse_clock(std::string_view s, int64_t& out) {
     return false;
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (mo == 2 && d == 29 && !leap) return false;
-  out = Timer::days_from_civil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + se;
+  out = days_from_civil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + se;
   return true;
 }
 

@@ -7,15 +7,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "pc/base/dos_time.h"
 #include "pc/bios/memory.h"
 
 namespace pc {
-
-struct DosDateTime {
-  uint16_t year = 1980;
-  uint8_t month = 1, day = 1, weekday = 2;  // weekday 0 = Sunday
-  uint8_t hour = 0, minute = 0, second = 0, hundredths = 0;
-};
 
 class Timer {
  public:
@@ -32,14 +27,6 @@ class Timer {
   DosDateTime now();
   // Milliseconds since the machine started.
   uint64_t elapsed_ms();
-
-  // Local time as DOS date and time words (dates before 1980 clamp to 1 January 1980, after
-  // 2107 to the last DOS date).
-  static void to_dos(int64_t local_seconds, uint16_t& date, uint16_t& time);
-  static int64_t from_dos(uint16_t date, uint16_t time);
-  static DosDateTime split(int64_t local_seconds);
-  // Days from 1 January 1970 to the given date (proleptic Gregorian calendar).
-  static int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
 
  private:
   void sync_ticks();

@@ -32,34 +32,6 @@ constexpr uint16_t kDeviceBlock = 0x0000;  // attribute word of a block device
 constexpr uint16_t kNoPointer = 0xFFFF;
 constexpr int kMaxRetries = 256;
 constexpr uint8_t kLastDrive = kDriveCount;
-constexpr uint8_t kFirstDpbLayout4 = 4;  // DOS major version of the longer block
-
-// The drive parameter block; fields from kSectorsPerFat on move by one byte from DOS 4 on,
-// where the count of sectors per FAT became a word.
-namespace dpb {
-constexpr int kDrive = 0x00;
-constexpr int kUnit = 0x01;
-constexpr int kBytesPerSector = 0x02;
-constexpr int kClusterMask = 0x04;   // sectors per cluster - 1
-constexpr int kClusterShift = 0x05;  // log2 of sectors per cluster
-constexpr int kReservedSectors = 0x06;
-constexpr int kFatCount = 0x08;
-constexpr int kRootEntries = 0x09;
-constexpr int kFirstDataSector = 0x0B;
-constexpr int kHighestCluster = 0x0D;
-constexpr int kSectorsPerFat = 0x0F;
-// Offsets after kSectorsPerFat in the DOS 2/3 layout; add kLayout4Shift for DOS 4 and later.
-constexpr int kFirstRootSector = 0x10;
-constexpr int kDriverHeader = 0x12;
-constexpr int kMedia = 0x16;
-constexpr int kAccessed = 0x17;
-constexpr int kNext = 0x18;
-constexpr int kFreeSearchStart = 0x1C;
-constexpr int kFreeClusters = 0x1E;
-constexpr int kLayout4Shift = 1;
-constexpr uint8_t kMaxByteSectorsPerFat = 0xFF;
-constexpr uint16_t kUnknownFree = 0xFFFF;
-}  // namespace dpb
 
 // Interrupt 24h: AH bits, and the handler's answers in AL.
 namespace crit24 {
@@ -301,7 +273,7 @@ uint16_t Dos::free_space(uint8_t drive, FreeSpace& out) {
 }
 
 void Dos::build_dpb(int drive, const DiskGeometry& g, FarPtr at) {
-  const bool layout4 = uint8_t(version_) >= kFirstDpbLayout4;
+  const bool layout4 = uint8_t(version_) >= dpb::kFirstLayout4Dos;
   const int shift = layout4 ? dpb::kLayout4Shift : 0;
   uint8_t* b = m_.memory().at(at);
   memset(b, 0, kDpbStride);

@@ -22,29 +22,7 @@ namespace pc {
 class Machine;
 
 constexpr int kDriveCount = 26;
-constexpr int kMaxPathAfterRoot = 64;  // characters after "X:\"
-constexpr int kDtaSize = 43;           // the find first/next record
 constexpr int kMaxHandles = 20;
-
-// The 43-byte DTA record of find first and next.
-// The execute parameter block of 4B00h.
-namespace exec_block {
-constexpr int kEnvironment = 0;  // word: environment segment, 0 for the parent's
-constexpr int kTail = 2;         // far pointer: the command tail (length, text, CR)
-constexpr int kFirstFcb = 6;     // far pointer
-constexpr int kSecondFcb = 10;   // far pointer
-constexpr int kSize = 14;
-constexpr int kMaxTail = 126;  // characters of the tail's text
-}  // namespace exec_block
-
-namespace dta {
-constexpr int kReserved = 0;  // 21 bytes: the state of the search
-constexpr int kAttribute = 21;
-constexpr int kTime = 22;
-constexpr int kDate = 24;
-constexpr int kSize = 26;
-constexpr int kName = 30;  // 13 bytes, "NAME.EXT" and NUL
-}  // namespace dta
 
 // A mounted drive letter.
 struct DriveSlot {

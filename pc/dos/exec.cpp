@@ -47,10 +47,8 @@ namespace pc {
 
 namespace {
 
-constexpr uint16_t kPspEnvironment = 0x2C;
 constexpr uint8_t kCr = 0x0D;
-constexpr uint32_t kMaxEnvironment = 0x8000;  // DOS's limit of an environment block
-constexpr uint16_t kPspParagraphs = 0x10;
+constexpr uint32_t kMaxEnvironment = 0x8000;           // DOS's limit of an environment block
 constexpr uint16_t kMinimumProgramParagraphs = 0x100;  // the least a child is loaded into
 constexpr uint16_t kAllMemory = 0xFFFF;
 constexpr const char* kComspec = "COMSPEC=";
@@ -241,7 +239,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
 
   // The environment and the command tail.
   uint16_t env_segment = mem.read16(block + exec_block::kEnvironment);
-  if (env_segment == 0) env_segment = mem.read16(m_.psp_segment(), kPspEnvironment);
+  if (env_segment == 0) env_segment = mem.read16(m_.psp_segment(), psp::kEnvironment);
   std::vector<std::string> environment;
   if (!read_environment(mem, env_segment, environment)) return err::kBadEnvironment;
   const std::string tail = read_tail(mem, read_far(mem, block + exec_block::kTail));
@@ -303,7 +301,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     for (const std::string& s : environment) n += uint32_t(s.size()) + 1;
     return n;
   }();
-  const uint32_t needed = (env_bytes + 15) / 16 + kPspParagraphs + kMinimumProgramParagraphs;
+  const uint32_t needed = (env_bytes + 15) / 16 + psp::kParagraphs + kMinimumProgramParagraphs;
   if (allocate(kAllMemory, unused, largest) == err::kNone) free(unused);
   if (largest < needed) return err::kNotEnoughMemory;
 

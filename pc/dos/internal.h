@@ -1,24 +1,14 @@
 // What the parts of the DOS layer share (inside the layer only): the record of an open handle
-// and DOS's date and time words.
+// (DOS's date and time words: pc/base/dos_time.h).
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "pc/bios/timer.h"
+#include "pc/base/dos_time.h"
 #include "pc/dos/dos.h"
 
 namespace pc {
-
-constexpr int kFirstDosYear = 1980;
-
-// DOS's packed words: year-1980, month, day; hours, minutes, seconds / 2.
-inline uint16_t dos_date(const DosDateTime& t) {
-  return uint16_t(((t.year - kFirstDosYear) << 9) | (t.month << 5) | t.day);
-}
-inline uint16_t dos_time(const DosDateTime& t) {
-  return uint16_t((t.hour << 11) | (t.minute << 5) | (t.second / 2));
-}
 
 struct Dos::OpenFile {
   std::unique_ptr<File> file;

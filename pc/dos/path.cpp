@@ -11,8 +11,6 @@ constexpr char kDot = '.';
 constexpr char kAnyChar = '?';
 constexpr char kAnyRest = '*';
 constexpr char kDosSeparator = '\\';
-// Characters DOS refuses in a name, besides the controls, the blank and the dot.
-constexpr const char* kIllegalNameChars = "\"*+,/:;<=>?[\\]|";
 // 29h: what ends a name or an extension, and what is skipped before a name with mode 01h.
 constexpr const char* kFcbTerminators = ".\"/\\[]:|<>+=;,";
 constexpr const char* kFcbSeparators = ":.;,=+";
@@ -27,18 +25,6 @@ constexpr uint8_t kParseBadDrive = 0xFF;
 constexpr int kFcbDrive = 0;
 constexpr int kFcbName = 1;
 constexpr int kFcbExtension = 1 + kBaseNameSize;
-
-// Upper case of 80h-FFh in code page 437.
-constexpr uint8_t kUpperHigh[128] = {
-    0x80, 0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49, 0x49, 0x8E, 0x8F,
-    0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
-    0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
-    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
-    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
-    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
-    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
-    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
-};
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -89,20 +75,6 @@ void split_current(const std::string& current, DosPath& out) {
   }
 }
 
-// Fills an FCB field from text, "*" filling the rest with "?".
-void fill_fcb_field(const std::string& text, char* field, int width) {
-  memset(field, kBlank, size_t(width));
-  int i = 0;
-  for (char c : text) {
-    if (i >= width) break;
-    if (c == kAnyRest) {
-      while (i < width) field[i++] = kAnyChar;
-      break;
-    }
-    field[i++] = c;
-  }
-}
-
 bool is_fcb_terminator(char c) {
   return uint8_t(c) <= uint8_t(kBlank) || strchr(kFcbTerminators, c) != nullptr;
 }
@@ -124,26 +96,6 @@ bool parse_fcb_field(const char*& p, uint8_t* field, int width) {
 }
 
 }  // namespace
-
-uint8_t dos_upper(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
-  return c >= 0x80 ? kUpperHigh[c - 0x80] : c;
-}
-
-uint8_t dos_lower(uint8_t c) {
-  static constexpr uint8_t kPairs[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
-                                          {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}};
-  if (c >= 'A' && c <= 'Z') return uint8_t(c - 'A' + 'a');
-  for (const auto& p : kPairs) {
-    if (p[0] == c) return p[1];
-  }
-  return c;
-}
-
-bool is_dos_name_char(uint8_t c) {
-  if (c < 0x20 || c == uint8_t(kBlank) || c == uint8_t(kDot)) return false;
-  return strchr(kIllegalNameChars, char(c)) == nullptr;
-}
 
 uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow_wildcards,
                         ResolvedPath& out) {
@@ -191,45 +143,6 @@ uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow
   out.drive = drive;
   out.path = std::move(comps);
   return err::kNone;
-}
-
-std::string join_dos_path(const DosPath& path) {
-  std::string s;
-  for (const std::string& c : path) {
-    if (!s.empty()) s.push_back(kDosSeparator);
-    s += c;
-  }
-  return s;
-}
-
-void to_fcb_name(const std::string& name, char out[kFcbNameSize]) {
-  if (name == "." || name == "..") {
-    memset(out, kBlank, kFcbNameSize);
-    memcpy(out, name.data(), name.size());
-    return;
-  }
-  const size_t dot = name.find(kDot);
-  fill_fcb_field(name.substr(0, dot), out, kBaseNameSize);
-  fill_fcb_field(dot == std::string::npos ? std::string() : name.substr(dot + 1),
-                 out + kBaseNameSize, kExtensionSize);
-}
-
-std::string from_fcb_name(const char fcb[kFcbNameSize]) {
-  std::string base(fcb, kBaseNameSize), ext(fcb + kBaseNameSize, kExtensionSize);
-  trim_blanks(base);
-  trim_blanks(ext);
-  return ext.empty() ? base : base + kDot + ext;
-}
-
-bool fcb_match(const char pattern[kFcbNameSize], const char name[kFcbNameSize]) {
-  for (int i = 0; i < kFcbNameSize; ++i) {
-    if (pattern[i] != kAnyChar && upper(pattern[i]) != upper(name[i])) return false;
-  }
-  return true;
-}
-
-bool has_wildcards(const char fcb[kFcbNameSize]) {
-  return memchr(fcb, kAnyChar, kFcbNameSize) != nullptr;
 }
 
 bool search_admits(uint8_t search, uint8_t entry) {

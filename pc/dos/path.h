@@ -1,5 +1,5 @@
-// DOS's name normaliser and the 8.3 name forms, free of any machine state so that they can be
-// tested alone.
+// DOS's name normaliser, the attribute rule of searches and the FCB name parser of 29h, free of
+// any machine state so that they can be tested alone (the 8.3 name forms: pc/base/dos_names.h).
 //
 // A program path ("c:..\dos/Tvn     .exe") becomes a drive number and a list of canonical
 // components ("DOS", "TVN.EXE"): upper case, no blanks, at most 8 + 3 characters, with "." and
@@ -11,14 +11,11 @@
 #include <functional>
 #include <string>
 
+#include "pc/base/dos_names.h"
 #include "pc/dos/dos.h"
 #include "pc/drives/drive.h"
 
 namespace pc {
-
-constexpr int kFcbNameSize = 11;  // 8 name + 3 extension characters
-constexpr int kBaseNameSize = 8;
-constexpr int kExtensionSize = 3;
 
 // What the normaliser needs to know of the drives.
 struct PathEnvironment {
@@ -33,27 +30,6 @@ struct PathEnvironment {
 // final name DOS refuses. allow_wildcards lets the final name hold "?" and "*" (kept as they are).
 uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow_wildcards,
                         ResolvedPath& out);
-
-// "DOS\UTIL" from {"DOS", "UTIL"}.
-std::string join_dos_path(const DosPath& path);
-
-// Is c a character DOS accepts in a file name (wildcards aside)?
-bool is_dos_name_char(uint8_t c);
-// DOS's upper case of a file-name character in code page 437 (as the US country information
-// gives it: accented letters to their capitals, or to the plain letter when the code page has
-// no accented capital).
-uint8_t dos_upper(uint8_t c);
-// The small letter of a capital (A-Z and the accented capitals of the code page), else c.
-uint8_t dos_lower(uint8_t c);
-
-// The FCB form of a canonical name ("README.TXT" -> "README  TXT", "." and ".." as they are).
-// An "*" fills the rest of its field with "?", as DOS compiles search patterns.
-void to_fcb_name(const std::string& name, char out[kFcbNameSize]);
-// The dotted form of an FCB name ("README  TXT" -> "README.TXT").
-std::string from_fcb_name(const char fcb[kFcbNameSize]);
-// Does a name in FCB form match a pattern in FCB form ("?" matches any character)?
-bool fcb_match(const char pattern[kFcbNameSize], const char name[kFcbNameSize]);
-bool has_wildcards(const char fcb[kFcbNameSize]);
 
 // DOS's attribute rule of find first and next: does an entry with attributes `entry` belong to a
 // search with attributes `search`? Normal files always; hidden, system and directory entries

@@ -17,24 +17,15 @@
 #include <vector>
 
 #include "pc/base/dos_errors.h"
+#include "pc/base/dos_layout.h"
+#include "pc/base/dos_names.h"
 
 namespace pc {
 
-using DosPath = std::vector<std::string>;
-
-// DOS file attribute bits.
-namespace attr {
-constexpr uint8_t kReadOnly = 0x01;
-constexpr uint8_t kHidden = 0x02;
-constexpr uint8_t kSystem = 0x04;
-constexpr uint8_t kVolume = 0x08;
-constexpr uint8_t kDirectory = 0x10;
-constexpr uint8_t kArchive = 0x20;
-}  // namespace attr
-
 // One directory entry as a search reports it.
 struct DirEntry {
-  char name[11] = {};  // FCB form: 8 + 3 characters, upper case, blank padded ("README  TXT")
+  char name[kFcbNameSize] =
+      {};  // FCB form: 8 + 3 characters, upper case, blank padded ("README  TXT")
   uint8_t attr = 0;
   uint16_t time = 0;  // DOS time word
   uint16_t date = 0;  // DOS date word

@@ -9,7 +9,8 @@ seconds=${3:-60}
 PATH="$PATH:/usr/sbin:/sbin"
 mkdir -p "$work/seeds" "$work/corpus"
 cxx=${FUZZ_CXX:-clang++}
-sources="$src/tests/fuzz/fat_fuzz.cpp $src/pc/drives/image/image_store.cpp $src/pc/drives/image/fat_layout.cpp
+sources="$src/tests/fuzz/fat_fuzz.cpp $src/pc/base/dos_names.cpp $src/pc/base/dos_time.cpp
+  $src/pc/drives/image/image_store.cpp $src/pc/drives/image/fat_layout.cpp
   $src/pc/drives/image/fat_volume.cpp $src/pc/drives/image/fat_file.cpp
   $src/pc/drives/image/fat_drive.cpp"
 # shellcheck disable=SC2086

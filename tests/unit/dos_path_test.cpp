@@ -107,6 +107,40 @@ TEST(FcbNames, ConvertBothWays) {
   }
 }
 
+// The form a directory entry holds, for the names a drive is given: anything that is no 8.3
+// name is refused, and a new name also refuses what DOS does not allow in one.
+TEST(FcbNames, EntryNamesTakeOnly8Dot3Names) {
+  struct {
+    const char* name;
+    bool loose, strict;  // accepted without and with the check of a new name
+    const char* entry;   // when accepted
+  } cases[] = {
+      {"README.TXT", true, true, "README  TXT"},
+      {"readme.txt", true, true, "README  TXT"},
+      {"A", true, true, "A          "},
+      {"CAF\x82.TXT", true, true, "CAF\x82    TXT"},  // code page 437 bytes stay as they are
+      {"A+B", true, false, "A+B        "},
+      {"DEL\x7F", true, false, "DEL\x7F       "},
+      {"ABCDEFGHI", false, false, ""},
+      {"A.TEXT", false, false, ""},
+      {"A.B.C", false, false, ""},
+      {".TXT", false, false, ""},
+      {"A B", false, false, ""},
+      {"A\x01", false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool strict : {false, true}) {
+      uint8_t entry[pc::kFcbNameSize];
+      const bool accepted = pc::to_entry_name(c.name, entry, strict);
+      EXPECT_EQ(accepted, strict ? c.strict : c.loose) << "strict " << strict;
+      if (accepted) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry), pc::kFcbNameSize), c.entry);
+      }
+    }
+  }
+}
+
 TEST(FcbNames, PatternsMatchAsDosCompilesThem) {
   struct {
     const char* pattern;

@@ -126,11 +126,11 @@ TEST(Clock, DosDatesAndTheirLimits) {
   };
   for (const Case& c : cases) {
     uint16_t d = 0, t = 0;
-    pc::Timer::to_dos(c.seconds, d, t);
+    pc::local_to_dos(c.seconds, d, t);
     EXPECT_EQ(d, c.date) << c.when;
     EXPECT_EQ(t, c.time) << c.when;
   }
-  const pc::DosDateTime sat = pc::Timer::split(6638 * day);  // 5 March 1988
+  const pc::DosDateTime sat = pc::split_local(6638 * day);  // 5 March 1988
   EXPECT_EQ(sat.year, 1988);
   EXPECT_EQ(sat.month, 3);
   EXPECT_EQ(sat.day, 5);

@@ -3,15 +3,16 @@
 
 #include <string>
 
+#include "pc/base/dos_time.h"
 #include "screen/display.h"
 
 namespace {
 
 uint16_t dos_date(int year, int month, int day) {
-  return uint16_t(((year - 1980) << 9) | (month << 5) | day);
+  return pc::pack_dos_date(year, month, day);
 }
 uint16_t dos_time(int hour, int minute, int second = 0) {
-  return uint16_t((hour << 11) | (minute << 5) | (second / 2));
+  return pc::pack_dos_time(hour, minute, second);
 }
 
 struct CountCase {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_entries.h"
+#include "pc/base/dos_time.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int sign(int v) {
 
 // Dates as DOS packs them: the 32-bit value is date << 16 | time.
 constexpr uint32_t stamp(int year, int month, int day, int hour, int minute) {
-  return uint32_t(((year - 1980) << 9 | month << 5 | day) << 16 | (hour << 11 | minute << 5));
+  return uint32_t(pc::pack_dos_date(year, month, day)) << 16 | pc::pack_dos_time(hour, minute, 0);
 }
 
 TEST(SortComparison, EachMethodAndDirectionWithItsTieBreak) {

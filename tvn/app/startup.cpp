@@ -13,9 +13,6 @@ namespace tvn {
 
 namespace {
 
-constexpr uint16_t kPspTopOfMemory = 0x02;
-constexpr uint16_t kPspTailText = 0x81;
-constexpr uint16_t kPspLastTailByte = 0xFF;
 constexpr uint16_t kMaxDataParagraphs = 0x0FFF;
 constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
 constexpr uint16_t kEquipFloppiesPresent = 0x0001;
@@ -50,7 +47,7 @@ bool starts_with(const std::string& arg, const char* option) {
 // Start-up code step 2: is there room for the data segment and its stack?
 bool check_memory(Program& p) {
   pc::Memory& mem = p.m.memory();
-  const int top = mem.read16(p.start.psp_segment, kPspTopOfMemory);
+  const int top = mem.read16(p.start.psp_segment, pc::psp::kTopOfMemory);
   // Paragraphs are unsigned: a top of memory at or below the data segment leaves no room.
   const int diff = top - int(p.m.data_segment());
   bool ok = diff > 0;
@@ -69,11 +66,11 @@ bool check_memory(Program& p) {
 void split_command_tail(Program& p) {
   pc::Memory& mem = p.m.memory();
   const uint16_t psp = p.start.psp_segment;
-  mem.write8(psp, kPspLastTailByte, kCr);
+  mem.write8(psp, pc::psp::kLastTailByte, kCr);
   p.start.argv[0].clear();
   p.start.argc = 1;
   std::string current;
-  for (uint16_t off = kPspTailText; off <= kPspLastTailByte; ++off) {
+  for (uint16_t off = pc::psp::kTailText; off <= pc::psp::kLastTailByte; ++off) {
     const uint8_t c = mem.read8(psp, off);
     const bool end = (c == kCr || c == kLf);
     if (end || c == ' ' || c == '\t') {

@@ -14,7 +14,6 @@ namespace tvn {
 
 namespace {
 
-constexpr uint16_t kPspEnvironment = 0x2C;
 constexpr uint8_t kBlank = ' ';
 
 void blank_characters(Program& p, int row, int column, int count) {
@@ -62,7 +61,7 @@ void find_command_interpreter(Program& p) {
   std::array<char, kProgramPathSize + 1>& out = p.shell.program_path;
   out.fill(0);
   const pc::Memory& mem = p.m.memory();
-  const uint32_t env = uint32_t(mem.read16(p.start.psp_segment, kPspEnvironment)) << 4;
+  const uint32_t env = uint32_t(mem.read16(p.start.psp_segment, pc::psp::kEnvironment)) << 4;
   const size_t name_length = std::strlen(kComspec);
   for (uint32_t i = 0; i < uint32_t(kEnvironmentSearch); ++i) {
     bool match = true;

@@ -13,7 +13,6 @@ namespace tvn {
 
 namespace {
 
-constexpr uint16_t kPspEnvironment = 0x2C;
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kPlainAttribute = 0x07;
@@ -80,7 +79,7 @@ uint16_t execute_program(Program& p, const char* path, const char* tail) {
   std::memcpy(tail_bytes + 1, tail, length);
   tail_bytes[1 + length] = kCr;
   pc::store16(block + pc::exec_block::kEnvironment,
-              mem.read16(p.start.psp_segment, kPspEnvironment));
+              mem.read16(p.start.psp_segment, pc::psp::kEnvironment));
   const auto store_far = [block](int at, uint16_t off, uint16_t seg) {
     pc::store16(block + at, off);
     pc::store16(block + at + 2, seg);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/base/dos_layout.h"
 #include "pc/bios/memory.h"
 
 namespace tvn {
@@ -34,12 +35,12 @@ constexpr uint8_t kRetagMark = 0xF9;  // shows as the small centred dot
 
 // DOS attribute bits of directory records and File entries.
 namespace attribute {
-constexpr uint8_t kReadOnly = 0x01;
-constexpr uint8_t kHidden = 0x02;
-constexpr uint8_t kSystem = 0x04;
-constexpr uint8_t kVolumeLabel = 0x08;
-constexpr uint8_t kDirectory = 0x10;
-constexpr uint8_t kArchive = 0x20;
+constexpr uint8_t kReadOnly = pc::attr::kReadOnly;
+constexpr uint8_t kHidden = pc::attr::kHidden;
+constexpr uint8_t kSystem = pc::attr::kSystem;
+constexpr uint8_t kVolumeLabel = pc::attr::kVolume;
+constexpr uint8_t kDirectory = pc::attr::kDirectory;
+constexpr uint8_t kArchive = pc::attr::kArchive;
 constexpr uint8_t kNormalFiles = 0x80;  // the search attribute set's own bit for ordinary files
 }  // namespace attribute
 
@@ -76,18 +77,18 @@ struct EntryPool {
 
 // A 32-byte directory record as it lies in a directory sector.
 namespace record {
-constexpr int kName = 0;
-constexpr int kAttribute = 11;
-constexpr int kReserved = 12;  // 10 bytes
-constexpr int kReservedSize = 10;
-constexpr int kTime = 22;
-constexpr int kDate = 24;
-constexpr int kCluster = 26;
-constexpr int kSize = 28;
-constexpr int kBytes = 32;
-constexpr uint8_t kEndOfDirectory = 0x00;
-constexpr uint8_t kDeleted = 0xE5;
-constexpr uint8_t kDeletedStandIn = 0x05;  // a first byte 05h stands for a name beginning E5h
+constexpr int kName = pc::dirent::kName;
+constexpr int kAttribute = pc::dirent::kAttr;
+constexpr int kReserved = pc::dirent::kReservedFrom;
+constexpr int kReservedSize = pc::dirent::kReservedSize;
+constexpr int kTime = pc::dirent::kTime;
+constexpr int kDate = pc::dirent::kDate;
+constexpr int kCluster = pc::dirent::kCluster;
+constexpr int kSize = pc::dirent::kSize;
+constexpr int kBytes = pc::dirent::kBytes;
+constexpr uint8_t kEndOfDirectory = pc::dirent::kEnd;
+constexpr uint8_t kDeleted = pc::dirent::kDeleted;
+constexpr uint8_t kDeletedStandIn = pc::dirent::kE5Stand;
 constexpr uint8_t kDot = '.';
 }  // namespace record
 

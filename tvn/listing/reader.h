@@ -19,6 +19,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "pc/base/dos_layout.h"
 #include "pc/bios/memory.h"
 #include "tvn/listing/listing.h"
 #include "tvn/listing/pattern.h"
@@ -33,16 +34,17 @@ struct EntryPool;
 // of sectors per FAT is a byte, and a zero byte is inserted after the first 16 bytes.
 namespace dpb {
 constexpr int kCopiedBytes = 95;
-constexpr int kShortLayoutSplit = 16;  // a zero byte goes in here below DOS 4
-constexpr uint8_t kFirstLongLayoutDos = 4;
-constexpr int kBytesPerSector = 2;
-constexpr int kHighestSectorInCluster = 4;
-constexpr int kFirstFatSector = 6;  // the reserved sectors before the first FAT
-constexpr int kFirstDataSector = 11;
-constexpr int kHighestCluster = 13;
-constexpr int kSectorsPerFat = 15;    // a word in the normalised layout
-constexpr int kFirstRootSector = 17;  // normalised
-constexpr int kMedia = 23;            // normalised
+// A zero byte goes in here below DOS 4.
+constexpr int kShortLayoutSplit = pc::dpb::kFirstRootSector;
+constexpr uint8_t kFirstLongLayoutDos = pc::dpb::kFirstLayout4Dos;
+constexpr int kBytesPerSector = pc::dpb::kBytesPerSector;
+constexpr int kHighestSectorInCluster = pc::dpb::kClusterMask;
+constexpr int kFirstFatSector = pc::dpb::kReservedSectors;  // the reserved sectors before it
+constexpr int kFirstDataSector = pc::dpb::kFirstDataSector;
+constexpr int kHighestCluster = pc::dpb::kHighestCluster;
+constexpr int kSectorsPerFat = pc::dpb::kSectorsPerFat;  // a word in the normalised layout
+constexpr int kFirstRootSector = pc::dpb::kFirstRootSector + pc::dpb::kLayout4Shift;
+constexpr int kMedia = pc::dpb::kMedia + pc::dpb::kLayout4Shift;
 }  // namespace dpb
 
 namespace fat {

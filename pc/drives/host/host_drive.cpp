@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "pc/dos/path.h"
+#include "pc/base/dos_names.h"
 #include "pc/drives/host/host_access.h"
 #include "pc/drives/host/host_attributes.h"
 #include "pc/drives/host/host_file.h"

@@ -120,7 +120,7 @@ Status HostListings::scan(HostListing& l) {
   std::vector<bool> still(known);
   std::vector<size_t> returning;  // dead slots whose names are back, in the host's order
   std::vector<std::string> need;  // host names without a DOS name yet
-  while (dirent* de = readdir(d)) {
+  while (struct dirent* de = readdir(d)) {
     const char* raw = de->d_name;
     if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
     std::string name = raw;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "pc/base/cp437.h"
-#include "pc/dos/path.h"
+#include "pc/base/dos_names.h"
 
 namespace pc {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/bios/timer.h"
+#include "pc/base/dos_time.h"
 
 namespace pc {
 
@@ -80,14 +80,11 @@ bool host_stat(int dir_fd, const char* path, int flags, HostStat& out) {
 }
 
 void host_time_to_dos(const timespec& ts, uint16_t& date, uint16_t& time) {
-  const time_t t = ts.tv_sec;
-  tm local{};
-  localtime_r(&t, &local);
-  Timer::to_dos(int64_t(t) + local.tm_gmtoff, date, time);
+  local_to_dos(host_local_seconds(ts.tv_sec), date, time);
 }
 
 timespec dos_time_to_host(uint16_t date, uint16_t time) {
-  const time_t local = time_t(Timer::from_dos(date, time));
+  const time_t local = time_t(local_from_dos(date, time));
   tm fields{};
   gmtime_r(&local, &fields);
   fields.tm_isdst = -1;

@@ -4,56 +4,27 @@
 #include <cstring>
 #include <ctime>
 
-#include "pc/bios/memory.h"
+#include "pc/base/bytes.h"
+#include "pc/base/dos_time.h"
 #include "pc/drives/image/fat_file.h"
 
 namespace pc {
 
 namespace {
 
-constexpr int kNameBytes = 11;
 constexpr uint8_t kChangeableAttributes =
     attr::kReadOnly | attr::kHidden | attr::kSystem | attr::kArchive;
-const uint8_t kDotName[kNameBytes] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-const uint8_t kDotDotName[kNameBytes] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
-uint8_t upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
-}
-
-bool valid_name_char(uint8_t c) {
-  if (c >= 0x80) return true;
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
-}
-
-// "README.TXT" to the 11 bytes "README  TXT" (E5h kept as such). strict: only characters DOS
-// allows in a new name.
-bool to_fcb(const std::string& s, uint8_t out[kNameBytes], bool strict) {
-  std::memset(out, ' ', kNameBytes);
-  size_t dot = s.find('.');
-  std::string name = s.substr(0, dot), ext = dot == std::string::npos ? "" : s.substr(dot + 1);
-  if (name.empty() || name.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
-    return false;
-  auto put = [&](const std::string& part, int at) {
-    for (size_t i = 0; i < part.size(); ++i) {
-      uint8_t c = upper(uint8_t(part[i]));
-      if (c < 0x20 || c == ' ' || (strict && !valid_name_char(c))) return false;
-      out[at + i] = c;
-    }
-    return true;
-  };
-  return put(name, 0) && put(ext, 8);
-}
+const uint8_t kDotName[kFcbNameSize] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+const uint8_t kDotDotName[kFcbNameSize] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // The name of an entry as DOS shows it: 05h stands for E5h, letters upper case.
-void shown_name(const uint8_t* e, uint8_t out[kNameBytes]) {
-  for (int i = 0; i < kNameBytes; ++i) out[i] = upper(e[dirent::kName + i]);
+void shown_name(const uint8_t* e, uint8_t out[kFcbNameSize]) {
+  for (int i = 0; i < kFcbNameSize; ++i) out[i] = ascii_upper(e[dirent::kName + i]);
   if (out[0] == dirent::kE5Stand) out[0] = dirent::kDeleted;
 }
 
-void store_name(uint8_t* e, const uint8_t name[kNameBytes]) {
-  std::memcpy(e + dirent::kName, name, kNameBytes);
+void store_name(uint8_t* e, const uint8_t name[kFcbNameSize]) {
+  std::memcpy(e + dirent::kName, name, kFcbNameSize);
   if (e[dirent::kName] == dirent::kDeleted) e[dirent::kName] = dirent::kE5Stand;
 }
 
@@ -62,25 +33,21 @@ bool is_long_name(const uint8_t* e) {
 }
 
 bool is_dot_entry(const uint8_t* e) {
-  return std::memcmp(e, kDotName, kNameBytes) == 0 || std::memcmp(e, kDotDotName, kNameBytes) == 0;
+  return std::memcmp(e, kDotName, kFcbNameSize) == 0 ||
+         std::memcmp(e, kDotDotName, kFcbNameSize) == 0;
 }
 
 uint8_t short_name_checksum(const uint8_t* name) {
   uint8_t sum = 0;
-  for (int i = 0; i < kNameBytes; ++i) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  for (int i = 0; i < kFcbNameSize; ++i) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + name[i]);
   return sum;
 }
 
 void host_clock(uint16_t& time, uint16_t& date) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
-  date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  local_to_dos(host_local_seconds(std::time(nullptr)), date, time);
 }
 
-void fill_entry(uint8_t* e, const uint8_t name[kNameBytes], uint8_t attributes, uint16_t cluster,
+void fill_entry(uint8_t* e, const uint8_t name[kFcbNameSize], uint8_t attributes, uint16_t cluster,
                 uint16_t time, uint16_t date) {
   std::memset(e, 0, fat::kEntryBytes);
   store_name(e, name);
@@ -140,9 +107,9 @@ Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& foun
     const uint8_t* e = p + slot.offset;
     if (e[0] == dirent::kEnd) return st;
     if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume)) continue;
-    uint8_t shown[kNameBytes];
+    uint8_t shown[kFcbNameSize];
     shown_name(e, shown);
-    if (std::memcmp(shown, name, kNameBytes) != 0) continue;
+    if (std::memcmp(shown, name, kFcbNameSize) != 0) continue;
     f.dir = dir;
     f.slot = slot;
     std::memcpy(f.entry, e, fat::kEntryBytes);
@@ -154,8 +121,8 @@ Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& foun
 Status FatDrive::resolve_dir(const DosPath& path, size_t count, DirKey& out) {
   DirKey dir = kRootDir;
   for (size_t i = 0; i < count; ++i) {
-    uint8_t name[kNameBytes];
-    if (!to_fcb(path[i], name, false)) return Status::fail(err::kPathNotFound);
+    uint8_t name[kFcbNameSize];
+    if (!to_entry_name(path[i], name, false)) return Status::fail(err::kPathNotFound);
     Found f;
     bool found = false;
     Status st = lookup(dir, name, f, found);
@@ -174,7 +141,7 @@ Status FatDrive::locate_parent(const DosPath& path, DirKey& parent, uint8_t name
   if (path.empty()) return Status::fail(err::kAccessDenied);
   Status st = resolve_dir(path, path.size() - 1, parent);
   if (!st.ok()) return st;
-  if (!to_fcb(path.back(), name, true)) return Status::fail(err::kPathNotFound);
+  if (!to_entry_name(path.back(), name, true)) return Status::fail(err::kPathNotFound);
   return st;
 }
 
@@ -183,8 +150,8 @@ Status FatDrive::locate(const DosPath& path, Found& f) {
   DirKey parent = kRootDir;
   Status st = resolve_dir(path, path.size() - 1, parent);
   if (!st.ok()) return st;
-  uint8_t name[kNameBytes];
-  if (!to_fcb(path.back(), name, false)) return Status::fail(err::kFileNotFound);
+  uint8_t name[kFcbNameSize];
+  if (!to_entry_name(path.back(), name, false)) return Status::fail(err::kFileNotFound);
   bool found = false;
   st = lookup(parent, name, f, found);
   if (st.ok() && !found) st = Status::fail(err::kFileNotFound);
@@ -372,7 +339,7 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const std:
   if (attributes & (attr::kVolume | attr::kDirectory)) return Status::fail(err::kAccessDenied);
   const uint8_t a = uint8_t((attributes & kChangeableAttributes) | attr::kArchive);
   DirKey parent = kRootDir;
-  uint8_t name[kNameBytes];
+  uint8_t name[kFcbNameSize];
   st = locate_parent(path, parent, name);
   Found f;
   bool found = false;
@@ -433,7 +400,7 @@ Status FatDrive::set_parent_link(uint16_t dir_cluster, DirKey parent) {
   st = vol_->sector(slot.sector, p);
   if (!st.ok()) return st;
   uint8_t* e = p + slot.offset;
-  if (std::memcmp(e, kDotDotName, kNameBytes) != 0) return st;
+  if (std::memcmp(e, kDotDotName, kFcbNameSize) != 0) return st;
   store16(e + dirent::kCluster, parent);
   vol_->mark_dirty(slot.sector);
   return vol_->commit();
@@ -445,7 +412,7 @@ Status FatDrive::rename(const DosPath& from, const DosPath& to) {
   Found f;
   if (st.ok()) st = locate(from, f);
   DirKey parent = kRootDir;
-  uint8_t name[kNameBytes];
+  uint8_t name[kFcbNameSize];
   if (st.ok()) st = locate_parent(to, parent, name);
   if (!st.ok()) return st;
   Found existing;
@@ -485,7 +452,7 @@ Status FatDrive::make_directory(const DosPath& path) {
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   DirKey parent = kRootDir;
-  uint8_t name[kNameBytes];
+  uint8_t name[kFcbNameSize];
   if (st.ok()) st = locate_parent(path, parent, name);
   Found f;
   bool found = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/bios/memory.h"
+#include "pc/base/bytes.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pc/bios/memory.h"
+#include "pc/base/bytes.h"
 
 namespace pc {
 

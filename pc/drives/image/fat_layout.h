@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/base/dos_layout.h"
 #include "pc/drives/image/image_store.h"
 
 namespace pc {
@@ -62,7 +63,7 @@ constexpr uint32_t kMaxSectorsPerCluster = 128;
 constexpr uint32_t kMaxClusterBytes = 65536;
 constexpr uint32_t kMaxFat12Clusters = 4084;  // fewer than 4085 data clusters: FAT12
 constexpr uint32_t kMaxFat16Clusters = 65524;
-constexpr uint32_t kEntryBytes = 32;  // one directory entry
+constexpr uint32_t kEntryBytes = dirent::kBytes;  // one directory entry
 }  // namespace fat
 
 struct FatLayout {

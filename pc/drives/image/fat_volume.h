@@ -21,30 +21,6 @@
 
 namespace pc {
 
-// The fields of a 32-byte directory entry.
-namespace dirent {
-constexpr int kName = 0;  // 11 bytes, 8 name + 3 extension
-constexpr int kAttr = 11;
-constexpr int kCase = 12;  // lower-case flags written by other systems
-constexpr int kCreateTenths = 13;
-constexpr int kCreateTime = 14;
-constexpr int kCreateDate = 16;
-constexpr int kAccessDate = 18;
-constexpr int kClusterHigh = 20;
-constexpr int kTime = 22;
-constexpr int kDate = 24;
-constexpr int kCluster = 26;
-constexpr int kSize = 28;
-constexpr uint8_t kEnd = 0x00;       // first name byte: this and every later slot is unused
-constexpr uint8_t kDeleted = 0xE5;   // first name byte: a deleted entry
-constexpr uint8_t kE5Stand = 0x05;   // first name byte standing for a real E5h
-constexpr uint8_t kLongName = 0x0F;  // attribute of a long-name entry
-constexpr uint8_t kLongNameMask = 0x3F;
-constexpr int kLongChecksum = 13;  // long-name entry: checksum of its short name
-constexpr uint8_t kLongOrdinalMask = 0x1F;
-constexpr uint8_t kLongLast = 0x40;  // ordinal flag of the last (first stored) long-name part
-}  // namespace dirent
-
 // The error a damaged volume gives (a cluster chain that loops, leaves the volume or runs into a
 // free or bad cluster; an entry whose start cluster or size is impossible).
 constexpr uint16_t kDamagedVolumeError = err::kInvalidData;

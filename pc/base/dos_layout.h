@@ -1,0 +1,112 @@
+// DOS's data layouts, each named once: the offset of every field with its width and unit beside
+// it (BYTE 8 bits, WORD 16 bits, DWORD 32 bits, all little-endian: pc/base/bytes.h; a far
+// pointer is a DWORD of offset, then segment).
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// The attribute byte of a directory entry, a search and a File entry.
+namespace attr {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolume = 0x08;  // the volume label
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+}  // namespace attr
+
+// The program segment prefix: the 256 bytes before a program's code.
+namespace psp {
+constexpr int kInt20 = 0x00;         // 2 BYTES: CD 20, INT 20h
+constexpr int kTopOfMemory = 0x02;   // WORD: segment just past the program's memory block
+constexpr int kEnvironment = 0x2C;   // WORD: segment of the environment block
+constexpr int kTail = 0x80;          // BYTE: length of the command tail, its text follows
+constexpr int kTailText = 0x81;      // up to 127 BYTES: the tail's text, ended by CR (0Dh)
+constexpr int kLastTailByte = 0xFF;  // the last byte the tail may use
+constexpr int kBytes = 0x100;
+constexpr uint16_t kParagraphs = kBytes / 16;
+constexpr int kMaxTail = 126;  // characters of the tail's text
+}  // namespace psp
+
+// The execute parameter block of 4B00h.
+namespace exec_block {
+constexpr int kEnvironment = 0;  // WORD: environment segment, 0 for the parent's
+constexpr int kTail = 2;         // far pointer: the command tail (length, text, CR)
+constexpr int kFirstFcb = 6;     // far pointer
+constexpr int kSecondFcb = 10;   // far pointer
+constexpr int kSize = 14;
+constexpr int kMaxTail = psp::kMaxTail;
+}  // namespace exec_block
+
+// The 43-byte record of find first and next in the disk transfer area.
+namespace dta {
+constexpr int kReserved = 0;    // 21 BYTES: the state of the search
+constexpr int kAttribute = 21;  // BYTE: attr bits
+constexpr int kTime = 22;       // WORD: DOS time (pc/base/dos_time.h)
+constexpr int kDate = 24;       // WORD: DOS date
+constexpr int kSize = 26;       // DWORD: bytes
+constexpr int kName = 30;       // 13 BYTES: "NAME.EXT" and NUL
+}  // namespace dta
+constexpr int kDtaSize = 43;
+
+// A 32-byte directory entry of a FAT volume, as it lies in a directory sector.
+namespace dirent {
+constexpr int kName = 0;           // 11 BYTES: 8 name + 3 extension, blank padded
+constexpr int kAttr = 11;          // BYTE: attr bits
+constexpr int kCase = 12;          // BYTE: lower-case flags written by other systems
+constexpr int kCreateTenths = 13;  // BYTE: tenths of seconds of the creation time
+constexpr int kCreateTime = 14;    // WORD: DOS time
+constexpr int kCreateDate = 16;    // WORD: DOS date
+constexpr int kAccessDate = 18;    // WORD: DOS date
+constexpr int kClusterHigh = 20;   // WORD: high word of the start cluster (0 on FAT12/16)
+constexpr int kTime = 22;          // WORD: DOS time of the last write
+constexpr int kDate = 24;          // WORD: DOS date of the last write
+constexpr int kCluster = 26;       // WORD: start cluster, 0 for an empty file
+constexpr int kSize = 28;          // DWORD: bytes
+constexpr int kBytes = 32;
+constexpr int kReservedFrom = kCase;  // 10 BYTES that DOS itself leaves zero (12 to 21)
+constexpr int kReservedSize = kTime - kCase;
+constexpr uint8_t kEnd = 0x00;       // first name byte: this and every later slot is unused
+constexpr uint8_t kDeleted = 0xE5;   // first name byte: a deleted entry
+constexpr uint8_t kE5Stand = 0x05;   // first name byte standing for a real E5h
+constexpr uint8_t kLongName = 0x0F;  // attribute of a long-name entry
+constexpr uint8_t kLongNameMask = 0x3F;
+constexpr int kLongChecksum = 13;  // BYTE of a long-name entry: checksum of its short name
+constexpr uint8_t kLongOrdinalMask = 0x1F;
+constexpr uint8_t kLongLast = 0x40;  // ordinal flag of the last (first stored) long-name part
+}  // namespace dirent
+
+// The drive parameter block of 32h. The fields from kSectorsPerFat on move by one byte from
+// DOS 4 on, where the count of sectors per FAT became a word.
+namespace dpb {
+constexpr int kDrive = 0x00;            // BYTE: 0 = A
+constexpr int kUnit = 0x01;             // BYTE: unit within the device driver
+constexpr int kBytesPerSector = 0x02;   // WORD: bytes
+constexpr int kClusterMask = 0x04;      // BYTE: sectors per cluster - 1
+constexpr int kClusterShift = 0x05;     // BYTE: log2 of sectors per cluster
+constexpr int kReservedSectors = 0x06;  // WORD: sectors before the first FAT
+constexpr int kFatCount = 0x08;         // BYTE: FAT copies
+constexpr int kRootEntries = 0x09;      // WORD: entries of the root directory
+constexpr int kFirstDataSector = 0x0B;  // WORD: sector of cluster 2
+constexpr int kHighestCluster = 0x0D;   // WORD: data clusters + 1
+constexpr int kSectorsPerFat = 0x0F;    // BYTE below DOS 4, WORD from DOS 4 on: sectors
+// Offsets after kSectorsPerFat in the DOS 2/3 layout; add kLayout4Shift for DOS 4 and later.
+constexpr int kFirstRootSector = 0x10;  // WORD: sector
+constexpr int kDriverHeader = 0x12;     // far pointer: the device driver's header
+constexpr int kMedia = 0x16;            // BYTE: media descriptor
+constexpr int kAccessed = 0x17;         // BYTE: 0 once the drive was accessed
+constexpr int kNext = 0x18;             // far pointer: the next block, FFFFh:FFFFh at the end
+constexpr int kFreeSearchStart = 0x1C;  // WORD: cluster where a free search starts
+constexpr int kFreeClusters = 0x1E;     // WORD: clusters, FFFFh when unknown
+constexpr int kLayout4Shift = 1;
+constexpr uint8_t kFirstLayout4Dos = 4;  // the DOS major version of the longer layout
+constexpr uint8_t kMaxByteSectorsPerFat = 0xFF;
+constexpr uint16_t kUnknownFree = 0xFFFF;
+}  // namespace dpb
+
+// Characters of a path after "X:\" that DOS accepts.
+constexpr int kMaxPathAfterRoot = 64;
+
+}  // namespace pc
