@@ -226,6 +226,14 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (name == "dump-attrs") {
       if (!need_value()) return false;
       o.dump_attrs = value;
+    } else if (name == "start") {
+      if (!need_value()) return false;
+      const bool letter = value.size() >= 2 && std::isalpha(static_cast<unsigned char>(value[0]));
+      if (!letter || value[1] != ':') {
+        error = "--start wants a drive and directory such as A:\\, got '" + value + "'";
+        return false;
+      }
+      o.start = value;
     } else if (name == "printer") {
       if (!need_value()) return false;
       if (value.empty() || value == "|") {
@@ -265,6 +273,7 @@ std::string options_help(const char* program) {
          "  --clock \"YYYY-MM-DD HH:MM:SS\"  start the clock there\n"
          "  --floppies N            diskette drives in the equipment list\n"
          "  --printer FILE|'|CMD'   LPT1 appends to FILE or pipes to CMD\n"
+         "  --start X:\\DIR          start with DOS's current drive and directory there\n"
          "  --keys FILE|-           run headless from a key script\n"
          "  --dump FILE             headless: write the final screen as text\n"
          "  --dump-attrs FILE       headless: write the final attributes as hex\n"

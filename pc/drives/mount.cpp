@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 
 #include "pc/machine.h"
@@ -73,8 +74,21 @@ bool mount_drives(Machine& m, const Options& o, std::string& error) {
     m.memory().write8(addr::kSingleFloppyDrive, 0);
   }
 
-  // The current drive and directory: the host's current directory when a host drive holds it,
-  // else the root of the first of C: to Z:, else A:.
+  // The current drive and directory: where --start says; else the host's current directory
+  // when a host drive holds it, else the root of the first of C: to Z:, else A:.
+  if (o.start) {
+    const uint8_t drive = uint8_t(std::toupper(static_cast<unsigned char>((*o.start)[0])) - 'A');
+    if (!dos.slot(drive).drive) {
+      error = "--start " + *o.start + ": no such drive";
+      return false;
+    }
+    if (o.start->size() > 2 && dos.change_directory(o.start->c_str()) != err::kNone) {
+      error = "--start " + *o.start + ": no such directory";
+      return false;
+    }
+    dos.select_disk(drive);
+    return true;
+  }
   const std::string cwd = host_cwd();
   for (int d = kDriveC; d < kDriveCount; ++d) {
     Drive* drive = dos.slot(d).drive.get();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "program/run_program.h"
 
@@ -106,6 +107,9 @@ TEST(Startup, MachineRefusesBadOptionsBeforeTheProgramStarts) {
       {"--dump", "/nonexistent/dir/out.txt"},  // run_headless's own --dump comes first
       {"--dump", ""},
       {"--dump-attrs", "/nonexistent/dir/attrs.txt"},
+      {"--start", "C"},
+      {"--start", "Q:\\"},               // no such drive
+      {"--start", "C:\\NO\\SUCH\\DIR"},  // no such directory
   };
   for (const std::vector<std::string>& args : bad) {
     const RunResult r = run_headless(TVN_BIN, args, "");
@@ -113,6 +117,18 @@ TEST(Startup, MachineRefusesBadOptionsBeforeTheProgramStarts) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.screen.empty()) << args[0] << ": the program must not have run";
   }
+}
+
+TEST(Startup, StartsWhereTheMachineOptionPutsDos) {
+  const std::string dir = testing_support::make_temp_dir("start");
+  std::filesystem::create_directories(dir + "/sub/deeper");
+  const RunResult sub =
+      run_headless(TVN_BIN, {"--drive", "D=" + dir, "--start", "d:\\SUB\\DEEPER"}, "");
+  ASSERT_EQ(sub.screen.size(), 25u) << sub.err;
+  EXPECT_EQ(sub.screen[3].substr(0, 30), "   PATH   >> D:\\SUB\\DEEPER    ");
+  const RunResult root = run_headless(TVN_BIN, {"--drive", "E=" + dir, "--start", "E:"}, "");
+  ASSERT_EQ(root.screen.size(), 25u) << root.err;
+  EXPECT_EQ(root.screen[3].substr(0, 17), "   PATH   >> E:\\ ");
 }
 
 TEST(Startup, VersionAndHelpEndBeforeTheProgramStarts) {
