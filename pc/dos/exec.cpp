@@ -3,9 +3,10 @@
 // terminal and bring back its return code.
 //
 // - The program path: one that begins with "/" is a host path; any other is a DOS path, resolved
-//   through the drives to the host file it stands for. A program on a disk image cannot be run
-//   on the host (error 11); one that does not exist is error 2, a directory or a file without
-//   execute permission error 5.
+//   through the drives to the host file it stands for. A program on a disk image runs from a
+//   private copy on the host (its bytes as DOS reads them, removed when it has ended); what the
+//   host cannot run is error 11. One that does not exist is error 2, a directory or a host file
+//   without execute permission error 5.
 // - The command interpreter (the program that COMSPEC of the child's environment names) takes
 //   the tail "/c TEXT" as `-c TEXT`, and an empty tail as an interactive shell. Every other
 //   program gets the tail split at blanks and tabs into arguments; an argument that names an
@@ -25,6 +26,7 @@
 //   without giving them back) are freed when it ends.
 // - Return code (4Dh): AH 0 and AL the exit status for a normal end; AH 1 for a child ended by
 //   SIGINT (the Ctrl-C end of DOS); AH 0 and AL 128 + the signal for any other signal.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -51,6 +53,8 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint32_t kMaxEnvironment = 0x8000;           // DOS's limit of an environment block
 constexpr uint16_t kMinimumProgramParagraphs = 0x100;  // the least a child is loaded into
 constexpr uint16_t kAllMemory = 0xFFFF;
+constexpr uint8_t kReadOnly = 0;
+constexpr uint16_t kCopyChunk = 0x8000;
 constexpr const char* kComspec = "COMSPEC=";
 constexpr const char* kSwitchC = "/c";
 constexpr const char* kShellCommand = "-c";
@@ -169,6 +173,44 @@ bool has_prefix(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// The host file that a program on a disk image runs from: made only for this process (mode
+// 0700 in $TMPDIR or /tmp) and removed with this object.
+struct PrivateCopy {
+  PrivateCopy() = default;
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+  ~PrivateCopy() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) unlink(path.c_str());
+  }
+  uint16_t create() {
+    const char* dir = getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tvn-exec-XXXXXX";
+    fd = mkstemp(name.data());
+    if (fd < 0) return err::kAccessDenied;
+    path = name;
+    return fchmod(fd, S_IRWXU) == 0 ? err::kNone : err::kAccessDenied;
+  }
+  bool write(const uint8_t* bytes, size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::write(fd, bytes, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      bytes += w;
+      n -= size_t(w);
+    }
+    return true;
+  }
+  // Closed before it runs: a file open for writing cannot be executed.
+  bool finish() {
+    const bool ok = ::close(fd) == 0;
+    fd = -1;
+    return ok;
+  }
+  int fd = -1;
+  std::string path;
+};
+
 // Restores the front end even when the child cannot be started or waited for.
 struct StepAside {
   explicit StepAside(FrontEnd& fe) : fe_(fe) { fe_.step_aside(); }
@@ -244,8 +286,27 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   if (!read_environment(mem, env_segment, environment)) return err::kBadEnvironment;
   const std::string tail = read_tail(mem, read_far(mem, block + exec_block::kTail));
 
+  // A program on a disk image has no host file: it runs from a private copy on the host,
+  // removed when it has ended.
+  PrivateCopy copy;
+  auto copy_out = [this, &copy](const std::string& name, std::string& host) -> uint16_t {
+    uint16_t handle = 0;
+    if (const uint16_t e = open(name.c_str(), kReadOnly, handle)) return e;
+    uint16_t e = copy.create();
+    std::vector<uint8_t> buf(kCopyChunk);
+    while (e == err::kNone) {
+      uint16_t got = 0;
+      if ((e = read(handle, buf.data(), kCopyChunk, got)) != err::kNone || got == 0) break;
+      if (!copy.write(buf.data(), got)) e = err::kAccessDenied;
+    }
+    close(handle);
+    if (e == err::kNone && !copy.finish()) e = err::kAccessDenied;
+    if (e == err::kNone) host = copy.path;
+    return e;
+  };
+
   // Host or DOS path: the host program it stands for.
-  auto locate = [this](const std::string& name, std::string& host) -> uint16_t {
+  auto locate = [&](const std::string& name, std::string& host, bool program) -> uint16_t {
     if (name.empty()) return err::kFileNotFound;
     if (name[0] == '/') {
       host = name;
@@ -261,19 +322,21 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     }
     if (info.attr & attr::kDirectory) return err::kAccessDenied;
     std::optional<std::string> h = d->host_path(r.path);
-    if (!h) return err::kBadFormat;
+    if (!h && !program) return err::kBadFormat;
+    if (!h) return copy_out(name, host);
     host = *h;
     return check_host_program(host);
   };
   std::string program;
-  if (const uint16_t e = locate(path, program)) return e;
+  if (const uint16_t e = locate(path, program, true)) return e;
 
   // The arguments.
   std::string comspec, interpreter;
   for (const std::string& s : environment) {
     if (has_prefix(s, kComspec)) comspec = s.substr(std::strlen(kComspec));
   }
-  const bool is_interpreter = !comspec.empty() && locate(comspec, interpreter) == err::kNone &&
+  const bool is_interpreter = !comspec.empty() &&
+                              locate(comspec, interpreter, false) == err::kNone &&
                               same_file(program, interpreter);
   std::vector<std::string> argv = {program};
   std::string command;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "pc/dos/dos.h"
@@ -183,16 +184,29 @@ TEST_F(DosExec, RefusesWhatCannotRunWithDosErrors) {
   EXPECT_EQ(exec("C:\\BAD.EXE", ""), err::kBadFormat);
 }
 
-TEST_F(DosExec, ProgramOnADiskImageCannotRunOnTheHost) {
+TEST_F(DosExec, ProgramOnADiskImageRunsFromAPrivateCopy) {
   const std::string img = c / "f.img";
-  ASSERT_EQ(system(("mkfs.fat -C " + img + " 360 >/dev/null && echo x > " + c / "p.exe" +
-                    " && mcopy -i " + img + " " + c / "p.exe" + " ::/P.EXE")
+  const std::string tmp = c / "tmp";
+  std::filesystem::create_directories(tmp);
+  // The program records where it ran from and whether it could be executed there.
+  c.write("p.sh", "#!/bin/sh\n[ -x \"$0\" ] && echo \"$0\" > " + c / "ran.txt" + "\nexit 7\n");
+  c.write("x.exe", "x\n");
+  ASSERT_EQ(system(("mkfs.fat -C " + img + " 360 >/dev/null && mcopy -i " + img + " " + c / "p.sh" +
+                    " ::/P.COM && mcopy -i " + img + " " + c / "x.exe" + " ::/X.EXE")
                        .c_str()),
             0);
   std::string why;
   m->dos().mount(0, pc::make_image_drive({img}, {}, why));
-  EXPECT_EQ(exec("A:\\P.EXE", ""), err::kBadFormat);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  EXPECT_EQ(exec("A:\\P.COM", ""), err::kNone);
+  EXPECT_EQ(m->dos().child_return_code(), 7);
+  const std::string ran = c.read("ran.txt");
+  EXPECT_EQ(ran.rfind(tmp + "/tvn-exec-", 0), 0u) << ran;
+  // What the host cannot run, and what is not there; no copy is left behind.
+  EXPECT_EQ(exec("A:\\X.EXE", ""), err::kBadFormat);
   EXPECT_EQ(exec("A:\\NONE.EXE", ""), err::kFileNotFound);
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(DosExec, WithoutFreeMemoryNothingRuns) {
