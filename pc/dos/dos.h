@@ -103,6 +103,10 @@ class Dos {
   uint16_t find_next();
   // 56h
   uint16_t rename(const char* from, const char* to);
+  // A service of this machine beyond DOS: whether two paths name one existing file or
+  // directory, however they spell it (two drive letters on one host directory, B: standing for
+  // A:, an alias and its long name). False when either does not exist or cannot be told.
+  bool same_file(const char* a, const char* b);
   // 5700h / 5701h
   uint16_t get_file_time(uint16_t handle, uint16_t& time, uint16_t& date);
   uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);
@@ -158,14 +162,15 @@ class Dos {
   uint16_t resolve_directory(const char* path, ResolvedPath& out) const;
   // Is the directory some drive letter's current directory (or, with ancestors, above one)?
   bool holds_current_directory(const ResolvedPath& p, bool ancestors) const;
-  // The host name of an open (or the last opened) file of the same DOS name, for a copy.
-  std::string name_hint_for(const ResolvedPath& p) const;
+  // What a copy keeps of an open (or the last opened) file of the same DOS name.
+  CreateHint name_hint_for(const ResolvedPath& p) const;
   uint16_t read_absolute(int drive, uint32_t first, uint32_t count, FarPtr buffer);
   void build_dpb(int drive, const DiskGeometry& g, FarPtr at);
 
   bool in_critical_ = false;  // interrupt 24h is running: a second critical error just fails
   uint32_t open_serial_ = 0;
-  std::string last_source_name_, last_source_host_;
+  std::string last_source_name_;
+  CreateHint last_source_hint_;
 
   Machine& m_;
   std::array<DriveSlot, kDriveCount> drives_;

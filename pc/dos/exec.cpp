@@ -162,7 +162,7 @@ uint16_t check_host_program(const std::string& host) {
   return err::kNone;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
+bool same_host_file(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -337,7 +337,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   }
   const bool is_interpreter = !comspec.empty() &&
                               locate(comspec, interpreter, false) == err::kNone &&
-                              same_file(program, interpreter);
+                              same_host_file(program, interpreter);
   std::vector<std::string> argv = {program};
   std::string command;
   if (is_interpreter && only_blanks(tail)) {

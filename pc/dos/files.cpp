@@ -10,7 +10,8 @@
 //
 // A copy keeps its source's host name: when a file is created under the DOS name of a file
 // that is open (or was the last one opened), the drive is offered that file's host name, so
-// long and mixed-case names survive copying between host drives.
+// long and mixed-case names survive copying between host drives, and a copy of a file the host
+// may run can be run too.
 #include <cstring>
 
 #include "pc/dos/dos.h"
@@ -46,8 +47,8 @@ Dos::OpenFile* Dos::handle_file(uint16_t handle) {
   return handles_[handle].get();
 }
 
-std::string Dos::name_hint_for(const ResolvedPath& p) const {
-  if (p.path.empty()) return std::string();
+CreateHint Dos::name_hint_for(const ResolvedPath& p) const {
+  if (p.path.empty()) return CreateHint();
   const std::string& name = p.path.back();
   const OpenFile* best = nullptr;
   for (const auto& of : handles_) {
@@ -56,8 +57,12 @@ std::string Dos::name_hint_for(const ResolvedPath& p) const {
       best = of.get();
     }
   }
-  if (best) return best->host_name;
-  return name == last_source_name_ ? last_source_host_ : std::string();
+  if (best) {
+    CreateHint hint(best->host_name);
+    hint.executable = best->executable;
+    return hint;
+  }
+  return name == last_source_name_ ? last_source_hint_ : CreateHint();
 }
 
 uint16_t Dos::free_handle() const {
@@ -89,7 +94,7 @@ uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
   const uint16_t h = free_handle();
   if (!h) return err::kTooManyOpenFiles;
   const std::shared_ptr<Drive> drive = drives_[slot_index(r.drive)].drive;
-  const std::string hint = name_hint_for(r);
+  const CreateHint hint = name_hint_for(r);
   std::unique_ptr<File> file;
   const uint16_t result =
       run(r.drive, [&] { return drive->create_file(r.path, attributes, hint, file); });
@@ -116,8 +121,10 @@ uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
   if (const std::optional<std::string> host = drive->host_path(r.path)) {
     of.host_name = base_name(*host);
   }
+  of.executable = of.file->host_executable();
   last_source_name_ = r.path.back();
-  last_source_host_ = of.host_name;
+  last_source_hint_ = CreateHint(of.host_name);
+  last_source_hint_.executable = of.executable;
   handle = h;
   return err::kNone;
 }
@@ -240,6 +247,17 @@ uint16_t Dos::rename(const char* from, const char* to) {
   if (holds_current_directory(a, true)) return err::kCurrentDirectory;
   Drive* d = drive_at(a.drive);
   return run(a.drive, [&] { return d->rename(a.path, b.path); });
+}
+
+bool Dos::same_file(const char* a, const char* b) {
+  ResolvedPath ra, rb;
+  if (resolve(a, ra) || resolve(b, rb)) return false;
+  Drive* da = drive_at(ra.drive);
+  Drive* db = drive_at(rb.drive);
+  if (!da || !db) return false;
+  FileIdentity ia, ib;
+  if (!da->identify(ra.path, ia).ok() || !db->identify(rb.path, ib).ok()) return false;
+  return ia == ib;
 }
 
 uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {

@@ -16,8 +16,9 @@ struct Dos::OpenFile {
   int letter = 0;
   uint8_t access = 0;  // 0 read, 1 write, 2 both
   DosPath path;
-  std::string host_name;  // the host's name of the file, for copies
-  uint32_t serial = 0;    // order of opening
+  std::string host_name;    // the host's name of the file, for copies
+  bool executable = false;  // the host may run it: so may a copy
+  uint32_t serial = 0;      // order of opening
   bool written = false;
   bool time_set = false;
 };

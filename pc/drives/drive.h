@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/base/dos_errors.h"
@@ -55,6 +56,25 @@ struct FreeSpace {
   uint16_t total_clusters = 0;
 };
 
+// What a path stands for on its medium, so that two names of one file or directory can be told
+// to be one: on a host directory the host's device and inode, on a disk image the volume and the
+// directory entry (or, for a directory, its start cluster).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t object = 0;
+  uint64_t slot = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What DOS tells a drive about a file it creates as a copy of an open file.
+struct CreateHint {
+  CreateHint() = default;
+  CreateHint(const char* name) : host_name(name) {}             // NOLINT: a plain name is a hint
+  CreateHint(std::string name) : host_name(std::move(name)) {}  // NOLINT
+  std::string host_name;                                        // the source's host name, or empty
+  bool executable = false;  // the source is a host file that may be run
+};
+
 // An open file. Positions are 64-bit so that host files past 4 GB copy whole; DOS itself
 // reports positions and sizes in 32 bits.
 class File {
@@ -73,6 +93,8 @@ class File {
   virtual Status set_time(uint16_t time, uint16_t date) = 0;
   // Flushes and stamps the file (DOS stamps a written file with its clock at close).
   virtual Status close() = 0;
+  // Whether the host may run the file (a host file with execute permission).
+  virtual bool host_executable() const { return false; }
 };
 
 class Drive {
@@ -93,9 +115,9 @@ class Drive {
   virtual Status stat(const DosPath& path, DirEntry& out) = 0;
   // mode: the access bits of 3Dh (0 read, 1 write, 2 both).
   virtual Status open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) = 0;
-  // Creates or truncates. name_hint: a host name to give the new file on a host drive (the
-  // source's name when DOS sees a copy), else empty.
-  virtual Status create_file(const DosPath& path, uint8_t attributes, const std::string& name_hint,
+  // Creates or truncates. hint: when DOS sees a copy, the source's host name to give a new file
+  // on a host drive, and whether the copy is to be runnable like its source.
+  virtual Status create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                              std::unique_ptr<File>& out) = 0;
   virtual Status remove_file(const DosPath& path) = 0;
   // Renames or moves within the drive (files, and directories where DOS allows it).
@@ -105,6 +127,12 @@ class Drive {
   virtual Status remove_directory(const DosPath& path) = 0;
   virtual Status set_attributes(const DosPath& path, uint8_t attributes) = 0;
   virtual Status free_space(FreeSpace& out) = 0;
+  // What an existing file or directory (the root too) stands for; error 2 or 3 when it is not
+  // there. A drive that cannot tell answers error 1, and no two of its names are one.
+  virtual Status identify(const DosPath& path, FileIdentity& out) {
+    (void)path, (void)out;
+    return Status::fail(err::kInvalidFunction);
+  }
 
   // Local disks only.
   virtual Status geometry(DiskGeometry& out) {

@@ -527,7 +527,7 @@ class FlakyDrive : public pc::Drive {
   pc::Status open_file(const pc::DosPath& p, uint8_t m, std::unique_ptr<pc::File>& f) override {
     return in_->open_file(p, m, f);
   }
-  pc::Status create_file(const pc::DosPath& p, uint8_t a, const std::string& h,
+  pc::Status create_file(const pc::DosPath& p, uint8_t a, const pc::CreateHint& h,
                          std::unique_ptr<pc::File>& f) override {
     return in_->create_file(p, a, h, f);
   }

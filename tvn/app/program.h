@@ -15,6 +15,7 @@
 #include "tvn/dos/error_handlers.h"
 #include "tvn/dos/run_program.h"
 #include "tvn/menu/pattern_prompt.h"
+#include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/windows.h"
 
@@ -66,6 +67,7 @@ struct Program : Core {
   MapTrust map_trust;
   TagState tags;              // the retag-mark flag
   PatternPromptState prompt;  // the last find pattern
+  OperationState ops;         // the run of a command on several files
 };
 
 // The whole program: start-up, the command loop, the end. Returns the exit code.

@@ -73,7 +73,11 @@ void wait_for_answer(Program& p) {
 void critical_error_handler(Program& p, pc::Regs& r) {
   const uint8_t code = uint8_t(r.di & kCriticalCodeMask);
   p.dos_error.code = code;
-  report_disk_error(p, code);
+  if (p.dos_error.quiet) {
+    p.dos_error.state = kDosCritical;
+  } else {
+    report_disk_error(p, code);
+  }
   dos_set_dta(p, p.dos_error.search_buffer);
   dos_disk_reset(p);
   r.set_al(kCriticalAnswerFail);

@@ -24,18 +24,6 @@ void make_current(Program& p, const char* path) {
   dos_change_directory(p, path);
 }
 
-// The file list's entry in the form NAME.EXT, without blanks.
-std::string dotted_name(const FileEntry& e) {
-  std::string out;
-  for (int i = 0; i < entry::kNameSize && e.name()[i] != ' '; ++i) out.push_back(char(e.name()[i]));
-  std::string ext;
-  for (int i = 0; i < entry::kExtensionSize && e.extension()[i] != ' '; ++i) {
-    ext.push_back(char(e.extension()[i]));
-  }
-  if (!ext.empty()) out += "." + ext;
-  return out;
-}
-
 void show_execute_error(Program& p, const char* text) {
   screen::Screen& scr = p.scr;
   scr.restore_screen();
@@ -145,7 +133,11 @@ void edit_file(Program& p, uint8_t key) {
   save_list_area(p);
   std::string argument;
   const FileEntry* e = current_entry(p);
-  if (key != kEditorWithoutFile && e != nullptr) argument = dotted_name(*e);
+  if (key != kEditorWithoutFile && e != nullptr) {
+    char name[kDottedNameSize];
+    dotted_name(*e, name);
+    argument = name;
+  }
   run_program(p, tvn_configuration.editor_path, argument.c_str());
 }
 

@@ -79,20 +79,6 @@ void read_given_path(Program& p, const char* path) {
   change_drive_with(p, false, path[0]);
 }
 
-// The entry's name in its dotted form, without blanks: NAME.EXT.
-size_t dotted_name(const FileEntry& e, char* out) {
-  size_t n = 0;
-  for (int i = 0; i < entry::kNameSize && e.name()[i] != ' '; ++i) out[n++] = char(e.name()[i]);
-  if (e.extension()[0] != ' ') {
-    out[n++] = '.';
-    for (int i = 0; i < entry::kExtensionSize && e.extension()[i] != ' '; ++i) {
-      out[n++] = char(e.extension()[i]);
-    }
-  }
-  out[n] = 0;
-  return n;
-}
-
 }  // namespace
 
 void change_drive(Program& p) {
@@ -108,7 +94,7 @@ void enter_directory(Program& p) {
   const Listing& w = p.windows.window();
   const FileEntry* e = current_entry(p);
   if (w.directory_count == 0 || e == nullptr || !e->is_directory()) return;
-  char name[entry::kNameAndExtensionSize + 2];
+  char name[kDottedNameSize];
   const size_t name_length = dotted_name(*e, name);
   const size_t length = strnlen(w.path, kPathSize);
   const bool separator = length > 0 && w.path[length - 1] == kSeparator;

@@ -21,7 +21,8 @@ namespace pc {
 namespace {
 
 constexpr uint32_t kLargestDosSize = 0xFFFFFFFF;
-constexpr mode_t kNewFileMode = 0666;  // the umask applies
+constexpr mode_t kReadBits = S_IRUSR | S_IRGRP | S_IROTH;  // two bits above the execute bits
+constexpr mode_t kNewFileMode = 0666;                       // the umask applies
 constexpr mode_t kNewDirectoryMode = 0777;
 // Free space: 512-byte sectors in clusters of up to 64 sectors, so that every count fits in 16
 // bits and every product (up to 2 GB) in a signed 32-bit number.
@@ -215,8 +216,9 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
   return Status::success();
 }
 
-Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const std::string& name_hint,
+Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                               std::unique_ptr<File>& out) {
+  const std::string& name_hint = hint.host_name;
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
   Status s = listings_.listing_for(DosPath(path.begin(), path.end() - 1), l);
@@ -259,11 +261,12 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const std
     listings_.note_change(*l, dir_fd.get());
   }
   // The attributes asked for: read-only through the permissions (the handle stays writable),
-  // the others in the extended attribute where the host can keep it.
+  // the others in the extended attribute where the host can keep it. A copy of a program stays
+  // runnable by whoever may read it.
   struct stat st {};
   if (fstat(fd.get(), &st) == 0) {
-    const mode_t m =
-        (attributes & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
+    mode_t m = (attributes & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
+    if (hint.executable) m |= (m & kReadBits) >> 2;
     if ((m & 07777) != (st.st_mode & 07777)) fchmod(fd.get(), m & 07777);
   }
   set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits);
@@ -437,6 +440,22 @@ Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
       return errno_status(error, err::kFileNotFound, true);
     }
   }
+  return Status::success();
+}
+
+Status HostDrive::identify(const DosPath& path, FileIdentity& out) {
+  struct stat st {};
+  if (path.empty()) {
+    if (fstat(root_.fd(), &st) != 0) return errno_status(errno, err::kPathNotFound, false);
+  } else {
+    HostListing* l = nullptr;
+    size_t i = 0;
+    const Status s = listings_.locate(path, l, i);
+    if (!s.ok()) return s;
+    const UniqueFd fd = root_.open_beneath(l->child_rel(l->entries[i].host), O_PATH | O_CLOEXEC);
+    if (!fd || fstat(fd.get(), &st) != 0) return errno_status(errno, err::kFileNotFound, false);
+  }
+  out = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), 0};
   return Status::success();
 }
 

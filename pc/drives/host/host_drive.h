@@ -54,7 +54,7 @@ class HostDrive : public Drive {
   Status read_directory(uint32_t key, uint32_t& index, DirEntry& out) override;
   Status stat(const DosPath& path, DirEntry& out) override;
   Status open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) override;
-  Status create_file(const DosPath& path, uint8_t attributes, const std::string& name_hint,
+  Status create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                      std::unique_ptr<File>& out) override;
   Status remove_file(const DosPath& path) override;
   Status rename(const DosPath& from, const DosPath& to) override;
@@ -62,6 +62,7 @@ class HostDrive : public Drive {
   Status remove_directory(const DosPath& path) override;
   Status set_attributes(const DosPath& path, uint8_t attributes) override;
   Status free_space(FreeSpace& out) override;
+  Status identify(const DosPath& path, FileIdentity& out) override;
   std::optional<std::string> host_path(const DosPath& path) override;
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) override;
   std::string host_start_directory() const override { return root_.path(); }

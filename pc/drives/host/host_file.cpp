@@ -60,6 +60,10 @@ class HostFile : public File {
 
   uint64_t position() const override { return pos_; }
   void set_position(uint64_t pos) override { pos_ = pos; }
+  bool host_executable() const override {
+    struct stat st {};
+    return fstat(fd_.get(), &st) == 0 && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  }
   uint64_t size() const override {
     struct stat st {};
     return fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : 0;

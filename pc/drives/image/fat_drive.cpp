@@ -331,7 +331,7 @@ Status FatDrive::truncate_existing(Found& f, uint8_t attributes) {
   return st;
 }
 
-Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const std::string&,
+Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const CreateHint&,
                              std::unique_ptr<File>& out) {
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
@@ -553,6 +553,27 @@ Status FatDrive::free_space(FreeSpace& out) {
   out.free_clusters = uint16_t(free);
   out.bytes_per_sector = l.bytes_per_sector;
   out.total_clusters = uint16_t(l.cluster_count);
+  return st;
+}
+
+// A directory is its start cluster (the root 0) on the volume; a file is the place of its entry.
+Status FatDrive::identify(const DosPath& path, FileIdentity& out) {
+  constexpr uint64_t kFileMark = uint64_t(1) << 32;
+  Status st = medium();
+  if (st.ok()) st = vol_->check_ready();
+  if (!st.ok()) return st;
+  out = FileIdentity{};
+  out.volume = uint64_t(reinterpret_cast<uintptr_t>(vol_.get()));
+  if (path.empty()) return st;
+  Found f;
+  st = locate(path, f);
+  if (!st.ok()) return st;
+  if (f.entry[dirent::kAttr] & attr::kDirectory) {
+    out.object = load16(f.entry + dirent::kCluster);
+  } else {
+    out.object = kFileMark | f.dir;
+    out.slot = (uint64_t(f.slot.sector) << 16) | f.slot.offset;
+  }
   return st;
 }
 

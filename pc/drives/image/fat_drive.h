@@ -35,7 +35,7 @@ class FatDrive : public Drive {
   Status read_directory(uint32_t key, uint32_t& index, DirEntry& out) override;
   Status stat(const DosPath& path, DirEntry& out) override;
   Status open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) override;
-  Status create_file(const DosPath& path, uint8_t attributes, const std::string& name_hint,
+  Status create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                      std::unique_ptr<File>& out) override;
   Status remove_file(const DosPath& path) override;
   Status rename(const DosPath& from, const DosPath& to) override;
@@ -43,6 +43,7 @@ class FatDrive : public Drive {
   Status remove_directory(const DosPath& path) override;
   Status set_attributes(const DosPath& path, uint8_t attributes) override;
   Status free_space(FreeSpace& out) override;
+  Status identify(const DosPath& path, FileIdentity& out) override;
   Status geometry(DiskGeometry& out) override;
   Status read_sectors(uint32_t first, uint32_t count, uint8_t* buf) override;
   bool change_medium() override;

@@ -1,0 +1,100 @@
+// The copy engine: `copy one file` copies the current File entry of a run from the list's
+// directory into the destination directory path, and `make destination path` makes every
+// directory of that path on the destination drive.
+//
+// The engine asks its questions and gives its reports through CopyTalk, and tells its caller the
+// outcome through the DOS error state: `none` means go on with the next file (copied, or passed
+// over at the user's word), anything else means the command stops.
+//
+// What the engine guarantees beyond the plain copy:
+// - A file of the destination's name is found whatever its attributes (hidden and system too),
+//   so nothing is truncated without the question; after a new disk (C at the disk-full prompt)
+//   it is looked for again unless the run's overwrite-all answer was Y.
+// - A copy onto the source file itself (two spellings of one file) is refused.
+// - The copy is created as a normal file, written, dated and closed, and only then given the
+//   source's attributes; whatever stops it half-way (a full disk, a failing medium) removes the
+//   partial file, so no truncated copy is left looking like a good one.
+// - The source's archive bit is cleared only after the copy was closed without an error.
+#pragma once
+
+#include <cstdint>
+
+namespace tvn {
+
+struct Program;
+
+// Each read asks for this many bytes of the Work segment.
+constexpr uint16_t kCopyChunk = 0xFFF0;
+
+namespace copy_text {
+constexpr char kCannotOpenSource[] =
+    "Cannot open sourcefile; copy terminated. Press any key to continue. ";
+constexpr char kExistsOnDrive[] = " exists on drive ";
+constexpr char kOverwriteQuestion[] = " -- do you want to overwrite it?  (Y/N) ";
+constexpr char kNotCopied[] = " will not be copied  ";
+constexpr char kReadOnlyDestination[] = "Destination file of same name is R/O";
+constexpr char kDirectoryFull[] = "Cannot copy any more files -- directory is full";
+constexpr char kPathNotAvailable[] = "Path (or file) not available";
+constexpr char kDisk[] = "Disk ";
+constexpr char kDiskFull[] = " IS FULL -- INSERT NEW DISK and (C)ontinue or (S)kip file";
+constexpr char kSameAsSource[] = "The destination is the same as the source.";
+}  // namespace copy_text
+
+// The answers of the engine's questions (upper case, or ESC).
+namespace copy_answer {
+constexpr uint8_t kYes = 'Y';
+constexpr uint8_t kNo = 'N';
+constexpr uint8_t kContinue = 'C';
+constexpr uint8_t kSkip = 'S';
+constexpr uint8_t kEsc = 0x1B;
+}  // namespace copy_answer
+
+// The engine's side of the conversation with the user. The answers are one of copy_answer.
+class CopyTalk {
+ public:
+  virtual ~CopyTalk() = default;
+  // Each of these waits for a key.
+  virtual void cannot_open_source() = 0;
+  virtual void directory_full() = 0;
+  virtual void path_not_available() = 0;
+  virtual void same_as_source() = 0;
+  // Y, N or ESC.
+  virtual uint8_t exists(const char* name, char drive) = 0;
+  virtual uint8_t read_only_destination() = 0;
+  // The file was passed over; no key is waited for.
+  virtual void not_copied(const char* name) = 0;
+  // C, S or ESC.
+  virtual uint8_t disk_full(char drive) = 0;
+};
+
+// The talk on the Message line, as the Copy command has it.
+class MessageLineTalk : public CopyTalk {
+ public:
+  explicit MessageLineTalk(Program& p) : p_(p) {}
+  void cannot_open_source() override;
+  void directory_full() override;
+  void path_not_available() override;
+  void same_as_source() override;
+  uint8_t exists(const char* name, char drive) override;
+  uint8_t read_only_destination() override;
+  void not_copied(const char* name) override;
+  uint8_t disk_full(char drive) override;
+
+ private:
+  void report_and_wait(const char* text);
+  uint8_t overwrite_question();
+  Program& p_;
+};
+
+// Copies the current File entry (OperationState::current). With `overwrite_all` an existing
+// destination file is overwritten without a question. A tagged entry that was copied is untagged
+// with the program's retag-mark flag.
+void copy_one_file(Program& p, bool overwrite_all, CopyTalk& talk);
+void copy_one_file(Program& p, bool overwrite_all);
+
+// Makes every directory of the destination directory path that is missing; afterwards the
+// destination drive is DOS's default drive and the destination directory its current
+// directory. The DOS error state is `none` on success.
+void make_destination_path(Program& p);
+
+}  // namespace tvn

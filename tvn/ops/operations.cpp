@@ -1,0 +1,165 @@
+// The operation screen and its progress column, the current File entry of a run and
+// `next tagged file`, shared by the commands that work through several files.
+#include "tvn/ops/operations.h"
+
+#include <cstring>
+
+#include "screen/layout.h"
+#include "screen/texts.h"
+#include "tvn/app/program.h"
+#include "tvn/window/file_list.h"
+
+namespace tvn {
+
+namespace {
+
+using screen::attribute_offset;
+using screen::cell_offset;
+using screen::ColourClass;
+namespace os = operation_screen;
+
+constexpr char kSeparator = '\\';
+
+void put(Program& p, int row, int column, const char* text, ColourClass c) {
+  const uint16_t n = uint16_t(std::strlen(text));
+  if (n == 0) return;
+  p.scr.write_text(text, cell_offset(row, column), n);
+  p.scr.fill_cells(attribute_offset(row, column), p.scr.attribute_of(c), n);
+}
+
+// Blanks cells in the normal class.
+void blank(Program& p, int row, int column, int count) {
+  p.scr.fill_cells(cell_offset(row, column), screen::glyph::kBlank, uint16_t(count));
+  p.scr.fill_cells(attribute_offset(row, column), p.scr.attribute_of(ColourClass::kNormal),
+                   uint16_t(count));
+}
+
+bool tagged_at(Program& p, int position) {
+  return p.windows.entry_at(position).tag() == tag::kTagged;
+}
+
+// The display position of the next tagged entry after `position`, or kNoIndex.
+int next_tagged_after(Program& p, int position) {
+  const Slot& w = p.windows.window();
+  if (w.first_index < 0) return kNoIndex;
+  for (int k = position < w.first_index ? w.first_index : position + 1;
+       k < w.first_index + w.entry_count(); ++k) {
+    if (tagged_at(p, k)) return k;
+  }
+  return kNoIndex;
+}
+
+void put_name(Program& p, int row, int position) {
+  char name[kDottedNameSize];
+  dotted_name(p.windows.entry_at(position), name);
+  blank(p, row, os::kNameColumn, os::kNameWidth);
+  put(p, row, os::kNameColumn, name, ColourClass::kNormal);
+}
+
+}  // namespace
+
+char* destination_directory(Program& p) {
+  return p.windows.slots[kDestinationSlot].path;
+}
+
+void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]) {
+  const size_t length = strnlen(directory, kSlotPathSize);
+  std::memcpy(out, directory, length);
+  size_t n = length;
+  if (n == 0 || out[n - 1] != kSeparator) out[n++] = kSeparator;
+  dotted_name(e, out + n);
+}
+
+FileEntry* operation_entry(Program& p) {
+  const Slot& w = p.windows.window();
+  const int k = p.ops.current;
+  if (w.first_index < 0 || k < w.first_index || k >= w.first_index + w.entry_count()) {
+    return nullptr;
+  }
+  return &p.windows.entry_at(k);
+}
+
+void show_operation_screen(Program& p, const char* title, int count, OperationMode mode,
+                           const char* first_line_title) {
+  screen::Screen& scr = p.scr;
+  OperationState& ops = p.ops;
+  ops.mode = mode;
+  scr.set_text_window(screen::kFullScreen);
+  const bool later_directory = mode == OperationMode::kDirectory && ops.directory_copy_phase > 1;
+  if (later_directory) {
+    blank(p, os::kFromRow, 1, screen::kColumns);
+    blank(p, os::kToRow, 1, screen::kColumns);
+    for (int row = os::kFirstNameRow; row <= os::kLastNameRow; ++row) {
+      blank(p, row, os::kNameColumn, os::kNameWidth);
+    }
+  } else {
+    scr.clear_text_window();
+  }
+  const char* line_one = first_line_title ? first_line_title : title;
+  put(p, os::kFromRow, os::kTitleColumn, line_one, ColourClass::kLabel);
+  const int from_column = os::kTitleColumn + int(std::strlen(line_one));
+  put(p, os::kFromRow, from_column, os::kFrom, ColourClass::kLabel);
+  const char* list_directory = p.windows.window().path;
+  const int path_column = mode == OperationMode::kDirectory
+                              ? os::kDirectoryModePathColumn
+                              : from_column + int(std::strlen(os::kFrom));
+  put(p, os::kFromRow, path_column, list_directory, ColourClass::kNormal);
+  const int to_column = int(std::strlen(title)) + os::kToColumnAfterTitle;
+  put(p, os::kToRow, to_column, os::kTo, ColourClass::kLabel);
+  put(p, os::kToRow, to_column + int(std::strlen(os::kTo)), destination_directory(p),
+      ColourClass::kNormal);
+  if (!later_directory) {
+    for (int row : os::kRuleRows) {
+      scr.fill_cells(cell_offset(row, 1), screen::glyph::kDoubleHorizontal, screen::kColumns);
+      scr.fill_cells(attribute_offset(row, 1), scr.attribute_of(ColourClass::kFrame),
+                     screen::kColumns);
+    }
+    put(p, os::kArrowRow, os::kArrowColumn, title, ColourClass::kLabel);
+    put(p, os::kArrowRow, os::kArrowColumn + int(std::strlen(title)), os::kArrow,
+        ColourClass::kLabel);
+    int column = os::kStopColumn;
+    put(p, os::kStopRow, column, os::kPressEsc, ColourClass::kLabel);
+    column += int(std::strlen(os::kPressEsc));
+    put(p, os::kStopRow, column, os::kEsc, ColourClass::kNormal);
+    column += int(std::strlen(os::kEsc));
+    put(p, os::kStopRow, column, os::kToStop, ColourClass::kLabel);
+    column += int(std::strlen(os::kToStop));
+    put(p, os::kStopRow, column, title, ColourClass::kLabel);
+  }
+  // The names: the highlighted entry, or the tagged ones in list order.
+  ops.current = ops.last_shown = kNoIndex;
+  if (mode == OperationMode::kHighlighted) {
+    const Slot& w = p.windows.window();
+    if (current_entry(p) == nullptr) return;
+    ops.current = ops.last_shown = w.first_index + w.top_offset + w.highlight_row;
+    put_name(p, os::kFirstNameRow, ops.current);
+    return;
+  }
+  int shown = 0;
+  for (int k = next_tagged_after(p, kNoIndex);
+       k != kNoIndex && shown < os::kNameRows && shown < count; k = next_tagged_after(p, k)) {
+    if (ops.current == kNoIndex) ops.current = k;
+    put_name(p, os::kFirstNameRow + shown, k);
+    ops.last_shown = k;
+    ++shown;
+  }
+}
+
+bool next_tagged_file(Program& p) {
+  OperationState& ops = p.ops;
+  ops.current = next_tagged_after(p, ops.current);
+  screen::Screen& scr = p.scr;
+  scr.use_class(ColourClass::kNormal);
+  scr.scroll_up(1, os::kFirstNameRow - 1, os::kNameColumn - 1, os::kLastNameRow - 1,
+                os::kNameColumn + os::kNameWidth - 2);
+  if (ops.last_shown != kNoIndex) {
+    const int next = next_tagged_after(p, ops.last_shown);
+    if (next != kNoIndex) {
+      put_name(p, os::kLastNameRow, next);
+      ops.last_shown = next;
+    }
+  }
+  return ops.current != kNoIndex;
+}
+
+}  // namespace tvn

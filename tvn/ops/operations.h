@@ -1,0 +1,74 @@
+// What the commands on several files share: the state of the run (which File entry is being
+// worked on, what the progress column shows, the source and destination paths), the operation
+// screen with its progress column, and `next tagged file`. Copy, Move, Erase, Rename, Attribute
+// and Print use them.
+//
+// Screen positions are 1-based.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tvn/listing/listing.h"
+
+namespace tvn {
+
+struct Program;
+
+// A source or destination path: a directory path, a backslash and a dotted file name.
+constexpr int kOperationPathSize = 80;
+
+enum class OperationMode : uint8_t { kHighlighted, kTagged, kDirectory };
+
+struct OperationState {
+  OperationMode mode = OperationMode::kHighlighted;
+  int current = kNoIndex;     // display position of the current File entry
+  int last_shown = kNoIndex;  // display position of the last name in the progress column
+  // 0 outside a directory copy; 1 once its first directory is chosen, 2 from the second on.
+  uint8_t directory_copy_phase = 0;
+  char source_path[kOperationPathSize + 1] = {};
+  char destination_path[kOperationPathSize + 1] = {};
+};
+
+namespace operation_screen {
+constexpr int kFromRow = 1, kTitleColumn = 3;
+constexpr int kToRow = 2;
+constexpr int kToColumnAfterTitle = 6;  // "To: " stands at the title's length + 6
+constexpr int kDirectoryModePathColumn = 17;
+constexpr int kConfirmRow = 4, kConfirmColumn = 10;
+constexpr int kRuleRows[] = {3, 5, 24};
+constexpr int kArrowRow = 6, kArrowColumn = 4;
+constexpr int kNameColumn = 30, kNameWidth = 14;  // columns 30-43
+constexpr int kFirstNameRow = 6, kLastNameRow = 23;
+constexpr int kNameRows = kLastNameRow - kFirstNameRow + 1;  // 18
+constexpr int kStopRow = 25, kStopColumn = 25;
+constexpr char kFrom[] = " From: ";
+constexpr char kTo[] = "To: ";
+constexpr char kArrow[] = " this file  ===>";
+constexpr char kPressEsc[] = "Press ";
+constexpr char kEsc[] = "ESC";
+constexpr char kToStop[] = " to stop ";
+}  // namespace operation_screen
+
+// The destination directory path of the copy commands (slot 2's path).
+char* destination_directory(Program& p);
+
+// "directory\name": the backslash is left out after a root ("C:\").
+void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]);
+
+// The File entry the run works on; null when there is none.
+FileEntry* operation_entry(Program& p);
+
+// Clears the screen (from the second directory of a directory copy on only lines 1 and 2 and the
+// name column) and draws the operation screen: the title with the list's directory and the
+// destination directory path, the rules, the arrow line, the ESC line and the names of the files
+// to be processed from line 6 down. The first of them becomes the current File entry. Print
+// passes its own title for line 1.
+void show_operation_screen(Program& p, const char* title, int count, OperationMode mode,
+                           const char* first_line_title = nullptr);
+// Moves the current File entry to the next tagged entry of the list and scrolls the name column
+// up by one line, writing the next name not yet shown on line 23. False when no tagged entry
+// follows.
+bool next_tagged_file(Program& p);
+
+}  // namespace tvn
