@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kLargestDosSize = 0xFFFFFFFF;
 constexpr mode_t kReadBits = S_IRUSR | S_IRGRP | S_IROTH;  // two bits above the execute bits
-constexpr mode_t kNewFileMode = 0666;                       // the umask applies
+constexpr mode_t kNewFileMode = 0666;                      // the umask applies
 constexpr mode_t kNewDirectoryMode = 0777;
 // Free space: 512-byte sectors in clusters of up to 64 sectors, so that every count fits in 16
 // bits and every product (up to 2 GB) in a signed 32-bit number.
