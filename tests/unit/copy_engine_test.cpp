@@ -2,8 +2,6 @@
 // drive kinds, the questions and their answers, a full root directory, a full disk with S and
 // with C after a new medium, failing media, the archive bit, copies onto the source itself and
 // what a host copy keeps. Each case checks the bytes of the files afterwards and fsck.fat -n.
-#include "tvn/ops/copy_engine.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,6 +15,7 @@
 #include "dialog_test_support.h"
 #include "pc/drives/mount.h"
 #include "tvn/app/program.h"
+#include "tvn/ops/copy_talk.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"
@@ -113,7 +112,7 @@ class CopyEngine : public ::testing::Test {
   }
   // Makes the named entry the run's current File entry.
   tvn::FileEntry& select(const std::string& dotted) {
-    const tvn::Slot& w = p_->windows.window();
+    const tvn::Listing& w = p_->windows.window();
     std::string listed;
     for (int k = w.first_index; k < w.first_index + w.entry_count(); ++k) {
       char name[tvn::kDottedNameSize];
@@ -128,7 +127,7 @@ class CopyEngine : public ::testing::Test {
     return p_->windows.entry_at(w.first_index);
   }
   void to(const char* directory) {
-    std::strncpy(tvn::destination_directory(*p_), directory, tvn::kSlotPathSize);
+    std::strncpy(tvn::destination_directory(*p_), directory, tvn::kPathSize);
   }
   void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t c : codes) feed_->keys.push_back(c);
@@ -136,7 +135,7 @@ class CopyEngine : public ::testing::Test {
   // Copies the selected entry; the DOS error state after it.
   uint8_t copy(bool overwrite_all = false) {
     try {
-      tvn::copy_one_file(*p_, overwrite_all);
+      tvn::copy_current_file(*p_, overwrite_all);
     } catch (const pc::ProgramExit&) {
       ADD_FAILURE() << "waited for a key: row 1 \"" << dialog_test::text_at(p_->scr, 1, 1, 80)
                     << "\", message line \"" << message_line() << "\"";
@@ -463,7 +462,7 @@ TEST_F(CopyEngine, MakeDestinationPathMakesEveryMissingDirectory) {
   ASSERT_EQ(sh("mmd -i " + shell_quote(e) + " ::/ONE"), 0);
   start({{'C', {dir_ / "c"}}, {'E', {e}}});
   to("E:\\ONE\\TWO\\THREE");
-  tvn::make_destination_path(*p_);
+  tvn::make_destination_path(*p_, "E:\\ONE\\TWO\\THREE");
   EXPECT_EQ(p_->dos_error.state, tvn::kDosNone);
   char current[65] = {};
   ASSERT_EQ(machine_->dos().current_directory(0, current), 0);

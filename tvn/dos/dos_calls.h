@@ -29,6 +29,9 @@ struct DosError {
   // caller of the engine that met it shows it (report_pending_disk_error).
   bool disk_error_unreported = false;
   pc::FarPtr search_buffer{};  // the program's own 43-byte search buffer (its DTA)
+  // While set, a failing medium fails the call without a second message: the clean-up after a
+  // critical error that the user has been told of already.
+  bool quiet = false;
 };
 
 // --- The DOS call convention -----------------------------------------------------------------

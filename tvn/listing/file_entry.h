@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/base/dos_layout.h"
@@ -59,6 +60,11 @@ struct FileEntry {
   void set_tag(uint8_t t) { bytes[entry::kTag] = t; }
 };
 static_assert(sizeof(FileEntry) == entry::kBytes, "a File entry is 21 bytes");
+
+// The entry's name in its dotted form without trailing blanks: NAME.EXT, and no dot when the
+// extension is blank. `out` holds kDottedNameSize bytes; returns the length.
+constexpr int kDottedNameSize = 13;  // "NAME.EXT" and the NUL
+size_t dotted_name(const FileEntry& e, char* out);
 
 constexpr int kPoolEntries = 800;
 constexpr int kLastPoolIndex = kPoolEntries - 1;

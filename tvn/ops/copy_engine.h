@@ -21,7 +21,9 @@
 
 namespace tvn {
 
-struct Program;
+struct Core;
+struct FileEntry;
+struct Listing;
 
 // Each read asks for this many bytes of the Work segment.
 constexpr uint16_t kCopyChunk = 0xFFF0;
@@ -67,34 +69,23 @@ class CopyTalk {
   virtual uint8_t disk_full(char drive) = 0;
 };
 
-// The talk on the Message line, as the Copy command has it.
-class MessageLineTalk : public CopyTalk {
- public:
-  explicit MessageLineTalk(Program& p) : p_(p) {}
-  void cannot_open_source() override;
-  void directory_full() override;
-  void path_not_available() override;
-  void same_as_source() override;
-  uint8_t exists(const char* name, char drive) override;
-  uint8_t read_only_destination() override;
-  void not_copied(const char* name) override;
-  uint8_t disk_full(char drive) override;
-
- private:
-  void report_and_wait(const char* text);
-  uint8_t overwrite_question();
-  Program& p_;
+// One file to copy and how.
+struct CopyFile {
+  FileEntry* entry = nullptr;  // the File entry to copy
+  Listing* window = nullptr;   // its listing: the source directory, and its tagged counts
+  const char* destination_directory = nullptr;
+  bool overwrite_all = false;     // the run's answer: existing files are overwritten unasked
+  bool retag_marks = false;       // a tagged entry that was copied gets the retag mark
+  bool directory_copy = false;    // after a new disk the destination path is made again
+  uint8_t search_attributes = 0;  // with the archive bit, the source's archive bit is cleared
 };
 
-// Copies the current File entry (OperationState::current). With `overwrite_all` an existing
-// destination file is overwritten without a question. A tagged entry that was copied is untagged
-// with the program's retag-mark flag.
-void copy_one_file(Program& p, bool overwrite_all, CopyTalk& talk);
-void copy_one_file(Program& p, bool overwrite_all);
+// Copies the file. A tagged entry that was copied is untagged (with the retag mark when asked).
+void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk);
 
-// Makes every directory of the destination directory path that is missing; afterwards the
-// destination drive is DOS's default drive and the destination directory its current
-// directory. The DOS error state is `none` on success.
-void make_destination_path(Program& p);
+// Makes every directory of the directory path that is missing; afterwards its drive is DOS's
+// default drive and the directory its current directory. The DOS error state is `none` on
+// success.
+void make_destination_path(Core& c, const char* directory);
 
 }  // namespace tvn

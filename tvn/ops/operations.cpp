@@ -40,7 +40,7 @@ bool tagged_at(Program& p, int position) {
 
 // The display position of the next tagged entry after `position`, or kNoIndex.
 int next_tagged_after(Program& p, int position) {
-  const Slot& w = p.windows.window();
+  const Listing& w = p.windows.window();
   if (w.first_index < 0) return kNoIndex;
   for (int k = position < w.first_index ? w.first_index : position + 1;
        k < w.first_index + w.entry_count(); ++k) {
@@ -63,7 +63,7 @@ char* destination_directory(Program& p) {
 }
 
 void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]) {
-  const size_t length = strnlen(directory, kSlotPathSize);
+  const size_t length = strnlen(directory, kPathSize);
   std::memcpy(out, directory, length);
   size_t n = length;
   if (n == 0 || out[n - 1] != kSeparator) out[n++] = kSeparator;
@@ -71,7 +71,7 @@ void join_path(const char* directory, const FileEntry& e, char out[kOperationPat
 }
 
 FileEntry* operation_entry(Program& p) {
-  const Slot& w = p.windows.window();
+  const Listing& w = p.windows.window();
   const int k = p.ops.current;
   if (w.first_index < 0 || k < w.first_index || k >= w.first_index + w.entry_count()) {
     return nullptr;
@@ -129,9 +129,8 @@ void show_operation_screen(Program& p, const char* title, int count, OperationMo
   // The names: the highlighted entry, or the tagged ones in list order.
   ops.current = ops.last_shown = kNoIndex;
   if (mode == OperationMode::kHighlighted) {
-    const Slot& w = p.windows.window();
     if (current_entry(p) == nullptr) return;
-    ops.current = ops.last_shown = w.first_index + w.top_offset + w.highlight_row;
+    ops.current = ops.last_shown = current_position(p);
     put_name(p, os::kFirstNameRow, ops.current);
     return;
   }

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvn/listing/listing.h"
+#include "tvn/listing/file_entry.h"
 
 namespace tvn {
 
@@ -26,8 +26,6 @@ struct OperationState {
   int last_shown = kNoIndex;  // display position of the last name in the progress column
   // 0 outside a directory copy; 1 once its first directory is chosen, 2 from the second on.
   uint8_t directory_copy_phase = 0;
-  char source_path[kOperationPathSize + 1] = {};
-  char destination_path[kOperationPathSize + 1] = {};
 };
 
 namespace operation_screen {

@@ -1,0 +1,123 @@
+// The Message line talk of the copy engine, and the copy of a run's current File entry.
+#include "tvn/ops/copy_talk.h"
+
+#include "config/config_block.h"
+#include "screen/layout.h"
+#include "tvn/app/program.h"
+#include "tvn/ops/operations.h"
+
+namespace tvn {
+
+using screen::ColourClass;
+
+void MessageLineTalk::report_and_wait(const char* text) {
+  p_.dialogs.clear_message_line();
+  p_.scr.write_normal_string(text);
+  const screen::Key k = p_.dialogs.read_key();
+  p_.scr.keys().last_key = k.value;
+}
+
+void MessageLineTalk::cannot_open_source() {
+  report_and_wait(copy_text::kCannotOpenSource);
+}
+// The command ends after these: the key that was read is no answer to anything.
+void MessageLineTalk::directory_full() {
+  report_and_wait(copy_text::kDirectoryFull);
+  p_.scr.keys().last_key = 0;
+}
+void MessageLineTalk::path_not_available() {
+  report_and_wait(copy_text::kPathNotAvailable);
+  p_.scr.keys().last_key = 0;
+}
+void MessageLineTalk::same_as_source() {
+  report_and_wait(copy_text::kSameAsSource);
+}
+
+uint8_t MessageLineTalk::overwrite_question() {
+  screen::Screen& scr = p_.scr;
+  scr.use_class(ColourClass::kNormal);
+  p_.m.dos().character_output(screen::kBell);
+  scr.write_string(copy_text::kOverwriteQuestion);
+  scr.put_character(screen::kBackspace);
+  const uint16_t at = scr.state().output_position;
+  scr.set_cursor_position(at / screen::kRowBytes + 1,
+                          at % screen::kRowBytes / screen::kCellBytes + 1);
+  scr.cursor_shape(screen::CursorShape::kUnderline);
+  uint8_t answer = 0;
+  for (;;) {
+    const screen::Key k = p_.dialogs.read_key();
+    if (k.extended) continue;
+    if (k.value == copy_answer::kYes || k.value == copy_answer::kNo ||
+        k.value == copy_answer::kEsc) {
+      answer = k.value;
+      break;
+    }
+  }
+  scr.keys().last_key = answer;
+  p_.dialogs.clear_message_line();
+  scr.cursor_shape(screen::CursorShape::kHidden);
+  return answer;
+}
+
+uint8_t MessageLineTalk::exists(const char* name, char drive) {
+  screen::Screen& scr = p_.scr;
+  p_.dialogs.clear_message_line();
+  scr.use_class(ColourClass::kHighlight);
+  scr.write_string(name);
+  scr.use_class(ColourClass::kNormal);
+  scr.write_string(copy_text::kExistsOnDrive);
+  scr.use_class(ColourClass::kHighlight);
+  scr.put_character(uint8_t(drive));
+  return overwrite_question();
+}
+
+uint8_t MessageLineTalk::read_only_destination() {
+  p_.dialogs.clear_message_line();
+  p_.scr.write_normal_string(copy_text::kReadOnlyDestination);
+  return overwrite_question();
+}
+
+void MessageLineTalk::not_copied(const char* name) {
+  screen::Screen& scr = p_.scr;
+  p_.dialogs.clear_message_line();
+  scr.use_class(ColourClass::kHighlight);
+  scr.write_string(name);
+  scr.write_normal_string(copy_text::kNotCopied);
+}
+
+uint8_t MessageLineTalk::disk_full(char drive) {
+  screen::Screen& scr = p_.scr;
+  p_.dialogs.clear_message_line();
+  p_.m.dos().character_output(screen::kBell);
+  scr.write_normal_string(copy_text::kDisk);
+  scr.use_class(ColourClass::kHighlight);
+  scr.put_character(uint8_t(drive));
+  scr.write_normal_string(copy_text::kDiskFull);
+  uint8_t answer = 0;
+  while (answer == 0) {
+    const screen::Key k = p_.dialogs.read_key();
+    if (k.extended) continue;
+    if (k.value == copy_answer::kContinue || k.value == copy_answer::kSkip ||
+        k.value == copy_answer::kEsc) {
+      answer = k.value;
+    }
+  }
+  scr.keys().last_key = answer;
+  p_.dialogs.clear_message_line();
+  return answer;
+}
+
+void copy_current_file(Program& p, bool overwrite_all) {
+  CopyFile f;
+  f.entry = operation_entry(p);
+  f.window = &p.windows.window();
+  f.destination_directory = destination_directory(p);
+  f.overwrite_all = overwrite_all;
+  f.retag_marks = p.tags.retag_marks;
+  f.directory_copy = p.ops.directory_copy_phase != 0;
+  f.search_attributes = tvn_configuration.search_attributes;
+  MessageLineTalk talk(p);
+  copy_one_file(p, f, talk);
+}
+
+}  // namespace tvn
