@@ -95,6 +95,26 @@ bool dos_change_directory(Core& c, const char* path) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.change_directory(path); });
 }
 
+bool dos_make_directory(Core& c, const char* path) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.make_directory(path); });
+}
+
+bool dos_remove(Core& c, const char* path) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.remove(path); });
+}
+
+bool dos_set_attributes(Core& c, const char* path, uint8_t attributes) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.set_attributes(path, attributes); });
+}
+
+bool dos_get_file_time(Core& c, uint16_t handle, uint16_t& time, uint16_t& date) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.get_file_time(handle, time, date); });
+}
+
+bool dos_set_file_time(Core& c, uint16_t handle, uint16_t time, uint16_t date) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.set_file_time(handle, time, date); });
+}
+
 void current_directory_path(Core& c, char letter, char out[kPathSize + 1]) {
   constexpr int kDirectorySize = 65;  // 64 characters and the NUL
   out[0] = letter;
@@ -193,6 +213,10 @@ pc::FarPtr dos_get_vector(Core& c, uint8_t vector) {
 
 void dos_set_vector(Core& c, uint8_t vector, pc::FarPtr handler) {
   c.m.dos().set_vector(vector, handler);
+}
+
+bool dos_same_file(Core& c, const char* a, const char* b) {
+  return c.m.dos().same_file(a, b);
 }
 
 void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used) {

@@ -63,6 +63,11 @@ bool dos_find_next(Core& c);
 // drive: 0 the default drive, 1 = A.
 bool dos_current_directory(Core& c, uint8_t drive, char out[65]);
 bool dos_change_directory(Core& c, const char* path);
+bool dos_make_directory(Core& c, const char* path);
+bool dos_remove(Core& c, const char* path);
+bool dos_set_attributes(Core& c, const char* path, uint8_t attributes);
+bool dos_get_file_time(Core& c, uint16_t handle, uint16_t& time, uint16_t& date);
+bool dos_set_file_time(Core& c, uint16_t handle, uint16_t time, uint16_t date);
 // "X:\" and DOS's current directory of the drive, in upper case; only "X:\" when DOS cannot say.
 void current_directory_path(Core& c, char letter, char out[kPathSize + 1]);
 bool dos_allocate(Core& c, uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
@@ -104,6 +109,9 @@ pc::FarPtr dos_dta(Core& c);
 void dos_set_dta(Core& c, pc::FarPtr dta);
 pc::FarPtr dos_get_vector(Core& c, uint8_t vector);
 void dos_set_vector(Core& c, uint8_t vector, pc::FarPtr handler);
+// Whether two paths name one existing file or directory, however they spell it (the machine's
+// own service: two letters on one directory, B: standing for A:, an alias and its long name).
+bool dos_same_file(Core& c, const char* a, const char* b);
 // DOS 29h into a 37-byte file control block; `used` receives the characters parsed.
 void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used);
 

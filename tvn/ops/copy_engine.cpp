@@ -1,5 +1,4 @@
-// The copy engine: `copy one file` and `make destination path`, and the Message line talk that
-// the Copy command gives the engine.
+// The copy engine: `copy one file` and `make destination path`.
 #include "tvn/ops/copy_engine.h"
 
 #include <cstring>
@@ -21,27 +20,6 @@ constexpr uint8_t kAnyFile =
 // What a copy takes of its source's attribute byte.
 constexpr uint8_t kCopiedAttributes = kAnyFile;
 constexpr char kSeparator = '\\';
-
-// --- DOS calls the engine makes beyond the program's common ones ------------------------------
-
-template <class Call>
-bool dos_call(Core& c, Call&& call) {
-  begin_dos_call(c);
-  return end_dos_call(c, call(c.m.dos()));
-}
-
-bool get_time(Core& c, uint16_t handle, uint16_t& time, uint16_t& date) {
-  return dos_call(c, [&](pc::Dos& dos) { return dos.get_file_time(handle, time, date); });
-}
-bool set_time(Core& c, uint16_t handle, uint16_t time, uint16_t date) {
-  return dos_call(c, [&](pc::Dos& dos) { return dos.set_file_time(handle, time, date); });
-}
-bool set_attributes(Core& c, const char* path, uint8_t attributes) {
-  return dos_call(c, [&](pc::Dos& dos) { return dos.set_attributes(path, attributes); });
-}
-bool make_directory(Core& c, const char* path) {
-  return dos_call(c, [&](pc::Dos& dos) { return dos.make_directory(path); });
-}
 
 void fail(Core& c) {
   if (c.dos_error.state == kDosNone) c.dos_error.state = kDosFailed;
@@ -77,7 +55,7 @@ struct Handles {
     if (!destination_open) return;
     destination_open = false;
     dos_close(c, destination);
-    dos_call(c, [&](pc::Dos& dos) { return dos.remove(path); });
+    dos_remove(c, path);
   }
   // After a failure: everything closed, the partial copy gone, the failure's state kept.
   void abandon(const char* destination_path) {
@@ -111,7 +89,7 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
     join_path(f.destination_directory, *e, destination);
     const char drive = destination[0];
 
-    if (c.m.dos().same_file(source, destination)) {
+    if (dos_same_file(c, source, destination)) {
       talk.same_as_source();
       fail(c);
       return;
@@ -120,7 +98,7 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
     Handles h{c};
     uint16_t time = 0, date = 0;
     h.source_open = dos_open(c, source, kReadMode, h.source);
-    if (!h.source_open || !get_time(c, h.source, time, date)) {
+    if (!h.source_open || !dos_get_file_time(c, h.source, time, date)) {
       if (c.dos_error.state == kDosFailed) talk.cannot_open_source();
       h.abandon(destination);
       return;
@@ -167,7 +145,8 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
             if (dos_open(c, destination, kReadMode, there)) {
               dos_close(c, there);
               if (refused(talk.read_only_destination())) return;
-              if (!set_attributes(c, destination, uint8_t(attributes & ~attribute::kReadOnly))) {
+              if (!dos_set_attributes(c, destination,
+                                      uint8_t(attributes & ~attribute::kReadOnly))) {
                 talk.not_copied(name);
                 h.abandon(destination);
                 fail(c);
@@ -193,7 +172,7 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
       if (put < got) {
         // The disk is full: the partial copy goes, and the user may put in another disk.
         h.abandon(destination);
-        c.m.dos().disk_reset();
+        dos_disk_reset(c);
         const uint8_t answer = talk.disk_full(drive);
         if (answer == copy_answer::kEsc) {
           fail(c);
@@ -214,23 +193,24 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
 
     // The copy is whole: date it, close it, and only then give it the source's attributes.
     h.close_source();
-    const bool dated = set_time(c, h.destination, time, date);
+    const bool dated = dos_set_file_time(c, h.destination, time, date);
     const DosError after_dating = c.dos_error;
     h.destination_open = false;
     const bool closed = dos_close(c, h.destination);
     if (!dated || !closed) {
       if (closed) c.dos_error = after_dating;
-      clean_up(c, [&] { dos_call(c, [&](pc::Dos& dos) { return dos.remove(destination); }); });
+      clean_up(c, [&] { dos_remove(c, destination); });
       return;
     }
     // DOS marks every new file for backup, as the create would have.
     const uint8_t final_attributes = uint8_t(attributes | attribute::kArchive);
-    if (final_attributes != attribute::kArchive) set_attributes(c, destination, final_attributes);
+    if (final_attributes != attribute::kArchive)
+      dos_set_attributes(c, destination, final_attributes);
     clear_dos_error(c);
     if ((f.search_attributes & attribute::kArchive) && (e->attribute() & attribute::kArchive)) {
       e->bytes[entry::kAttribute] = uint8_t(e->attribute() & ~attribute::kArchive);
-      set_attributes(c, source,
-                     uint8_t(e->attribute() & ~(attribute::kArchive | attribute::kNormalFiles)));
+      dos_set_attributes(
+          c, source, uint8_t(e->attribute() & ~(attribute::kArchive | attribute::kNormalFiles)));
     }
     if (e->tag() == tag::kTagged) untag_entry(*f.window, *e, f.retag_marks);
     return;
@@ -244,7 +224,7 @@ void make_destination_path(Core& c, const char* directory) {
   const size_t length = strnlen(directory, kPathSize);
   std::memcpy(path, directory, length);
   clear_dos_error(c);
-  c.m.dos().select_disk(uint8_t(path[0] - 'A'));
+  dos_select_disk(c, uint8_t(path[0] - 'A'));
   for (size_t at = kRootPathLength; at <= length;) {
     size_t end = at;
     while (end < length && path[end] != kSeparator) ++end;
@@ -253,7 +233,7 @@ void make_destination_path(Core& c, const char* directory) {
     path[end] = 0;
     if (!dos_change_directory(c, path) && c.dos_error.code == pc::err::kPathNotFound &&
         c.dos_error.state == kDosFailed) {
-      if (!make_directory(c, path)) {
+      if (!dos_make_directory(c, path)) {
         fail(c);
         return;
       }

@@ -36,7 +36,7 @@ void MessageLineTalk::same_as_source() {
 uint8_t MessageLineTalk::overwrite_question() {
   screen::Screen& scr = p_.scr;
   scr.use_class(ColourClass::kNormal);
-  p_.m.dos().character_output(screen::kBell);
+  dos_character_output(p_, screen::kBell);
   scr.write_string(copy_text::kOverwriteQuestion);
   scr.put_character(screen::kBackspace);
   const uint16_t at = scr.state().output_position;
@@ -88,7 +88,7 @@ void MessageLineTalk::not_copied(const char* name) {
 uint8_t MessageLineTalk::disk_full(char drive) {
   screen::Screen& scr = p_.scr;
   p_.dialogs.clear_message_line();
-  p_.m.dos().character_output(screen::kBell);
+  dos_character_output(p_, screen::kBell);
   scr.write_normal_string(copy_text::kDisk);
   scr.use_class(ColourClass::kHighlight);
   scr.put_character(uint8_t(drive));
