@@ -3,7 +3,7 @@
 
 #include "fat_tools.h"
 #include "pc/drives/image/image_drive.h"
-#include "unit/test_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 

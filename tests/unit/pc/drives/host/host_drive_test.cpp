@@ -1,0 +1,683 @@
+// Host directories as DOS drives: names and aliases, what is visible, confinement, attributes,
+// dates, large files, and the services of the drive interface, on real temporary directories.
+#include "pc/drives/host/host_drive.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "pc/dos/path.h"
+#include "pc/drives/host/host_names.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using pc::DirEntry;
+using pc::DosPath;
+using pc::Status;
+
+// --- Names ---
+
+TEST(HostNames, FoldOrAlias) {
+  struct {
+    const char* host;
+    bool fits;
+    const char* dos;  // the folded name, or the first alias
+  } cases[] = {
+      {"readme.txt", true, "README.TXT"},
+      {"ReadMe.Txt", true, "README.TXT"},
+      {"TVN.EXE", true, "TVN.EXE"},
+      {"noext", true, "NOEXT"},
+      {"Long File Name.txt", false, "LONG_F~1.TXT"},
+      {"verylongname.c", false, "VERYLO~1.C"},
+      {"archive.tar.gz", false, "ARCHIV~1.GZ"},
+      {"name.html", false, "NAME~1.HTM"},
+      {".bashrc", false, "BASHRC~1"},
+      {"...", false, "_~1"},
+      {"test [test]", false, "TEST__~1"},
+      {"a+b", false, "A_B~1"},
+      {"caf\xc3\xa9.txt", true, "CAF\x90.TXT"},             // é is in the code page
+      {"CAF\xc3\x89.TXT", true, "CAF\x90.TXT"},             // so is É
+      {"voil\xc3\xa0.txt", false, "VOILA~1.TXT"},           // à has no capital there
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", false, "__~1.TXT"},  // no such characters
+      {"caf\x82.txt", false, "CAF_~1.TXT"},                 // no UTF-8
+      {"trailing.", false, "TRAILI~1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    const pc::FoldedName f = pc::fold_host_name(c.host);
+    EXPECT_EQ(f.fits, c.fits);
+    const std::string dos = f.fits ? f.dos() : pc::make_alias(f, {});
+    EXPECT_EQ(dos, c.dos);
+    EXPECT_FALSE(dos.empty());
+  }
+}
+
+TEST(HostNames, AssignmentIsDeterministicAndUnique) {
+  const std::vector<std::string> names = {
+      "readme.txt", "README.TXT", "Long File Name.txt", "Long File Names.txt", "LONG_F~1.TXT", "x"};
+  std::set<std::string> taken;
+  const auto a = pc::assign_dos_names(names, taken);
+  // Bytewise order: "LONG_F~1.TXT" < "Long File..." < "README.TXT" < "readme.txt".
+  EXPECT_EQ(a.at("README.TXT"), "README.TXT");
+  EXPECT_EQ(a.at("readme.txt"), "README~1.TXT");
+  EXPECT_EQ(a.at("LONG_F~1.TXT"), "LONG_F~1.TXT");
+  EXPECT_EQ(a.at("Long File Name.txt"), "LONG_F~2.TXT");
+  EXPECT_EQ(a.at("Long File Names.txt"), "LONG_F~3.TXT");
+  EXPECT_EQ(a.at("x"), "X");
+  std::set<std::string> again_taken;
+  std::vector<std::string> reversed(names.rbegin(), names.rend());
+  EXPECT_EQ(pc::assign_dos_names(reversed, again_taken), a);
+  EXPECT_EQ(taken.size(), names.size());
+}
+
+TEST(HostNames, ACopyMayKeepItsSourceName) {
+  EXPECT_TRUE(pc::host_name_suits("Long File Name.txt", "LONG_F~1.TXT"));
+  EXPECT_TRUE(pc::host_name_suits("Long File Name.txt", "LONG_F~7.TXT"));
+  EXPECT_TRUE(pc::host_name_suits("ReadMe.Txt", "README.TXT"));
+  EXPECT_TRUE(pc::host_name_suits(".bashrc", "BASHRC~1"));
+  EXPECT_FALSE(pc::host_name_suits("ReadMe.Txt", "OTHER.TXT"));
+  EXPECT_FALSE(pc::host_name_suits("Long File Name.txt", "LONG_F~1.DOC"));
+  EXPECT_FALSE(pc::host_name_suits("../escape.txt", "ESCAPE.TXT"));
+  EXPECT_FALSE(pc::host_name_suits("a/b", "B"));
+  EXPECT_FALSE(pc::host_name_suits("..", "_~1"));
+  EXPECT_EQ(pc::host_name_for("README.TXT"), "readme.txt");
+  EXPECT_EQ(pc::host_name_for("CAF\x90.TXT"), "caf\xc3\xa9.txt");
+}
+
+// --- The drive over a temporary directory ---
+
+class HostDriveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    drive = pc::HostDrive::open(dir.path());
+    ASSERT_TRUE(drive);
+  }
+
+  // The DOS names of a directory, as find next would give them.
+  std::map<std::string, DirEntry> list(const DosPath& path = {}) {
+    std::map<std::string, DirEntry> out;
+    uint32_t key = 0;
+    EXPECT_TRUE(drive->open_directory(path, key).ok());
+    DirEntry e;
+    for (uint32_t i = 0; drive->read_directory(key, i, e).ok(); ++i) {
+      out[pc::from_fcb_name(e.name)] = e;
+    }
+    return out;
+  }
+  std::set<std::string> names(const DosPath& path = {}) {
+    std::set<std::string> s;
+    for (const auto& [n, e] : list(path)) s.insert(n);
+    return s;
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<pc::HostDrive> drive;
+};
+
+bool is_root() {
+  return geteuid() == 0;
+}
+
+// The host's own answer: is writing to the file refused to this process?
+bool host_refuses_write(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM);
+}
+
+// Takes the capability that overrides file permissions out of the effective set for the scope
+// (it stays permitted, so it comes back); active() is false when the process does not hold it.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    if (!(saved_[0].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE))) return;
+    __user_cap_data_struct less[_LINUX_CAPABILITY_U32S_3];
+    memcpy(less, saved_, sizeof less);
+    less[0].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    active_ = syscall(SYS_capset, &header_, less) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (active_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[_LINUX_CAPABILITY_U32S_3] = {};
+  bool active_ = false;
+};
+
+// Sets or clears a file's immutable flag; false when the host does not let this process.
+bool set_immutable(const std::string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return ok;
+}
+
+// Gives a directory a modification time of its own, so that a change is seen whatever the
+// host's clock granularity.
+void stamp(const std::string& path, time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(HostDriveTest, ShowsDosNamesAndFindsThemInAnyCase) {
+  dir.write("Long File Name.txt", "long");
+  dir.write("readme.txt", "lower");
+  dir.write("README.TXT", "upper");
+  dir.write(".profile", "dot");
+  dir.mkdir("Sub Dir");
+  EXPECT_EQ(names(), (std::set<std::string>{"LONG_F~1.TXT", "README.TXT", "README~1.TXT",
+                                            "PROFIL~1", "SUB_DI~1"}));
+  DirEntry e;
+  ASSERT_TRUE(drive->stat({"README~1.TXT"}, e).ok());
+  EXPECT_EQ(e.size, 5u);  // "lower": README.TXT sorts first and keeps its own name
+  ASSERT_TRUE(drive->stat({"PROFIL~1"}, e).ok());
+  EXPECT_TRUE(e.attr & pc::attr::kHidden);
+  EXPECT_TRUE(drive->stat({"SUB_DI~1"}, e).ok());
+  EXPECT_TRUE(e.attr & pc::attr::kDirectory);
+  EXPECT_EQ(drive->host_path({"LONG_F~1.TXT"}), dir / "Long File Name.txt");
+}
+
+TEST_F(HostDriveTest, AliasesStayForTheRunWhenNamesComeAndGo) {
+  dir.write("ReadMe.txt", "1");
+  EXPECT_EQ(names(), std::set<std::string>{"README.TXT"});
+  // A name that sorts first and folds the same appears: the old file keeps its DOS name.
+  dir.write("README.TXT", "2");
+  EXPECT_EQ(names(), (std::set<std::string>{"README.TXT", "README~1.TXT"}));
+  DirEntry e;
+  ASSERT_TRUE(drive->stat({"README.TXT"}, e).ok());
+  EXPECT_EQ(drive->host_path({"README.TXT"}), dir / "ReadMe.txt");
+  // A fresh drive over the same directory gives the order-based names.
+  auto fresh = pc::HostDrive::open(dir.path());
+  EXPECT_EQ(fresh->host_path({"README.TXT"}), dir / "README.TXT");
+}
+
+TEST_F(HostDriveTest, SeesWhatTheHostChangesMeanwhile) {
+  dir.write("a.txt", "a");
+  EXPECT_EQ(names(), std::set<std::string>{"A.TXT"});
+  dir.write("b.txt", "b");
+  unlink((dir / "a.txt").c_str());
+  EXPECT_EQ(names(), std::set<std::string>{"B.TXT"});
+  DirEntry e;
+  EXPECT_EQ(drive->stat({"A.TXT"}, e).error, pc::err::kFileNotFound);
+  EXPECT_TRUE(drive->stat({"B.TXT"}, e).ok());
+}
+
+TEST_F(HostDriveTest, OnlyRegularFilesAndDirectoriesInsideTheRootAreVisible) {
+  test::TempDir outside;
+  outside.write("secret.txt", "secret");
+  dir.write("file.txt", "inside");
+  dir.mkdir("sub");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = dir / "sock";
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  strcpy(addr.sun_path, sock_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(symlink("file.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (dir / "linkdir").c_str()), 0);
+  ASSERT_EQ(symlink("../file.txt", (dir / "sub/up.txt").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "secret.txt").c_str(), (dir / "abs.txt").c_str()), 0);
+  ASSERT_EQ(symlink("../../../../../../../../../../etc/passwd", (dir / "esc.txt").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (dir / "outdir").c_str()), 0);
+  ASSERT_EQ(symlink("..", (dir / "sub/loop").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+
+  EXPECT_EQ(names(), (std::set<std::string>{"FILE.TXT", "SUB", "LINK.TXT", "LINKDIR"}));
+  EXPECT_EQ(names({"SUB"}), (std::set<std::string>{".", "..", "UP.TXT"}));
+  EXPECT_EQ(names({"LINKDIR"}), (std::set<std::string>{".", "..", "UP.TXT"}));
+  std::unique_ptr<pc::File> f;
+  EXPECT_EQ(drive->open_file({"FIFO"}, 0, f).error, pc::err::kFileNotFound);
+  EXPECT_EQ(drive->open_file({"ESC.TXT"}, 0, f).error, pc::err::kFileNotFound);
+  ASSERT_TRUE(drive->open_file({"SUB", "UP.TXT"}, 0, f).ok());
+  uint8_t buf[16];
+  uint32_t n = 0;
+  ASSERT_TRUE(f->read(buf, sizeof buf, n).ok());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "inside");
+  // DOS never replaces what it cannot see: a new file named like the FIFO gets another host
+  // name, and the FIFO stays.
+  ASSERT_TRUE(drive->create_file({"FIFO"}, 0, "", f).ok());
+  f->close();
+  struct stat st {};
+  ASSERT_EQ(lstat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat((dir / "FIFO").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  close(sock);
+}
+
+TEST_F(HostDriveTest, ALinkSwappedToPointOutsideCannotBeOpened) {
+  test::TempDir outside;
+  outside.write("secret.txt", "secret");
+  dir.write("target.txt", "ok");
+  ASSERT_EQ(symlink("target.txt", (dir / "link.txt").c_str()), 0);
+  EXPECT_TRUE(names().count("LINK.TXT"));
+  // The host swaps the link behind DOS's back, keeping the directory's time.
+  struct stat before {};
+  ASSERT_EQ(stat(dir.path().c_str(), &before), 0);
+  ASSERT_EQ(unlink((dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "secret.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
+  std::unique_ptr<pc::File> f;
+  EXPECT_FALSE(drive->open_file({"LINK.TXT"}, 0, f).ok());
+}
+
+TEST_F(HostDriveTest, AttributesMapToPermissionsDotsAndTheExtendedAttribute) {
+  dir.write("plain.txt", "p");
+  dir.write("ro.txt", "r");
+  chmod((dir / "ro.txt").c_str(), 0444);
+  dir.mkdir("sub");
+  DirEntry e;
+  ASSERT_TRUE(drive->stat({"PLAIN.TXT"}, e).ok());
+  EXPECT_EQ(e.attr, pc::attr::kArchive);
+  ASSERT_TRUE(drive->stat({"RO.TXT"}, e).ok());
+  EXPECT_EQ(e.attr, pc::attr::kArchive | pc::attr::kReadOnly);
+  ASSERT_TRUE(drive->stat({"SUB"}, e).ok());
+  EXPECT_EQ(e.attr, pc::attr::kDirectory);
+
+  // A read-only file: no writing, no deleting, until the bit is cleared.
+  std::unique_ptr<pc::File> f;
+  EXPECT_EQ(drive->open_file({"RO.TXT"}, 2, f).error, pc::err::kAccessDenied);
+  EXPECT_EQ(drive->remove_file({"RO.TXT"}).error, pc::err::kAccessDenied);
+  EXPECT_EQ(drive->create_file({"RO.TXT"}, 0, "", f).error, pc::err::kAccessDenied);
+  ASSERT_TRUE(drive->set_attributes({"RO.TXT"}, pc::attr::kArchive).ok());
+  EXPECT_TRUE(drive->open_file({"RO.TXT"}, 2, f).ok());
+
+  // System and hidden go to the extended attribute (where this file system keeps one).
+  const Status s = drive->set_attributes({"PLAIN.TXT"}, pc::attr::kSystem | pc::attr::kHidden);
+  if (s.ok()) {
+    ASSERT_TRUE(drive->stat({"PLAIN.TXT"}, e).ok());
+    EXPECT_EQ(e.attr, pc::attr::kSystem | pc::attr::kHidden);
+    char buf[32] = {};
+    ASSERT_GT(getxattr((dir / "plain.txt").c_str(), "user.DOSATTRIB", buf, sizeof buf - 1), 0);
+    EXPECT_STREQ(buf, "0x6");
+    // Read-only on a directory is kept there too, not in the permissions.
+    ASSERT_TRUE(drive->set_attributes({"SUB"}, pc::attr::kReadOnly).ok());
+    ASSERT_TRUE(drive->stat({"SUB"}, e).ok());
+    EXPECT_EQ(e.attr, pc::attr::kDirectory | pc::attr::kReadOnly);
+    EXPECT_TRUE(drive->create_file({"SUB", "NEW.TXT"}, 0, "", f).ok());
+    EXPECT_EQ(drive->remove_directory({"SUB"}).error, pc::err::kAccessDenied);
+  } else {
+    EXPECT_EQ(s.error, pc::err::kAccessDenied);
+  }
+
+  // The hidden bit of a dot name is its dot: it cannot be cleared.
+  dir.write(".hidden", "h");
+  const std::string alias = "HIDDEN~1";
+  ASSERT_TRUE(drive->stat({alias}, e).ok());
+  EXPECT_TRUE(e.attr & pc::attr::kHidden);
+  EXPECT_EQ(drive->set_attributes({alias}, 0).error, pc::err::kAccessDenied);
+  EXPECT_TRUE(drive->set_attributes({alias}, pc::attr::kHidden).ok());
+}
+
+// Read-only is a mode without write bits, or write access refused exactly as the host's own
+// check refuses it, for files of every owner and mode, listed or looked up alone, with the
+// capability that overrides permissions and without it, and for an immutable file.
+TEST_F(HostDriveTest, ReadOnlyIsWhatTheHostsAccessCheckAnswers) {
+  const uid_t me = geteuid();
+  const gid_t my_group = getegid();
+  const uid_t other = 4242;
+  const gid_t other_group = 4343;
+  const unsigned kNobody = 65534;  // also the id of owners without a mapping
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::vector<Owner> owners = {{me, my_group}};
+  if (is_root()) {
+    owners.insert(owners.end(),
+                  {{other, other_group}, {other, my_group}, {me, other_group}, {kNobody, kNobody}});
+  }
+  const mode_t modes[] = {0644, 0444, 0600, 0400, 0664, 0646, 0466, 0200, 0020, 0002, 0244, 0000};
+  std::vector<std::string> files;
+  for (size_t o = 0; o < owners.size(); ++o) {
+    for (const mode_t m : modes) {
+      char name[32];
+      snprintf(name, sizeof name, "o%zum%04o", o, unsigned(m));
+      dir.write(name, "x");
+      if (chown((dir / name).c_str(), owners[o].uid, owners[o].gid) != 0) {
+        unlink((dir / name).c_str());  // an id this host does not let the process give
+        continue;
+      }
+      ASSERT_EQ(chmod((dir / name).c_str(), m), 0) << name;
+      files.push_back(name);
+    }
+  }
+  const bool immutable = is_root() && set_immutable(dir / "o0m0644", true);
+  struct Unset {
+    std::string path;
+    bool on;
+    ~Unset() {
+      if (on) set_immutable(path, false);
+    }
+  } unset{dir / "o0m0644", immutable};
+
+  auto check = [&](const char* how) {
+    SCOPED_TRACE(how);
+    const std::map<std::string, DirEntry> listed = list();
+    for (const std::string& f : files) {
+      SCOPED_TRACE(f);
+      std::string dos = f;
+      for (char& c : dos) c = char(toupper(c));
+      struct stat st {};
+      ASSERT_EQ(stat((dir / f).c_str(), &st), 0);
+      const bool refused = (st.st_mode & 0222) == 0 || host_refuses_write(dir / f);
+      ASSERT_TRUE(listed.count(dos));
+      EXPECT_EQ(bool(listed.at(dos).attr & pc::attr::kReadOnly), refused);
+      DirEntry e;
+      ASSERT_TRUE(drive->stat({dos}, e).ok());
+      EXPECT_EQ(bool(e.attr & pc::attr::kReadOnly), refused);
+    }
+  };
+  check("as the process is");
+  if (immutable) {
+    DirEntry e;
+    ASSERT_TRUE(drive->stat({"O0M0644"}, e).ok());
+    EXPECT_TRUE(e.attr & pc::attr::kReadOnly);
+  }
+  WithoutPermissionOverride without;
+  if (without.active()) check("without the capability that overrides permissions");
+}
+
+TEST_F(HostDriveTest, DatesAreLocalHostTimesWithinDosRange) {
+  dir.write("old.txt", "");
+  dir.write("new.txt", "");
+  dir.write("now.txt", "");
+  auto set_mtime = [&](const char* name, time_t t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+  };
+  set_mtime("old.txt", 0);                     // 1970
+  set_mtime("new.txt", time_t(7258118400LL));  // 2200
+  tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 15;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 31;
+  local.tm_isdst = -1;
+  set_mtime("now.txt", mktime(&local));
+  DirEntry e;
+  ASSERT_TRUE(drive->stat({"OLD.TXT"}, e).ok());
+  EXPECT_EQ(e.date, (0 << 9) | (1 << 5) | 1);
+  EXPECT_EQ(e.time, 0);
+  ASSERT_TRUE(drive->stat({"NEW.TXT"}, e).ok());
+  EXPECT_EQ(e.date, (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(e.time, (23 << 11) | (59 << 5) | 29);
+  ASSERT_TRUE(drive->stat({"NOW.TXT"}, e).ok());
+  EXPECT_EQ(e.date, (44 << 9) | (3 << 5) | 15);
+  EXPECT_EQ(e.time, (13 << 11) | (45 << 5) | 15);
+
+  // A date set through a handle is the file's time after the close.
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->open_file({"NOW.TXT"}, 2, f).ok());
+  const uint16_t date = (10 << 9) | (6 << 5) | 1, time = (8 << 11) | (30 << 5);
+  ASSERT_TRUE(f->set_time(time, date).ok());
+  uint16_t t2 = 0, d2 = 0;
+  ASSERT_TRUE(f->get_time(t2, d2).ok());
+  EXPECT_EQ(t2, time);
+  EXPECT_EQ(d2, date);
+  ASSERT_TRUE(f->close().ok());
+  ASSERT_TRUE(drive->stat({"NOW.TXT"}, e).ok());
+  EXPECT_EQ(e.date, date);
+  EXPECT_EQ(e.time, time);
+}
+
+TEST_F(HostDriveTest, FilesBeyondFourGigabytesReportTheLargestSizeAndReadOn) {
+  const int fd = open((dir / "big.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const off_t big = off_t(5) << 30;
+  ASSERT_EQ(pwrite(fd, "END", 3, big), 3);
+  close(fd);
+  DirEntry e;
+  ASSERT_TRUE(drive->stat({"BIG.BIN"}, e).ok());
+  EXPECT_EQ(e.size, 0xFFFFFFFFu);
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->open_file({"BIG.BIN"}, 2, f).ok());
+  EXPECT_EQ(f->size(), uint64_t(big) + 3);
+  f->set_position(uint64_t(big));
+  uint8_t buf[8];
+  uint32_t n = 0;
+  ASSERT_TRUE(f->read(buf, sizeof buf, n).ok());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "END");
+  ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("MORE"), 4, n).ok());
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(f->size(), uint64_t(big) + 7);
+}
+
+TEST_F(HostDriveTest, NewNamesAreLowerCaseOrTheSuggestedHostName) {
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->create_file({"NEW.TXT"}, 0, "", f).ok());
+  uint32_t n = 0;
+  ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("abc"), 3, n).ok());
+  ASSERT_TRUE(f->close().ok());
+  EXPECT_EQ(dir.read("new.txt"), "abc");
+  ASSERT_TRUE(drive->create_file({"CAF\x90.TXT"}, 0, "", f).ok());
+  f->close();
+  EXPECT_TRUE(dir.exists("caf\xc3\xa9.txt"));
+  EXPECT_TRUE(names().count("CAF\x90.TXT"));
+  ASSERT_TRUE(drive->make_directory({"NEWDIR"}).ok());
+  EXPECT_TRUE(dir.exists("newdir"));
+  ASSERT_TRUE(drive->create_file({"NEWDIR", "LONG_F~1.TXT"}, 0, "Long File Name.txt", f).ok());
+  f->close();
+  EXPECT_TRUE(dir.exists("newdir/Long File Name.txt"));
+  EXPECT_EQ(names({"NEWDIR"}), (std::set<std::string>{".", "..", "LONG_F~1.TXT"}));
+  // A suggestion that does not fit the DOS name is not taken.
+  ASSERT_TRUE(drive->create_file({"NEWDIR", "OTHER.TXT"}, 0, "Long File Name.txt", f).ok());
+  f->close();
+  EXPECT_TRUE(dir.exists("newdir/other.txt"));
+  // The existing name's file is truncated, keeping its host name.
+  dir.write("Mixed.Txt", "old contents");
+  ASSERT_TRUE(drive->create_file({"MIXED.TXT"}, 0, "", f).ok());
+  f->close();
+  EXPECT_EQ(dir.read("Mixed.Txt"), "");
+  EXPECT_FALSE(dir.exists("mixed.txt"));
+}
+
+TEST_F(HostDriveTest, RenameMovesBetweenDirectoriesAndKeepsLongNames) {
+  dir.write("Long File Name.txt", "x");
+  dir.write("b.txt", "b");
+  dir.mkdir("dest");
+  ASSERT_TRUE(drive->rename({"LONG_F~1.TXT"}, {"DEST", "LONG_F~1.TXT"}).ok());
+  EXPECT_TRUE(dir.exists("dest/Long File Name.txt"));
+  ASSERT_TRUE(drive->rename({"DEST", "LONG_F~1.TXT"}, {"SHORT.TXT"}).ok());
+  EXPECT_TRUE(dir.exists("short.txt"));
+  EXPECT_EQ(drive->rename({"SHORT.TXT"}, {"B.TXT"}).error, pc::err::kAccessDenied);
+  EXPECT_EQ(drive->rename({"NONE.TXT"}, {"C.TXT"}).error, pc::err::kFileNotFound);
+  EXPECT_EQ(drive->rename({"B.TXT"}, {"NODIR", "C.TXT"}).error, pc::err::kPathNotFound);
+  // Directories move too, with what they hold, but never into themselves.
+  dir.write("dest/inner/f.txt", "f");
+  EXPECT_EQ(drive->rename({"DEST"}, {"DEST", "INNER", "DEST"}).error, pc::err::kAccessDenied);
+  ASSERT_TRUE(drive->rename({"DEST"}, {"MOVED"}).ok());
+  EXPECT_EQ(names({"MOVED", "INNER"}), (std::set<std::string>{".", "..", "F.TXT"}));
+  uint32_t key = 0;
+  EXPECT_EQ(drive->open_directory({"DEST"}, key).error, pc::err::kPathNotFound);
+}
+
+TEST_F(HostDriveTest, DirectoriesAreMadeAndRemovedWhenEmpty) {
+  ASSERT_TRUE(drive->make_directory({"D"}).ok());
+  EXPECT_EQ(drive->make_directory({"D"}).error, pc::err::kAccessDenied);
+  EXPECT_EQ(drive->make_directory({"X", "Y"}).error, pc::err::kPathNotFound);
+  dir.write("d/f.txt", "");
+  EXPECT_EQ(drive->remove_directory({"D"}).error, pc::err::kAccessDenied);
+  ASSERT_TRUE(drive->remove_file({"D", "F.TXT"}).ok());
+  ASSERT_TRUE(drive->remove_directory({"D"}).ok());
+  EXPECT_FALSE(dir.exists("d"));
+  dir.write("file", "");
+  EXPECT_EQ(drive->remove_directory({"FILE"}).error, pc::err::kAccessDenied);
+  EXPECT_EQ(drive->remove_directory({}).error, pc::err::kAccessDenied);
+}
+
+TEST_F(HostDriveTest, UnreadableDirectoryGivesAccessDenied) {
+  if (is_root()) GTEST_SKIP() << "permissions do not bind root";
+  dir.write("locked/f.txt", "");
+  chmod((dir / "locked").c_str(), 0);
+  uint32_t key = 0;
+  EXPECT_EQ(drive->open_directory({"LOCKED"}, key).error, pc::err::kAccessDenied);
+  std::unique_ptr<pc::File> f;
+  EXPECT_EQ(drive->open_file({"LOCKED", "F.TXT"}, 0, f).error, pc::err::kAccessDenied);
+  DirEntry e;
+  EXPECT_TRUE(drive->stat({"LOCKED"}, e).ok());
+}
+
+TEST_F(HostDriveTest, PermissionRefusedIsErrorFiveNotCritical) {
+  if (is_root()) GTEST_SKIP() << "permissions do not bind root";
+  dir.write("noread.txt", "x");
+  chmod((dir / "noread.txt").c_str(), 0);
+  std::unique_ptr<pc::File> f;
+  const Status s = drive->open_file({"NOREAD.TXT"}, 0, f);
+  EXPECT_EQ(s.error, pc::err::kAccessDenied);
+  EXPECT_FALSE(s.is_critical());
+}
+
+TEST_F(HostDriveTest, FreeSpaceFitsSixteenBitFields) {
+  pc::FreeSpace fs;
+  ASSERT_TRUE(drive->free_space(fs).ok());
+  EXPECT_EQ(fs.bytes_per_sector, 512);
+  EXPECT_GE(fs.sectors_per_cluster, 1);
+  EXPECT_LE(fs.sectors_per_cluster, 64);
+  EXPECT_GT(fs.total_clusters, 0);
+  EXPECT_LE(fs.free_clusters, fs.total_clusters);
+  EXPECT_LE(uint64_t(fs.total_clusters) * fs.sectors_per_cluster * fs.bytes_per_sector,
+            uint64_t(INT32_MAX));
+}
+
+TEST_F(HostDriveTest, HostPathsMapBackToDosPaths) {
+  dir.mkdir("Some Dir/inner");
+  EXPECT_EQ(drive->dos_path_of_host(dir.path()), DosPath{});
+  EXPECT_EQ(drive->dos_path_of_host(dir / "Some Dir/inner"), (DosPath{"SOME_D~1", "INNER"}));
+  EXPECT_EQ(drive->dos_path_of_host("/"), std::nullopt);
+  EXPECT_EQ(drive->host_start_directory(), dir.path());
+}
+
+TEST_F(HostDriveTest, ASearchInProgressKeepsItsPlaceWhileFilesChange) {
+  for (int i = 0; i < 10; ++i) dir.write("f" + std::to_string(i), "");
+  uint32_t key = 0;
+  ASSERT_TRUE(drive->open_directory({}, key).ok());
+  DirEntry e;
+  std::set<std::string> seen;
+  uint32_t i = 0;
+  for (int k = 0; k < 5; ++k, ++i) {
+    ASSERT_TRUE(drive->read_directory(key, i, e).ok());
+    seen.insert(pc::from_fcb_name(e.name));
+  }
+  // Files removed and added behind the search: every entry still there is seen once.
+  ASSERT_TRUE(drive->remove_file({*seen.begin()}).ok());
+  dir.write("late", "");
+  for (; drive->read_directory(key, i, e).ok(); ++i) {
+    EXPECT_TRUE(seen.insert(pc::from_fcb_name(e.name)).second);
+  }
+  EXPECT_EQ(seen.size(), 11u);
+  EXPECT_TRUE(seen.count("LATE"));
+}
+
+// The host changes entries that a search has still to reach: it goes on as a fresh search of
+// the changed directory would, links and FIFOs judged anew, nothing outside the root shown.
+TEST_F(HostDriveTest, ASearchInProgressJudgesWhatTheHostSwappedAhead) {
+  test::TempDir outside;
+  outside.write("secret.txt", "a secret from outside");
+  dir.write("target.txt", "inside");
+  for (const char* n : {"a", "b", "c", "d", "e", "f"}) dir.write(n, n);
+  stamp(dir.path(), 1000000000);
+  uint32_t key = 0;
+  ASSERT_TRUE(drive->open_directory({}, key).ok());
+  // The listing's own order; each swap is met first where the others come after it.
+  std::vector<std::string> ahead;
+  DirEntry e;
+  for (uint32_t i = 0; drive->read_directory(key, i, e).ok(); ++i) {
+    const std::string name = pc::from_fcb_name(e.name);
+    if (name.size() == 1) ahead.push_back(std::string(1, char(tolower(name[0]))));
+  }
+  ASSERT_EQ(ahead.size(), 6u);
+  uint32_t i = 0;
+  ASSERT_TRUE(drive->read_directory(key, i, e).ok());
+  std::map<std::string, DirEntry> seen{{pc::from_fcb_name(e.name), e}};
+  if (pc::from_fcb_name(e.name).size() == 1) ahead.erase(ahead.begin());
+  for (const std::string& n : ahead) ASSERT_EQ(unlink((dir / n).c_str()), 0);
+  ASSERT_EQ(symlink((outside / "secret.txt").c_str(), (dir / ahead[0]).c_str()), 0);
+  ASSERT_EQ(symlink("target.txt", (dir / ahead[1]).c_str()), 0);
+  dir.mkdir(ahead[2]);
+  ASSERT_EQ(mkfifo((dir / ahead[3]).c_str(), 0644), 0);
+  // ahead[4] and any after it stay gone
+  dir.write("late", "");
+  stamp(dir.path(), 1000000100);
+  for (++i; drive->read_directory(key, i, e).ok(); ++i) {
+    EXPECT_TRUE(seen.emplace(pc::from_fcb_name(e.name), e).second);
+  }
+  auto fresh = pc::HostDrive::open(dir.path());
+  ASSERT_TRUE(fresh);
+  std::map<std::string, DirEntry> want;
+  ASSERT_TRUE(fresh->open_directory({}, key).ok());
+  for (i = 0; fresh->read_directory(key, i, e).ok(); ++i) want[pc::from_fcb_name(e.name)] = e;
+  ASSERT_EQ(seen.size(), want.size());
+  for (const auto& [name, got] : seen) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(want.count(name));
+    EXPECT_EQ(got.attr, want.at(name).attr);
+    EXPECT_EQ(got.size, want.at(name).size);
+  }
+  auto dos = [](const std::string& host) { return std::string(1, char(toupper(host[0]))); };
+  EXPECT_FALSE(seen.count(dos(ahead[0])));
+  EXPECT_EQ(seen.at(dos(ahead[1])).size, 6u);  // "inside"
+  EXPECT_EQ(seen.at(dos(ahead[2])).attr, pc::attr::kDirectory);
+  EXPECT_FALSE(seen.count(dos(ahead[3])));
+  EXPECT_FALSE(seen.count(dos(ahead[4])));
+  EXPECT_TRUE(seen.count("LATE"));
+}
+
+// A name the drive saw go comes back while a search is on its way to its place: the search
+// finds it there.
+TEST_F(HostDriveTest, ANameThatComesBackAheadOfASearchIsFound) {
+  for (const char* n : {"p", "q", "r", "s"}) dir.write(n, n);
+  uint32_t key = 0;
+  ASSERT_TRUE(drive->open_directory({}, key).ok());
+  std::vector<std::string> order;
+  DirEntry e;
+  for (uint32_t i = 0; drive->read_directory(key, i, e).ok(); ++i) {
+    order.push_back(pc::from_fcb_name(e.name));
+  }
+  ASSERT_EQ(order.size(), 4u);
+  std::string last = order.back();
+  for (char& c : last) c = char(tolower(c));
+  ASSERT_EQ(unlink((dir / last).c_str()), 0);
+  stamp(dir.path(), 1000000000);
+  EXPECT_EQ(drive->stat({order.back()}, e).error, pc::err::kFileNotFound);  // seen gone
+  uint32_t i = 0;
+  ASSERT_TRUE(drive->read_directory(key, i, e).ok());
+  EXPECT_EQ(pc::from_fcb_name(e.name), order.front());
+  dir.write(last, "back");
+  stamp(dir.path(), 1000000100);
+  std::vector<std::string> rest;
+  for (++i; drive->read_directory(key, i, e).ok(); ++i) rest.push_back(pc::from_fcb_name(e.name));
+  EXPECT_EQ(rest, std::vector<std::string>(order.begin() + 1, order.end()));
+  EXPECT_EQ(e.size, 4u);  // "back"
+}
+
+}  // namespace
