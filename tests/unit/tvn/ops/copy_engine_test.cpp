@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "dialog_test_support.h"
 #include "pc/drives/mount.h"
+#include "support/dialog_test_support.h"
 #include "tvn/app/program.h"
 #include "tvn/ops/copy_talk.h"
 #include "tvn/ops/operations.h"
