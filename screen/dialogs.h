@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "screen/display.h"
 #include "screen/keys.h"
@@ -55,6 +56,9 @@ struct DialogHooks {
   // The highlighted File entry's 11-character name; false when the current directory window
   // holds no entry.
   std::function<bool(EntryName& name)> highlighted_name;
+  // The host's own name of the highlighted entry (in the PC's character set) where it is not
+  // its DOS name: a long or lower-case name on a host drive. False where there is none.
+  std::function<bool(std::string& name)> highlighted_host_name;
   // Passes an extended key to the file list's movement keys.
   std::function<void(uint8_t scan_code)> move_file_list;
   // Whether the DOS error state is `none`.

@@ -67,6 +67,7 @@ class LineEditor {
   void recall();
   void store();
   void queue(const std::string& text);
+  void queue_name(const std::string& host_part, const std::string& dos_part);
 
   Screen& screen_;
   Dialogs& dialogs_;
@@ -168,18 +169,26 @@ std::optional<EditEnd> LineEditor::file_name_key(uint8_t scan_code) {
   const std::string base = field_text(name.data(), kEntryNameLength);
   const std::string extension = std::string(1, kExtensionDot) +
                                 field_text(name.data() + kEntryNameLength, kEntryExtensionLength);
+  // On a host drive the host's own name, which is what a host program finds: its base before
+  // the last dot, its extension from there.
+  std::string host, host_base, host_extension;
+  if (scan_code != scan::kF8 && hooks.highlighted_host_name && hooks.highlighted_host_name(host)) {
+    const size_t dot = host.rfind(kExtensionDot);
+    host_base = dot == std::string::npos || dot == 0 ? host : host.substr(0, dot);
+    host_extension = dot == std::string::npos || dot == 0 ? "" : host.substr(dot);
+  }
   switch (function_key_number(scan_code)) {
     case 2:
-      queue(base);
+      queue_name(host_base, base);
       break;
     case 3:
       if (has(edit_flag::kRecall)) recall();
       break;
     case 4:
-      queue(extension);
+      queue_name(host_extension, extension);
       break;
     case 6:
-      queue(base + extension);
+      queue_name(host, base + extension);
       break;
     case 8:
       dialogs_.go_to_dos = true;
@@ -266,6 +275,19 @@ void LineEditor::store() {
 void LineEditor::queue(const std::string& text) {
   for (char c : quote_for_command_line(text)) queued_.push_back(c);
   queued_.push_back(' ');
+}
+
+// The host's part of the name where there is one and it fits the rest of the field as typed,
+// else the DOS part.
+void LineEditor::queue_name(const std::string& host_part, const std::string& dos_part) {
+  if (!host_part.empty()) {
+    const int room = (insert_ ? width_ - length_ : width_ - cursor_) - int(queued_.size());
+    if (int(quote_for_command_line(host_part).size()) + 1 <= room) {
+      queue(host_part);
+      return;
+    }
+  }
+  queue(dos_part);
 }
 
 }  // namespace

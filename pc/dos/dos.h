@@ -122,6 +122,10 @@ class Dos {
   // The host directory that stands for DOS's current drive and directory: the host path of
   // the directory on a host drive, the drive's start directory on a disk image.
   std::string host_current_directory() const;
+  // The name the host gives the file or directory `path` names (its last part), for a command
+  // line handed to a host program. Only host drives have such names: false elsewhere, and for
+  // a path that names nothing.
+  bool host_name(const char* path, std::string& out) const;
 
   // Interrupt 25h, absolute disk read. The classic form (count != FFFFh) reads `count` sectors
   // from `first`; on a volume of more than 65535 sectors it fails with 0207h. The large form

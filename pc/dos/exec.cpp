@@ -258,6 +258,18 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 }  // namespace
 
+bool Dos::host_name(const char* path, std::string& out) const {
+  ResolvedPath r;
+  if (resolve(path, r) != err::kNone || r.path.empty()) return false;
+  Drive* drive = drive_at(r.drive);
+  if (!drive) return false;
+  const std::optional<std::string> host = drive->host_path(r.path);
+  if (!host) return false;
+  const size_t slash = host->rfind('/');
+  out = slash == std::string::npos ? *host : host->substr(slash + 1);
+  return !out.empty();
+}
+
 std::string Dos::host_current_directory() const {
   Drive* drive = drive_at(current_drive_);
   if (!drive) return "/";

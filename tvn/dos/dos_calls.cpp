@@ -2,7 +2,10 @@
 #include "tvn/dos/dos_calls.h"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "pc/base/cp437.h"
 #include "pc/base/dos_errors.h"
 #include "tvn/app/core.h"
 
@@ -221,6 +224,26 @@ bool dos_same_file(Core& c, const char* a, const char* b) {
 
 void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used) {
   c.m.dos().parse_file_name(text, mode, fcb, used);
+}
+
+bool host_name_for_command_line(Core& c, const char* path, std::string& out) {
+  std::string host;
+  if (!c.m.dos().host_name(path, host)) return false;
+  std::string name;
+  for (size_t at = 0; at < host.size();) {
+    char32_t ch = 0;
+    const int n = pc::decode_utf8(std::string_view(host).substr(at), ch);
+    if (n <= 0) return false;
+    const std::optional<uint8_t> code = pc::unicode_to_cp437(ch);
+    if (!code || *code < 0x20) return false;
+    name += char(*code);
+    at += size_t(n);
+  }
+  const char* last = std::strrchr(path, '\\');
+  const char* dos_name = last ? last + 1 : path;
+  if (name == dos_name) return false;
+  out = std::move(name);
+  return true;
 }
 
 }  // namespace tvn

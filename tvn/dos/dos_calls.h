@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "pc/bios/memory.h"
 #include "pc/dos/dos.h"
@@ -112,6 +113,11 @@ void dos_set_vector(Core& c, uint8_t vector, pc::FarPtr handler);
 // Whether two paths name one existing file or directory, however they spell it (the machine's
 // own service: two letters on one directory, B: standing for A:, an alias and its long name).
 bool dos_same_file(Core& c, const char* a, const char* b);
+// The host's own name of what `path` names, in the PC's character set, when the drive is a
+// host directory and that name is not the DOS name itself (a long or lower-case name) and every
+// character of it has a code in the PC's character set. Records nothing: a DOS name is the
+// answer elsewhere.
+bool host_name_for_command_line(Core& c, const char* path, std::string& out);
 // DOS 29h into a 37-byte file control block; `used` receives the characters parsed.
 void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used);
 
