@@ -7,6 +7,8 @@
 
 #include "screen/texts.h"
 #include "tvn/app/program.h"
+#include "tvn/dos/dos_calls.h"
+#include "tvn/ops/operations.h"
 
 namespace tvn {
 
@@ -430,6 +432,13 @@ void connect_file_list_hooks(Program& p) {
     if (e == nullptr) return false;
     std::memcpy(name.data(), e->name(), name.size());
     return true;
+  };
+  hooks.highlighted_host_name = [&p](std::string& name) {
+    const FileEntry* e = current_entry(p);
+    if (e == nullptr) return false;
+    char path[kOperationPathSize + 1];
+    join_path(p.windows.window().path, *e, path);
+    return host_name_for_command_line(p, path, name);
   };
   hooks.move_file_list = [&p](uint8_t scan_code) { navigate(p, scan_code); };
 }

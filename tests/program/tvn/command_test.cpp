@@ -117,6 +117,25 @@ TEST_F(Commands, PreviousCommandIsRecalledAndNamesAreTypedQuotedWhereTheShellWou
   EXPECT_EQ(read_file(c + "/QUOTED.OUT"), "A$(X).TXT\n");
 }
 
+// On a host drive the keys type the host's own name, which the shell finds, where the DOS name
+// is an alias; a name too long for the rest of the line is typed in its DOS form.
+TEST_F(Commands, FileNameKeysTypeTheHostNameOfAnAliasedEntry) {
+  fs::remove(c + "/REPORT.TXT");
+  write_file(c + "/Quarterly report.text", "q\n");
+  tvn("F6 \"cat \" F6 \"> CAT.OUT\" Enter Esc Esc");
+  EXPECT_EQ(read_file(c + "/CAT.OUT"), "q\n");
+  fs::remove(c + "/CAT.OUT");
+  tvn("F6 \"echo \" F2 F4 \"> PARTS.OUT\" Enter Esc Esc");
+  EXPECT_EQ(read_file(c + "/PARTS.OUT"), "Quarterly report .text\n");
+
+  fs::remove(c + "/Quarterly report.text");
+  fs::remove(c + "/PARTS.OUT");
+  const std::string longest(120, 'x');
+  write_file(c + "/" + longest + ".txt", "l\n");
+  tvn("F6 \"echo \" F6 \"> LONG.OUT\" Enter Esc Esc");
+  EXPECT_EQ(read_file(c + "/LONG.OUT"), "XXXXXX~1.TXT\n");
+}
+
 TEST_F(Commands, F8OpensAShellThatExitReturnsFrom) {
   RunExtras shell;
   shell.input = "echo in-shell > SHELL.TXT\nexit\n";
