@@ -11,11 +11,15 @@ namespace {
 constexpr char kNoFilesTitle[] = "No Files In Directory";
 constexpr char kNoFilesMessage[] = "That command won't work when there are no files";
 
+}  // namespace
+
 void no_files_message(Program& p) {
   p.dialogs.restore_list_area_for_dialog();
   p.scr.draw_title(kNoFilesTitle);
   p.dialogs.show_error_in_box(kNoFilesMessage);
 }
+
+namespace {
 
 void run_command(Program& p, screen::Key k) {
   const Command* c = command_for(k);

@@ -7,6 +7,7 @@
 #include "tvn/dos/command_line.h"
 #include "tvn/dos/run_program.h"
 #include "tvn/menu/menu.h"
+#include "tvn/ops/copy_move.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/moves.h"
@@ -36,12 +37,17 @@ void select_next_item(Program& p, Key) {
 constexpr Command kCommands[] = {
     // The menu's letters. "I" has no command but needs files all the same.
     {KeyMatch::kCharacter, 'A', menu_topic(kMenuAttribute), kNeedsFiles, nullptr},
-    {KeyMatch::kCharacter, 'C', menu_topic(kMenuCopy), false, nullptr},
+    {KeyMatch::kCharacter, 'C', menu_topic(kMenuCopy), false,
+     [](Program& p, Key) { copy_command(p); }},
     {KeyMatch::kCharacter, 'D', menu_topic(kMenuDirectory), false, nullptr},
     {KeyMatch::kCharacter, 'E', menu_topic(kMenuErase), kNeedsFiles, nullptr},
     {KeyMatch::kCharacter, 'F', menu_topic(kMenuFind), false, nullptr},
     {KeyMatch::kCharacter, 'I', kKeep, kNeedsFiles, nullptr},
-    {KeyMatch::kCharacter, 'M', menu_topic(kMenuMove), kNeedsFiles, nullptr},
+    {KeyMatch::kCharacter, 'M', menu_topic(kMenuMove), kNeedsFiles,
+     [](Program& p, Key) {
+       move_command(p);
+       dos_disk_reset(p);
+     }},
     {KeyMatch::kCharacter, 'P', menu_topic(kMenuPrint), false, nullptr},
     {KeyMatch::kCharacter, 'Q', help_topic::kQuit, false, [](Program& p, Key) { quit(p); }},
     {KeyMatch::kCharacter, 'R', menu_topic(kMenuRename), kNeedsFiles, nullptr},

@@ -49,4 +49,7 @@ std::span<const Command> command_table();
 // The command of a key, or none.
 const Command* command_for(screen::Key key);
 
+// The box shown when a command needs files and the current directory window holds none.
+void no_files_message(Program& p);
+
 }  // namespace tvn

@@ -2,7 +2,9 @@
 // `next tagged file`, shared by the commands that work through several files.
 #include "tvn/ops/operations.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "screen/layout.h"
 #include "screen/texts.h"
@@ -70,6 +72,18 @@ void join_path(const char* directory, const FileEntry& e, char out[kOperationPat
   dotted_name(e, out + n);
 }
 
+void write_keyed_line(Program& p, int row, int column, const char* text,
+                      std::initializer_list<const char*> keys) {
+  put(p, row, column, text, ColourClass::kLabel);
+  const std::string_view line(text);
+  for (const char* key : keys) {
+    const size_t at = line.find(key);
+    if (at == std::string_view::npos) continue;
+    p.scr.fill_cells(attribute_offset(row, column + int(at)),
+                     p.scr.attribute_of(ColourClass::kNormal), uint16_t(std::strlen(key)));
+  }
+}
+
 FileEntry* operation_entry(Program& p) {
   const Listing& w = p.windows.window();
   const int k = p.ops.current;
@@ -117,14 +131,9 @@ void show_operation_screen(Program& p, const char* title, int count, OperationMo
     put(p, os::kArrowRow, os::kArrowColumn, title, ColourClass::kLabel);
     put(p, os::kArrowRow, os::kArrowColumn + int(std::strlen(title)), os::kArrow,
         ColourClass::kLabel);
-    int column = os::kStopColumn;
-    put(p, os::kStopRow, column, os::kPressEsc, ColourClass::kLabel);
-    column += int(std::strlen(os::kPressEsc));
-    put(p, os::kStopRow, column, os::kEsc, ColourClass::kNormal);
-    column += int(std::strlen(os::kEsc));
-    put(p, os::kStopRow, column, os::kToStop, ColourClass::kLabel);
-    column += int(std::strlen(os::kToStop));
-    put(p, os::kStopRow, column, title, ColourClass::kLabel);
+    char line[screen::kColumns + 1] = {};
+    std::snprintf(line, sizeof line, "%s%s", os::kPressEscToStop, title);
+    write_keyed_line(p, os::kStopRow, os::kStopColumn, line, {os::kEsc});
   }
   // The names: the highlighted entry, or the tagged ones in list order.
   ops.current = ops.last_shown = kNoIndex;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "tvn/listing/file_entry.h"
 
@@ -43,9 +44,8 @@ constexpr int kStopRow = 25, kStopColumn = 25;
 constexpr char kFrom[] = " From: ";
 constexpr char kTo[] = "To: ";
 constexpr char kArrow[] = " this file  ===>";
-constexpr char kPressEsc[] = "Press ";
+constexpr char kPressEscToStop[] = "Press ESC to stop ";
 constexpr char kEsc[] = "ESC";
-constexpr char kToStop[] = " to stop ";
 }  // namespace operation_screen
 
 // The destination directory path of the copy commands (slot 2's path).
@@ -53,6 +53,11 @@ char* destination_directory(Program& p);
 
 // "directory\name": the backslash is left out after a root ("C:\").
 void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]);
+
+// A line in the label class with its key words (the first place each stands) in the normal
+// class: what the command lines of these commands call highlighted.
+void write_keyed_line(Program& p, int row, int column, const char* text,
+                      std::initializer_list<const char*> keys);
 
 // The File entry the run works on; null when there is none.
 FileEntry* operation_entry(Program& p);

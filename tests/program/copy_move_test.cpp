@@ -1,0 +1,193 @@
+// Copy and Move in a running TVN, headless: each mode with its prompts and messages, the
+// operation screen and its progress column, the overwrite questions, ESC and other keys during a
+// run, a full diskette continued on the next medium, and the copies left on host directories and
+// on images made by mkfs.fat (checked with mtools and fsck.fat -n).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program/directory_images.h"
+#include "program/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using listing::mtools;
+using listing::quote;
+using listing::shell;
+using testing_support::join;
+using testing_support::make_temp_dir;
+using testing_support::read_file;
+using testing_support::run_headless;
+using testing_support::RunResult;
+using testing_support::write_file;
+
+std::string image(const std::string& dir, const std::string& name, const std::string& args,
+                  int kilobytes) {
+  const std::string path = dir + "/" + name;
+  shell("mkfs.fat -C --invariant " + args + " " + quote(path) + " " + std::to_string(kilobytes));
+  return path;
+}
+
+// A file of an image as mtools reads it, "<none>" when it is not there.
+std::string on_image(const std::string& img, const std::string& name) {
+  const std::string out = make_temp_dir("got") + "/file";
+  if (!shell(mtools(img, "mcopy", "-n " + quote("::/" + name) + " " + quote(out)))) return "<none>";
+  return read_file(out);
+}
+
+bool fsck_clean(const std::string& img) {
+  return shell("fsck.fat -n " + quote(img));
+}
+
+bool has(const RunResult& r, const std::string& text) {
+  return join(r.screen).find(text) != std::string::npos;
+}
+
+std::string row(const RunResult& r, int n) {
+  return n >= 1 && size_t(n) <= r.screen.size() ? r.screen[size_t(n - 1)] : "";
+}
+
+class CopyMove : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = make_temp_dir("copy");
+    c = dir + "/c";
+    d = dir + "/d";
+    fs::create_directories(c);
+    fs::create_directories(d);
+  }
+  RunResult tvn(const std::vector<std::string>& drives, const std::string& keys) {
+    std::vector<std::string> args;
+    for (const std::string& drive : drives) args.insert(args.end(), {"--drive", drive});
+    return run_headless(TVN_BIN, args, keys);
+  }
+  std::string dir, c, d;
+};
+
+TEST_F(CopyMove, CopyHighlightedToAnotherDriveGoesStraightToTheOperationScreen) {
+  write_file(c + "/HELLO.TXT", "hello");
+  const std::string a = image(dir, "a.img", "-F 12", 1440);
+  // At the confirmation.
+  RunResult r = tvn({"C=" + c, "A=" + a}, "\"C\" \"H\" \"A\"");
+  EXPECT_EQ(row(r, 1).substr(0, 21), "  Copying From: C:\\  ");
+  EXPECT_EQ(row(r, 2).substr(0, 17), "            To: A");
+  EXPECT_TRUE(has(r, "Press RETURN to start, D for directory, ESC to quit"));
+  EXPECT_EQ(row(r, 6).substr(0, 38), "   Copying this file  ===>   HELLO.TXT");
+  EXPECT_TRUE(has(r, "Press ESC to stop Copying"));
+  // RETURN, and RETURN at the overwrite question: the file is copied, the list is back.
+  r = tvn({"C=" + c, "A=" + a}, "\"C\" \"H\" \"A\" Enter Enter");
+  EXPECT_EQ(on_image(a, "HELLO.TXT"), "hello");
+  EXPECT_TRUE(has(r, "PATH   >> C:\\"));
+  EXPECT_TRUE(fsck_clean(a));
+  // Again: RETURN at the overwrite question counts as N, so the engine asks for the file.
+  r = tvn({"C=" + c, "A=" + a}, "\"C\" \"H\" \"A\" Enter Enter");
+  EXPECT_TRUE(has(r, "HELLO.TXT exists on drive A -- do you want to overwrite it?  (Y/N)"))
+      << join(r.screen);
+}
+
+TEST_F(CopyMove, TheCommandsRefusalsInTheirBoxes) {
+  write_file(c + "/A.TXT", "a");
+  fs::create_directories(c + "/SUB");
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown drive", "\"C\" \"H\" \"Q\"", "Invalid drive."},
+      {"nothing tagged", "\"C\" \"T\"", "There are no tagged files in this directory"},
+      {"a directory", "End \"C\" \"H\"", "You can't copy directories"},
+      {"the box's title", "\"C\" \"T\"", "Copy Files"},
+      {"the drive prompt", "\"C\" \"H\"", "Enter letter of drive to copy to:"},
+      {"the drive prompt's title", "\"C\" \"H\"", "Copy Highlighted Files"},
+      {"moving a directory", "End \"M\" \"H\"", "You can't move directories"},
+      {"moving nothing tagged", "\"M\" \"T\"", "There are no tagged files in this directory"},
+      {"one directory under two letters", "\"C\" \"H\" \"D\"",
+       "The destination is the same as the source."},
+      {"one directory under two letters", "\"C\" \"H\" \"D\"",
+       "You must select a different directory."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const RunResult r = tvn({"C=" + c, "D=" + c}, k.keys);
+    EXPECT_TRUE(has(r, k.message)) << join(r.screen);
+  }
+}
+
+TEST_F(CopyMove, CopyTaggedShowsEighteenNamesScrollsOnePerFileAndMarksTheCopiesForRetag) {
+  const std::vector<std::string> names = listing::numbered("F", 30, ".TXT");
+  for (const std::string& n : names) write_file(c + "/" + n, n);
+  // Tag all, then Copy Tagged to D:.
+  RunResult r = tvn({"C=" + c, "D=" + d}, "\"T\" \"A\" \"C\" \"T\" \"D\"");
+  for (int i = 0; i < 18; ++i) {
+    EXPECT_EQ(row(r, 6 + i).substr(29, 7), names[size_t(i)].substr(0, 7)) << i;
+  }
+  EXPECT_EQ(row(r, 24).substr(0, 3), "═");
+  r = tvn({"C=" + c, "D=" + d}, "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\"");
+  for (const std::string& n : names) EXPECT_EQ(read_file(d + "/" + n), n) << n;
+  // The list is back, every copied file with the retag mark, no file tagged.
+  EXPECT_TRUE(has(r, "PATH   >> C:\\"));
+  for (int list_row = 0; list_row < 17; ++list_row) {
+    EXPECT_EQ(listing::cells(row(r, 8 + list_row))[31], "∙") << list_row;
+  }
+  EXPECT_TRUE(has(r, "║   0║ Tagged"));
+}
+
+// The key typed after Y reaches the keyboard while the first file is copied.
+TEST_F(CopyMove, EscBetweenFilesStopsTheRunAndOtherKeysAreDropped) {
+  for (const char* n : {"A.TXT", "B.TXT"}) write_file(c + "/" + n, n);
+  RunResult r = tvn({"C=" + c, "D=" + d}, "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\" Esc");
+  EXPECT_EQ(read_file(d + "/A.TXT"), "A.TXT");
+  EXPECT_FALSE(fs::exists(d + "/B.TXT"));
+  EXPECT_TRUE(has(r, "PATH   >> C:\\"));
+  r = tvn({"C=" + c, "D=" + d}, "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\" \"x\" \"x\"");
+  EXPECT_EQ(read_file(d + "/A.TXT"), "A.TXT");
+  EXPECT_EQ(read_file(d + "/B.TXT"), "B.TXT");
+}
+
+TEST_F(CopyMove, OverwriteAllYesOverwritesAndNoAsksForEachFile) {
+  write_file(c + "/A.TXT", "new a");
+  write_file(c + "/B.TXT", "new b");
+  write_file(d + "/A.TXT", "old a");
+  write_file(d + "/B.TXT", "old b");
+  // N: asked for A (N: not copied) and for B (Y: copied).
+  tvn({"C=" + c, "D=" + d}, "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"N\" \"N\" \"Y\"");
+  EXPECT_EQ(read_file(d + "/A.TXT"), "old a");
+  EXPECT_EQ(read_file(d + "/B.TXT"), "new b");
+  // Y: both overwritten without a question.
+  write_file(c + "/B.TXT", "newer b");
+  tvn({"C=" + c, "D=" + d}, "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\"");
+  EXPECT_EQ(read_file(d + "/A.TXT"), "new a");
+  EXPECT_EQ(read_file(d + "/B.TXT"), "newer b");
+}
+
+// A 160 KB diskette full after the first file; the second goes on the next medium after the
+// disk-change key, the partial copy on the first gone.
+TEST_F(CopyMove, AFullDisketteGoesOnOnTheNextMediumAfterTheDiskChangeKey) {
+  write_file(c + "/A.BIN", std::string(100000, 'a'));
+  write_file(c + "/B.BIN", std::string(100000, 'b'));
+  const std::string one = image(dir, "one.img", "-F 12", 160);
+  const std::string two = image(dir, "two.img", "-F 12", 1440);
+  const RunResult r = tvn({"C=" + c, "A=" + one + "," + two},
+                          "\"T\" \"A\" \"C\" \"T\" \"A\" Enter \"Y\" DiskChange \"C\"");
+  EXPECT_EQ(on_image(one, "A.BIN"), std::string(100000, 'a'));
+  EXPECT_EQ(on_image(one, "B.BIN"), "<none>");
+  EXPECT_EQ(on_image(two, "B.BIN"), std::string(100000, 'b'));
+  EXPECT_TRUE(fsck_clean(one));
+  EXPECT_TRUE(fsck_clean(two));
+  EXPECT_TRUE(has(r, "PATH   >> C:\\")) << join(r.screen);
+}
+
+TEST_F(CopyMove, TheDiskFullPromptAsksForANewDisk) {
+  write_file(c + "/A.BIN", std::string(200000, 'a'));
+  const std::string one = image(dir, "one.img", "-F 12", 160);
+  const RunResult r = tvn({"C=" + c, "A=" + one}, "\"C\" \"H\" \"A\" Enter \"Y\"");
+  EXPECT_TRUE(has(r, "Disk A IS FULL -- INSERT NEW DISK and (C)ontinue or (S)kip file"));
+  EXPECT_EQ(on_image(one, "A.BIN"), "<none>");
+  EXPECT_TRUE(fsck_clean(one));
+}
+
+}  // namespace

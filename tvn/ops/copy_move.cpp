@@ -1,0 +1,73 @@
+// What Copy and Move share: the same-directory check with the operation screen's confirmation,
+// and the run through the files with the keyboard looked at between them.
+#include "tvn/ops/copy_move.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "screen/dialogs.h"
+#include "tvn/app/program.h"
+#include "tvn/ops/operations.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr uint8_t kDirectoryKey = 'D';
+
+// The destination directory is the list's own directory: the same text, or another spelling
+// of the same directory (two letters on one directory, B: for A:).
+bool destination_is_source(Program& p) {
+  const char* destination = destination_directory(p);
+  const char* source = p.windows.window().path;
+  return strcasecmp(destination, source) == 0 || dos_same_file(p, destination, source);
+}
+
+}  // namespace
+
+Confirmation confirm_destination(Program& p, const char* box_title, const char* title, int count) {
+  screen::Dialogs& dialogs = p.dialogs;
+  if (destination_is_source(p)) {
+    p.scr.restore_screen();
+    dialogs.restore_list_area_for_dialog();
+    p.scr.draw_title(box_title);
+    p.scr.go_to(screen::message_box::kMessageRow, screen::message_box::kMessageColumn);
+    p.scr.write_normal_string(copy_move_text::kSameAsSource);
+    const screen::Key k = dialogs.show_message_and_wait(screen::message_box::kMessageRow + 1,
+                                                        screen::message_box::kMessageColumn,
+                                                        copy_move_text::kSelectAnother);
+    p.scr.set_text_window(screen::kFullScreen);
+    const bool esc = !k.extended && k.value == screen::ascii::kEsc;
+    return esc ? Confirmation::kEnd : Confirmation::kChooseAgain;
+  }
+  show_operation_screen(p, title, count, p.ops.mode);
+  write_keyed_line(p, operation_screen::kConfirmRow, operation_screen::kConfirmColumn,
+                   copy_move_text::kConfirm, {"RETURN", "D", "ESC"});
+  for (;;) {
+    const screen::Key k = dialogs.read_key();
+    p.scr.keys().last_key = k.value;
+    if (k.extended || k.value == kDirectoryKey) return Confirmation::kChooseAgain;
+    if (k.value == screen::ascii::kReturn) return Confirmation::kStart;
+    if (k.value == screen::ascii::kEsc) return Confirmation::kEnd;
+  }
+}
+
+int run_files(Program& p, int count, void (*one)(Program& p, bool flag), bool flag) {
+  int processed = 0;
+  for (int i = 1; i <= count; ++i) {
+    uint16_t waiting = 0;
+    if (p.m.key_waiting(waiting)) {
+      const screen::Key k = p.dialogs.read_key();
+      p.scr.keys().last_key = k.value;
+      if (!k.extended && k.value == screen::ascii::kEsc) break;
+    }
+    one(p, flag);
+    ++processed;
+    if (!dos_error_none(p)) break;
+    if (i < count && !next_tagged_file(p)) break;
+  }
+  return processed;
+}
+
+}  // namespace tvn

@@ -1,0 +1,55 @@
+// The Copy and Move commands: the highlighted file, the tagged files or (Copy only) whole
+// tagged directories to a destination chosen by drive letter or on the directory map, each file
+// shown in the progress column of the operation screen while it is worked on.
+#pragma once
+
+#include <cstdint>
+
+namespace tvn {
+
+struct Program;
+
+namespace copy_move_text {
+constexpr char kCopyFiles[] = "Copy Files";
+constexpr char kMoveFiles[] = "Move Files";
+constexpr char kCannotCopyDirectories[] = "You can't copy directories";
+constexpr char kCannotMoveDirectories[] = "You can't move directories";
+constexpr char kNoTaggedFiles[] = "There are no tagged files in this directory";
+constexpr char kCopyTitleStart[] = "Copy ";
+constexpr char kCopyTitleEnd[] = " Files";
+constexpr char kDrivePrompt[] = "Enter letter of drive to copy to: ";
+constexpr int kDrivePromptRow = 5, kDrivePromptColumn = 5;
+constexpr char kInvalidDrive[] = "Invalid drive.";
+constexpr char kSameAsSource[] = "The destination is the same as the source.";
+constexpr char kSelectAnother[] = "You must select a different directory.";
+constexpr char kCopying[] = "Copying";
+constexpr char kMoving[] = "Moving";
+constexpr char kConfirm[] = "Press RETURN to start, D for directory, ESC to quit";
+constexpr char kOverwriteAll[] = "Overwrite existing files of the same name on drive ";
+constexpr char kOverwriteAllEnd[] = "?  (Y/N)  ";
+constexpr char kCannotMove[] = " exists in destination directory -- cannot move it";
+constexpr char kDiskChanged[] = "Disk has been changed -- press any key to go to main menu";
+}  // namespace copy_move_text
+
+// The pause after a file that cannot be moved.
+constexpr uint32_t kCannotMovePauseMs = 1000;
+
+// The Copy command of the menu bar (its letter C).
+void copy_command(Program& p);
+// The Move command of the menu bar (its letter M).
+void move_command(Program& p);
+
+// --- What the two share ------------------------------------------------------------------------
+
+// How the destination loop goes on after the operation screen's confirmation.
+enum class Confirmation : uint8_t { kStart, kChooseAgain, kEnd };
+// The same-directory check (a destination that is the list's own directory, however it is
+// spelt, goes back to the map or ends on ESC), then the operation screen with its confirmation
+// (RETURN starts, D, F3 or any other extended key chooses again, ESC ends).
+Confirmation confirm_destination(Program& p, const char* box_title, const char* title, int count);
+// Works through `count` files with `one` (the highlighted one, or the tagged ones in list
+// order), looking at the keyboard between files: ESC stops the run, any other key is read and
+// dropped; a DOS error state other than `none` stops it too. Returns the files processed.
+int run_files(Program& p, int count, void (*one)(Program& p, bool flag), bool flag);
+
+}  // namespace tvn

@@ -1,0 +1,23 @@
+// The destination of Copy and Move chosen on the directory map: the map screen in the command's
+// mode with its two command lines, its keys, and the highlighted directory taken as the
+// destination directory path.
+#pragma once
+
+#include <cstdint>
+
+namespace tvn {
+
+struct Program;
+
+enum class MapPurpose : uint8_t { kCopy, kMove, kDirectoryCopy };
+
+// Shows the map of the destination directory path's drive (loaded or scanned when it is not the
+// one in memory) and lets the user choose. True when RETURN set the destination directory path;
+// false after ESC.
+bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title);
+
+// The path of the directory that is current on a drive's map (loading or scanning it when it is
+// not the map in memory); false when the drive has no map to give.
+bool map_current_directory(Program& p, char drive, char out[68]);
+
+}  // namespace tvn

@@ -1,0 +1,105 @@
+// The Move command: the highlighted file or the tagged files renamed into another directory of
+// the same drive, chosen on the directory map.
+#include <cstdio>
+
+#include "pc/base/dos_errors.h"
+#include "screen/dialogs.h"
+#include "tvn/app/program.h"
+#include "tvn/menu/menu.h"
+#include "tvn/ops/copy_move.h"
+#include "tvn/ops/destination.h"
+#include "tvn/ops/operations.h"
+#include "tvn/window/file_list.h"
+#include "tvn/window/windows.h"
+
+namespace tvn {
+
+namespace {
+
+namespace text = copy_move_text;
+constexpr uint8_t kHighlightedAnswer = 'H';
+
+void box_error(Program& p, const char* message) {
+  p.dialogs.restore_list_area_for_dialog();
+  p.scr.draw_title(text::kMoveFiles);
+  p.dialogs.show_error_in_box(message);
+}
+
+// Renames the run's current File entry into the destination directory; a moved entry leaves
+// the list.
+void move_one_file(Program& p, bool) {
+  FileEntry* e = operation_entry(p);
+  if (e == nullptr) {
+    p.dos_error.state = kDosFailed;
+    return;
+  }
+  char source[kOperationPathSize + 1], destination[kOperationPathSize + 1];
+  join_path(p.windows.window().path, *e, source);
+  join_path(destination_directory(p), *e, destination);
+  if (dos_same_file(p, source, destination)) {
+    // Nothing to move: the name already stands for this file.
+    p.dos_error.state = kDosFailed;
+    return;
+  }
+  if (dos_rename(p, source, destination)) {
+    remove_entry(p, p.ops.current, p.ops.last_shown);
+    return;
+  }
+  if (p.dos_error.state != kDosFailed) return;
+  screen::Screen& scr = p.scr;
+  const uint8_t code = p.dos_error.code;
+  if (code == pc::err::kAccessDenied) {
+    char name[kDottedNameSize];
+    dotted_name(*e, name);
+    p.dialogs.clear_message_line();
+    scr.use_class(screen::ColourClass::kHighlight);
+    scr.write_string(name);
+    scr.write_normal_string(text::kCannotMove);
+    dos_character_output(p, screen::kBell);
+    p.m.wait_ms(kCannotMovePauseMs);
+    clear_dos_error(p);
+  } else if (code == pc::err::kFileNotFound || code == pc::err::kPathNotFound) {
+    p.dialogs.clear_message_line();
+    scr.write_normal_string(text::kDiskChanged);
+    const screen::Key k = p.dialogs.read_key();
+    scr.keys().last_key = k.value;
+  }
+}
+
+}  // namespace
+
+void move_command(Program& p) {
+  const uint8_t choice = choose_sub_command(p, kMoveChoices);
+  if (choice == screen::ascii::kEsc) return;
+  const bool highlighted = choice == kHighlightedAnswer || choice == sub_choice::kHighlightedAnswer;
+  const Listing& w = p.windows.window();
+  const FileEntry* e = current_entry(p);
+  if (highlighted && (e == nullptr || e->is_directory())) {
+    box_error(p, text::kCannotMoveDirectories);
+    return;
+  }
+  if (!highlighted && w.tagged_count == 0) {
+    box_error(p, text::kNoTaggedFiles);
+    return;
+  }
+  p.ops.mode = highlighted ? OperationMode::kHighlighted : OperationMode::kTagged;
+  const int count = highlighted ? 1 : w.tagged_count;
+  std::snprintf(destination_directory(p), kPathSize + 1, "%s", w.path);
+  for (;;) {
+    if (!choose_destination_on_map(p, MapPurpose::kMove, text::kMoving)) {
+      refresh_after_operation(p, 0);
+      return;
+    }
+    const Confirmation c = confirm_destination(p, text::kMoveFiles, text::kMoving, count);
+    if (c == Confirmation::kStart) break;
+    if (c == Confirmation::kEnd) {
+      refresh_after_operation(p, 0);
+      return;
+    }
+  }
+  p.scr.keys().help_gate = screen::help_gate::kOff;
+  const int processed = run_files(p, count, move_one_file, false);
+  refresh_after_operation(p, processed);
+}
+
+}  // namespace tvn
