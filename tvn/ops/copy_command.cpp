@@ -70,11 +70,7 @@ uint8_t ask_overwrite_all(Program& p, char drive) {
   std::snprintf(question, sizeof question, "%s%c%s", text::kOverwriteAll, drive,
                 text::kOverwriteAllEnd);
   scr.write_normal_string(question);
-  scr.put_character(screen::kBackspace);
-  const uint16_t at = scr.state().output_position;
-  scr.set_cursor_position(at / screen::kRowBytes + 1,
-                          at % screen::kRowBytes / screen::kCellBytes + 1);
-  scr.cursor_shape(screen::CursorShape::kUnderline);
+  show_cursor_on_last_blank(p);
   uint8_t answer = 0;
   while (answer == 0) {
     const screen::Key k = p.dialogs.read_key();

@@ -38,11 +38,7 @@ uint8_t MessageLineTalk::overwrite_question() {
   scr.use_class(ColourClass::kNormal);
   dos_character_output(p_, screen::kBell);
   scr.write_string(copy_text::kOverwriteQuestion);
-  scr.put_character(screen::kBackspace);
-  const uint16_t at = scr.state().output_position;
-  scr.set_cursor_position(at / screen::kRowBytes + 1,
-                          at % screen::kRowBytes / screen::kCellBytes + 1);
-  scr.cursor_shape(screen::CursorShape::kUnderline);
+  show_cursor_on_last_blank(p_);
   uint8_t answer = 0;
   for (;;) {
     const screen::Key k = p_.dialogs.read_key();

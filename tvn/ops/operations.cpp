@@ -84,6 +84,15 @@ void write_keyed_line(Program& p, int row, int column, const char* text,
   }
 }
 
+void show_cursor_on_last_blank(Program& p) {
+  screen::Screen& scr = p.scr;
+  scr.put_character(screen::kBackspace);
+  const uint16_t at = scr.state().output_position;
+  scr.set_cursor_position(at / screen::kRowBytes + 1,
+                          at % screen::kRowBytes / screen::kCellBytes + 1);
+  scr.cursor_shape(screen::CursorShape::kUnderline);
+}
+
 FileEntry* operation_entry(Program& p) {
   const Listing& w = p.windows.window();
   const int k = p.ops.current;

@@ -59,6 +59,10 @@ void join_path(const char* directory, const FileEntry& e, char out[kOperationPat
 void write_keyed_line(Program& p, int row, int column, const char* text,
                       std::initializer_list<const char*> keys);
 
+// After a question that ends in blanks: the output position one cell back, and the cursor
+// shown there.
+void show_cursor_on_last_blank(Program& p);
+
 // The File entry the run works on; null when there is none.
 FileEntry* operation_entry(Program& p);
 
