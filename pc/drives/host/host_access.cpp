@@ -124,8 +124,7 @@ ModeRule take_mode_rule(const HostRoot& root, const std::string& rel) {
 // mode bits decide as the kernel's own check does; in every case they cannot settle (a file of
 // another owner that its group or others may write, where an access control list may decide;
 // ids without a mapping; a file system the rule was not taken on) the host is asked.
-bool write_refused(const HostRoot& root, const char* rel, const HostStat& st,
-                   const ModeRule& rule) {
+bool write_refused(int dir_fd, const char* rel, const HostStat& st, const ModeRule& rule) {
   if ((st.mode & kWriteBits) == 0) return true;
   if (rule.applies && st.dev == rule.dev && st.immutable_known) {
     if (st.immutable) return true;  // refused to everyone
@@ -137,7 +136,7 @@ bool write_refused(const HostRoot& root, const char* rel, const HostStat& st,
       }
     }
   }
-  return faccessat(root.fd(), rel, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+  return faccessat(dir_fd, rel, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 
 }  // namespace pc

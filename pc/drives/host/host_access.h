@@ -30,7 +30,7 @@ struct ModeRule {
 // are known, where no security module checks accesses of its own.
 ModeRule take_mode_rule(const HostRoot& root, const std::string& rel);
 
-// Is writing to the regular file at rel (below the root, with its status st) refused?
-bool write_refused(const HostRoot& root, const char* rel, const HostStat& st, const ModeRule& rule);
+// Is writing to the regular file at rel (relative to dir_fd, with its status st) refused?
+bool write_refused(int dir_fd, const char* rel, const HostStat& st, const ModeRule& rule);
 
 }  // namespace pc

@@ -61,15 +61,19 @@ void HostDrive::point_at(const HostListing& l, const HostEntry& e) {
 
 // --- Descriptions ---
 
-// The entry as the host has it now, its links followed, every answer asked of the host.
+// The entry as the host has it now, its links followed, every answer asked of the host about
+// what the path resolves to beneath the root at this moment: what a link leads to outside the
+// drive is not there.
 Status HostDrive::describe(const HostListing& l, const HostEntry& e, DirEntry& out, Detail detail) {
-  point_at(l, e);
+  const UniqueFd fd = root_.open_beneath(l.child_rel(e.host), O_PATH | O_CLOEXEC);
+  if (!fd) return errno_status(errno == EXDEV ? ENOENT : errno, err::kFileNotFound, false);
   HostStat st;
-  if (!host_stat(root_.fd(), path_.c_str() + rel_at_, 0, st)) {
+  if (!host_stat(fd.get(), "", AT_EMPTY_PATH, st)) {
     return errno_status(errno, err::kFileNotFound, false);
   }
   if (!S_ISDIR(st.mode) && !S_ISREG(st.mode)) return Status::fail(err::kFileNotFound);
-  describe_status(e, st, ModeRule{}, detail, out);
+  const std::string self = descriptor_path(fd.get());
+  describe_status(e, st, ModeRule{}, detail, Place{self.c_str(), AT_FDCWD, self.c_str()}, out);
   return Status::success();
 }
 
@@ -84,7 +88,8 @@ Status HostDrive::describe_listed(HostListing& l, size_t index, DirEntry& out) {
     HostStat st;
     if (host_stat(root_.fd(), path_.c_str() + rel_at_, AT_SYMLINK_NOFOLLOW, st) &&
         (e.dir ? S_ISDIR(st.mode) : S_ISREG(st.mode))) {
-      describe_status(e, st, l.mode_rule, Detail::kAll, out);
+      describe_status(e, st, l.mode_rule, Detail::kAll,
+                      Place{path_.c_str(), root_.fd(), path_.c_str() + rel_at_}, out);
       return Status::success();
     }
   }
@@ -98,18 +103,17 @@ Status HostDrive::describe_listed(HostListing& l, size_t index, DirEntry& out) {
 
 // The DOS entry of a host regular file or directory (the entry last pointed at).
 void HostDrive::describe_status(const HostEntry& e, const HostStat& st, const ModeRule& rule,
-                                Detail detail, DirEntry& out) {
+                                Detail detail, const Place& place, DirEntry& out) {
   const bool dir = S_ISDIR(st.mode);
   out = DirEntry{};
   to_fcb_name(e.dos, out.name);
   bool present = false;
-  const uint8_t stored =
-      dir || detail == Detail::kAll ? read_stored_bits(path_.c_str(), present) : 0;
+  const uint8_t stored = dir || detail == Detail::kAll ? read_stored_bits(place.full, present) : 0;
   if (dir) {
     out.attr = uint8_t(attr::kDirectory | (present ? stored : kDirectoryDefaultBits));
   } else {
     out.attr = present ? uint8_t(stored & ~attr::kReadOnly) : kFileDefaultBits;
-    if (write_refused(root_, path_.c_str() + rel_at_, st, rule)) out.attr |= attr::kReadOnly;
+    if (write_refused(place.dir_fd, place.rel, st, rule)) out.attr |= attr::kReadOnly;
     out.size = st.size > kLargestDosSize ? kLargestDosSize : uint32_t(st.size);
   }
   if (!e.host.empty() && e.host[0] == '.') out.attr |= attr::kHidden;
@@ -414,8 +418,16 @@ Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
   const uint8_t a = attributes & kSettableBits;
   const bool dot = e.host[0] == '.';
   if (dot && !(a & attr::kHidden)) return Status::fail(err::kAccessDenied);
-  const std::string rel = l->child_rel(e.host);
-  const std::string full = root_.full_path(rel);
+  // Everything below acts on what the path resolves to beneath the root now, through its
+  // descriptor: a link retargeted outside the drive since it was looked at is not followed.
+  const UniqueFd target = root_.open_beneath(l->child_rel(e.host), O_PATH | O_CLOEXEC);
+  if (!target) return errno_status(errno == EXDEV ? ENOENT : errno, err::kFileNotFound, true);
+  struct stat st {};
+  if (fstat(target.get(), &st) != 0) return errno_status(errno, err::kFileNotFound, true);
+  if (S_ISDIR(st.st_mode) != e.dir || (!e.dir && !S_ISREG(st.st_mode))) {
+    return Status::fail(err::kFileNotFound);
+  }
+  const std::string full = descriptor_path(target.get());
   bool present = false;
   const uint8_t old = read_stored_bits(full.c_str(), present);
   uint8_t want =
@@ -428,13 +440,8 @@ Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
     if (!s.ok()) return s;
   }
   if (!e.dir && bool(a & attr::kReadOnly) != bool(info.attr & attr::kReadOnly)) {
-    struct stat st {};
-    int r = fstatat(root_.fd(), rel.c_str(), &st, 0);
-    if (r == 0) {
-      const mode_t m = (a & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
-      r = fchmodat(root_.fd(), rel.c_str(), m & 07777, 0);
-    }
-    if (r != 0) {
+    const mode_t m = (a & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
+    if (fchmodat(AT_FDCWD, full.c_str(), m & 07777, 0) != 0) {
       const int error = errno;
       if (store) restore_bits(full, old, e.dir, present);  // nothing of a refused change is kept
       return errno_status(error, err::kFileNotFound, true);

@@ -77,8 +77,15 @@ class HostDrive : public Drive {
   Status describe(const HostListing& l, const HostEntry& e, DirEntry& out,
                   Detail detail = Detail::kAll);
   Status describe_listed(HostListing& l, size_t index, DirEntry& out);
+  // Where a description asks the host about the entry: its extended attribute by a full path,
+  // its access relative to a directory descriptor.
+  struct Place {
+    const char* full;
+    int dir_fd;
+    const char* rel;
+  };
   void describe_status(const HostEntry& e, const HostStat& st, const ModeRule& rule, Detail detail,
-                       DirEntry& out);
+                       const Place& place, DirEntry& out);
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
   // Opens an existing file for reading or writing, after DOS's checks: a directory or, for
   // writing, a read-only file is error 5.

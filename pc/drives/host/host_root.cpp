@@ -106,6 +106,10 @@ std::string HostRoot::full_path(const std::string& rel) const {
   return path_ == "/" ? "/" + rel : path_ + "/" + rel;
 }
 
+std::string descriptor_path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 UniqueFd HostRoot::open_beneath(const std::string& rel, int flags, mode_t mode) const {
   open_how how{};
   how.flags = uint64_t(flags);
@@ -117,9 +121,8 @@ UniqueFd HostRoot::open_beneath(const std::string& rel, int flags, mode_t mode) 
   // Kernels without openat2: open, then check where the descriptor really is.
   UniqueFd plain(openat(fd_.get(), rel_or_dot(rel), flags, mode));
   if (!plain) return plain;
-  char link[64], target[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", plain.get());
-  const ssize_t n = readlink(link, target, sizeof target - 1);
+  char target[PATH_MAX];
+  const ssize_t n = readlink(descriptor_path(plain.get()).c_str(), target, sizeof target - 1);
   if (n > 0) {
     const std::string where(target, size_t(n));
     const std::string inside = prefix();

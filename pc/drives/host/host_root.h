@@ -42,6 +42,10 @@ Status errno_status(int e, uint16_t not_found, bool write);
 void host_time_to_dos(const timespec& ts, uint16_t& date, uint16_t& time);
 timespec dos_time_to_host(uint16_t date, uint16_t time);
 
+// The path through which calls that take only a path (extended attributes, a change of mode)
+// reach exactly the file a descriptor holds, without resolving any name again.
+std::string descriptor_path(int fd);
+
 // "." for the root, else the path itself: what the *at calls take.
 const char* rel_or_dot(const std::string& rel);
 std::string parent_rel(const std::string& rel);

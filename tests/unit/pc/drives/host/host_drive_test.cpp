@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -24,6 +25,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using pc::DirEntry;
 using pc::DosPath;
 using pc::Status;
@@ -286,6 +288,39 @@ TEST_F(HostDriveTest, ALinkSwappedToPointOutsideCannotBeOpened) {
   ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
   std::unique_ptr<pc::File> f;
   EXPECT_FALSE(drive->open_file({"LINK.TXT"}, 0, f).ok());
+}
+
+// A link whose chain is retargeted outside the drive after the listing was read (the root's
+// time does not change: the change is one directory down) shows nothing of the outside file
+// and changes nothing of it.
+TEST_F(HostDriveTest, ALinkChainRetargetedOutsideIsNeitherDescribedNorChanged) {
+  const fs::path root = dir / "root", outside = dir / "outside";
+  fs::create_directories(root / "sub");
+  fs::create_directories(outside);
+  dir.write("root/sub/target.bin", "abc");
+  dir.write("outside/secret.bin", std::string(12345, 's'));
+  ASSERT_EQ(chmod((outside / "secret.bin").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("target.bin", (root / "sub/inner").c_str()), 0);
+  ASSERT_EQ(symlink("sub/inner", (root / "flink").c_str()), 0);
+  drive = pc::HostDrive::open(root.string());
+  ASSERT_TRUE(drive);
+  ASSERT_EQ(list().count("FLINK"), 1u);
+  EXPECT_EQ(list()["FLINK"].size, 3u);
+
+  ASSERT_EQ(unlink((root / "sub/inner").c_str()), 0);
+  ASSERT_EQ(symlink("../../outside/secret.bin", (root / "sub/inner").c_str()), 0);
+  const std::map<std::string, DirEntry> after = list();
+  if (after.count("FLINK")) {
+    EXPECT_NE(after.at("FLINK").size, 12345u);
+  }
+  DirEntry e;
+  EXPECT_FALSE(drive->stat({"FLINK"}, e).ok());
+  EXPECT_FALSE(drive->set_attributes({"FLINK"}, pc::attr::kReadOnly | pc::attr::kSystem).ok());
+  struct stat st {};
+  ASSERT_EQ(stat((outside / "secret.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  char value[64];
+  EXPECT_LT(getxattr((outside / "secret.bin").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
 }
 
 TEST_F(HostDriveTest, AttributesMapToPermissionsDotsAndTheExtendedAttribute) {
