@@ -24,6 +24,17 @@ constexpr uint32_t kLargestDosSize = 0xFFFFFFFF;
 constexpr mode_t kReadBits = S_IRUSR | S_IRGRP | S_IROTH;  // two bits above the execute bits
 constexpr mode_t kNewFileMode = 0666;                      // the umask applies
 constexpr mode_t kNewDirectoryMode = 0777;
+// DOS names of programs: a new file of such a name can be run, wherever its bytes came from (a
+// program installed from a disk image has no execute bit to keep).
+constexpr const char* kProgramExtensions[] = {".EXE", ".COM", ".BAT"};
+
+bool is_program_name(const std::string& dos_name) {
+  const size_t dot = dos_name.rfind('.');
+  if (dot == std::string::npos) return false;
+  for (const char* e : kProgramExtensions)
+    if (dos_name.compare(dot, std::string::npos, e) == 0) return true;
+  return false;
+}
 // Free space: 512-byte sectors in clusters of up to 64 sectors, so that every count fits in 16
 // bits and every product (up to 2 GB) in a signed 32-bit number.
 constexpr uint16_t kFreeSpaceSectorSize = 512;
@@ -265,12 +276,12 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     listings_.note_change(*l, dir_fd.get());
   }
   // The attributes asked for: read-only through the permissions (the handle stays writable),
-  // the others in the extended attribute where the host can keep it. A copy of a program stays
-  // runnable by whoever may read it.
+  // the others in the extended attribute where the host can keep it. A copy of a program, and
+  // a file with a program's DOS name, can be run by whoever may read it.
   struct stat st {};
   if (fstat(fd.get(), &st) == 0) {
     mode_t m = (attributes & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
-    if (hint.executable) m |= (m & kReadBits) >> 2;
+    if (hint.executable || is_program_name(name)) m |= (m & kReadBits) >> 2;
     if ((m & 07777) != (st.st_mode & 07777)) fchmod(fd.get(), m & 07777);
   }
   set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits);

@@ -306,6 +306,25 @@ TEST_F(DosServices, ACopyBetweenHostDrivesKeepsTheSourceHostName) {
   EXPECT_EQ(find_all("D:\\*.*", 0), std::vector<std::string>{"MIXED_~1.TXT"});
 }
 
+// A file that DOS creates on a host drive under a program's DOS name can be run, as DOS runs
+// such names; other new files not (unless they copy one that can, the copy engine's test).
+TEST_F(DosServices, FilesWithAProgramsNameCanBeRun) {
+  uint16_t h = 0;
+  for (const char* name : {"D:\\NEW.EXE", "D:\\NEW.COM", "D:\\NEW.BAT", "D:\\NEW.TXT", "D:\\EXE"}) {
+    ASSERT_EQ(dos().create(name, 0, h), 0) << name;
+    dos().close(h);
+  }
+  auto runnable = [&](const std::string& host) {
+    struct stat st {};
+    return stat((d / host).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+  };
+  EXPECT_TRUE(runnable("new.exe"));
+  EXPECT_TRUE(runnable("new.com"));
+  EXPECT_TRUE(runnable("new.bat"));
+  EXPECT_FALSE(runnable("new.txt"));
+  EXPECT_FALSE(runnable("exe"));
+}
+
 TEST_F(DosServices, AttributesAndFreeSpace) {
   c.write("f.txt", "");
   uint8_t a = 0;
