@@ -11,6 +11,7 @@
 #include "pc/drives/mount.h"
 #include "pc/frontend/headless.h"
 #include "pc/frontend/make_front_end.h"
+#include "pc/frontend/terminal.h"
 #include "pc/machine_join.h"
 
 extern char** environ;
@@ -268,7 +269,13 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
   if (!info.full_screen) {
     fe = make_quiet_front_end();
   } else if (join && join->headless) {
-    fe = std::make_unique<HeadlessFrontEnd>(std::vector<ScriptStep>{}, std::nullopt, std::nullopt);
+    // The rest of the parent's key script when it lent it, else none.
+    fe = HeadlessFrontEnd::from_lent_script(join->script_fd);
+    if (!fe)
+      fe =
+          std::make_unique<HeadlessFrontEnd>(std::vector<ScriptStep>{}, std::nullopt, std::nullopt);
+  } else if (join && join->screen_lent) {
+    fe = TerminalFrontEnd::open(options, error, true);
   } else {
     fe = make_front_end(options, error);
   }

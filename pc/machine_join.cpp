@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,22 @@ namespace {
 
 constexpr char kFieldSeparator = ';';
 constexpr char kListSeparator = ',';
-constexpr int kFields = 6;
+constexpr int kFields = 8;
 constexpr const char* kHexDigits = "0123456789abcdef";
 constexpr const char* kMemoryLinkPrefix = "/memfd:";  // what /proc/self/fd shows for a memfd
+
+// The note that marks a program of this machine: an ELF note, which the linker puts among
+// the notes at the start of the file.
+struct JoinNote {
+  uint32_t name_size = 8;
+  uint32_t description_size = 24;
+  uint32_t type = 0x50434A4E;  // "NJCP"
+  char name[8] = "TVN-PC";
+  char description[24] = "joins the parent's PC";
+};
+[[gnu::used, gnu::retain, gnu::section(".note.tvn-pc"),
+  gnu::aligned(4)]] const JoinNote kJoinNote{};
+constexpr size_t kNoteSearchBytes = 64 * 1024;
 
 std::string hex(std::string_view s) {
   std::string out;
@@ -140,6 +154,8 @@ std::string encode_join(const JoinDescription& d) {
     if (i) s += kListSeparator;
     s += hex(d.current_directories[i]);
   }
+  s += kFieldSeparator + std::string(d.screen_lent ? "1" : "0");
+  s += kFieldSeparator + std::to_string(d.script_fd);
   return s;
 }
 
@@ -167,8 +183,34 @@ bool decode_join(std::string_view text, JoinDescription& out) {
   for (int i = 0; i < kDriveCount; ++i) {
     if (!unhex(dirs[size_t(i)], d.current_directories[size_t(i)])) return false;
   }
+  long lent = 0, script = 0;
+  if (!parse_number(f[6], lent) || lent > 1) return false;
+  if (f[7] == "-1") {
+    script = -1;
+  } else if (!parse_number(f[7], script) || script > INT_MAX) {
+    return false;
+  }
+  d.screen_lent = lent == 1;
+  d.script_fd = int(script);
   out = std::move(d);
   return true;
+}
+
+bool joins_this_machine(const std::string& host_program) {
+  const int fd = open(host_program.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string head(kNoteSearchBytes, '\0');
+  ssize_t got = 0;
+  while (size_t(got) < head.size()) {
+    const ssize_t n = read(fd, head.data() + got, head.size() - size_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  close(fd);
+  head.resize(size_t(got));
+  const std::string_view note(reinterpret_cast<const char*>(&kJoinNote), sizeof kJoinNote);
+  return head.find(note) != std::string::npos;
 }
 
 JoinDescription describe_for_child(Machine& m) {

@@ -9,7 +9,14 @@
 // fields separated by ";", each text field hex-encoded so that no byte of a path can break it:
 //
 //   version ; memory fd ; headless (0/1) ; current drive (0 = A) ;
-//   machine options (hex, joined by ",") ; current directories A to Z (hex, joined by ",")
+//   machine options (hex, joined by ",") ; current directories A to Z (hex, joined by ",") ;
+//   screen lent (0/1) ; key script fd (-1: none)
+//
+// A program of this machine says so in its executable, by a note (kJoinNote) near the start of
+// the file. EXEC of such a program lends it the screen (FrontEnd::lend_screen) instead of
+// stepping aside: in a terminal the child paints and reads keys on the parent's screen without
+// the terminal leaving and re-entering it; in a headless run the child takes its keys from
+// the rest of the parent's key script, and the parent goes on after the keys the child used.
 //
 // A variable that does not describe a usable block (a descriptor that is closed, or is not
 // the 1 MiB block of a machine) is ignored: the program then starts a PC of its own.
@@ -36,13 +43,19 @@ constexpr const char* kJoinVariable = "TVN_PC_JOIN";
 constexpr const char* kExitDirectoryVariable = "TVN_LASTDIR";
 
 struct JoinDescription {
-  static constexpr int kVersion = 1;
+  static constexpr int kVersion = 2;
   int memory_fd = -1;
   bool headless = false;                  // the parent runs headless: so does the child
   std::vector<std::string> machine_args;  // the parent's machine options, as on a command line
   uint8_t current_drive = 0;              // 0 = A
   std::array<std::string, kDriveCount> current_directories;  // "DOS\UTIL", "" for the root
+  bool screen_lent = false;  // the parent's terminal is the child's, in the modes it is in
+  int script_fd = -1;  // headless: the rest of the parent's key script (pc/frontend/headless.h)
 };
+
+// Does the host program carry the note of a program of this machine? (Read from the first
+// bytes of the file; false when it cannot be read.)
+bool joins_this_machine(const std::string& host_program);
 
 std::string encode_join(const JoinDescription& d);
 bool decode_join(std::string_view text, JoinDescription& out);

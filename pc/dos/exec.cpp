@@ -212,12 +212,29 @@ struct PrivateCopy {
 };
 
 // Restores the front end even when the child cannot be started or waited for.
+// A program of this machine is lent the screen where the front end can lend it; any other
+// child (and one the front end cannot lend to) gets the terminal as the front end steps aside.
 struct StepAside {
-  explicit StepAside(FrontEnd& fe) : fe_(fe) { fe_.step_aside(); }
-  ~StepAside() { fe_.come_back(); }
+  StepAside(FrontEnd& fe, bool joins) : fe_(fe) {
+    lent_ = joins && fe_.lend_screen(script_fd_);
+    if (!lent_) fe_.step_aside();
+  }
+  ~StepAside() {
+    if (lent_) {
+      fe_.take_screen_back(script_fd_);
+    } else {
+      fe_.come_back();
+    }
+  }
   StepAside(const StepAside&) = delete;
   StepAside& operator=(const StepAside&) = delete;
+  bool lent() const { return lent_; }
+  int script_fd() const { return script_fd_; }
+
+ private:
   FrontEnd& fe_;
+  bool lent_ = false;
+  int script_fd_ = -1;
 };
 
 struct SpawnAttributes {
@@ -389,17 +406,20 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     }
     envp.push_back(s);
   }
-  envp.push_back(std::string(kJoinVariable) + "=" + encode_join(describe_for_child(m_)));
 
   const std::vector<std::pair<uint16_t, uint16_t>> before = blocks_in_use();
   SpawnAttributes spawn;
   posix_spawn_file_actions_addchdir_np(&spawn.actions, directory.c_str());
-  std::vector<char*> c_argv = c_strings(argv), c_envp = c_strings(envp);
   int status = 0;
   int spawn_error = 0;
   m_.present();
   {
-    StepAside aside(m_.front_end());
+    StepAside aside(m_.front_end(), joins_this_machine(program));
+    JoinDescription join = describe_for_child(m_);
+    join.screen_lent = aside.lent() && aside.script_fd() < 0;
+    join.script_fd = aside.script_fd();
+    envp.push_back(std::string(kJoinVariable) + "=" + encode_join(join));
+    std::vector<char*> c_argv = c_strings(argv), c_envp = c_strings(envp);
     pid_t pid = 0;
     spawn_error = posix_spawn(&pid, program.c_str(), &spawn.actions, &spawn.attr, c_argv.data(),
                               c_envp.data());

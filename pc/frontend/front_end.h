@@ -23,6 +23,19 @@ class FrontEnd {
   // With block set it waits until at least one key is in the buffer. Returns false when no
   // key can ever come again (the key script is used up).
   virtual bool collect_input(Machine& m, bool block) = 0;
+  // A full-screen program of this machine is about to run as a child (EXEC of a program that
+  // joins the screen, pc/machine_join.h): instead of stepping aside, the front end may lend it
+  // the screen as it is. A terminal stays in its modes on the same screen, and the child paints
+  // and reads keys there; a headless run hands the child the rest of its key script, in a file
+  // whose descriptor goes into `script_fd` (and stays open across the start of the child).
+  // False when there is nothing to lend: the front end then steps aside as for any child.
+  virtual bool lend_screen(int& script_fd) {
+    script_fd = -1;
+    return false;
+  }
+  // The child has ended: the screen is the front end's again (all of it is painted anew; a
+  // headless run goes on after the keys the child used).
+  virtual void take_screen_back(int script_fd) { (void)script_fd; }
   // A child process takes the terminal, and gives it back.
   virtual void step_aside() = 0;
   virtual void come_back() = 0;

@@ -1,5 +1,9 @@
 #include "pc/frontend/headless.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/base/printable.h"
@@ -8,6 +12,90 @@
 #include "pc/machine.h"
 
 namespace pc {
+
+namespace {
+
+// The lent script file: the count of steps the child used (32 bits), the count of steps
+// (32 bits), then each step as its kind (8 bits), a zero byte, its value (16 bits) and its line
+// (32 bits), little-endian.
+constexpr size_t kLentHeader = 8;
+constexpr size_t kLentStep = 8;
+
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool write_at(int fd, const uint8_t* bytes, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t w = pwrite(fd, bytes, n, at);
+    if (w <= 0) return false;
+    bytes += w;
+    n -= size_t(w);
+    at += w;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HeadlessFrontEnd::lend_screen(int& script_fd) {
+  script_fd = -1;
+  // Left open across the start of the child, which reads it by its number.
+  const int fd = memfd_create("tvn-key-script", 0);
+  if (fd < 0) return false;
+  const size_t count = steps_.size() - next_;
+  std::vector<uint8_t> bytes(kLentHeader + count * kLentStep, 0);
+  put32(bytes.data() + 4, uint32_t(count));
+  for (size_t i = 0; i < count; ++i) {
+    const ScriptStep& s = steps_[next_ + i];
+    uint8_t* p = bytes.data() + kLentHeader + i * kLentStep;
+    p[0] = uint8_t(s.kind);
+    p[2] = uint8_t(s.value);
+    p[3] = uint8_t(s.value >> 8);
+    put32(p + 4, uint32_t(s.line));
+  }
+  if (!write_at(fd, bytes.data(), bytes.size(), 0)) {
+    close(fd);
+    return false;
+  }
+  script_fd = fd;
+  return true;
+}
+
+void HeadlessFrontEnd::take_screen_back(int script_fd) {
+  if (script_fd < 0) return;
+  uint8_t used[4] = {};
+  if (pread(script_fd, used, sizeof used, 0) == ssize_t(sizeof used))
+    next_ += std::min<size_t>(get32(used), steps_.size() - next_);
+  close(script_fd);
+  key_out_ = false;
+}
+
+std::unique_ptr<HeadlessFrontEnd> HeadlessFrontEnd::from_lent_script(int script_fd) {
+  uint8_t head[kLentHeader];
+  if (script_fd < 0 || pread(script_fd, head, sizeof head, 0) != ssize_t(sizeof head))
+    return nullptr;
+  const uint32_t count = get32(head + 4);
+  if (count > kMaxScriptSteps) return nullptr;
+  std::vector<uint8_t> bytes(size_t(count) * kLentStep);
+  if (!bytes.empty() &&
+      pread(script_fd, bytes.data(), bytes.size(), kLentHeader) != ssize_t(bytes.size()))
+    return nullptr;
+  std::vector<ScriptStep> steps(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = bytes.data() + i * kLentStep;
+    if (p[0] > uint8_t(ScriptStep::Kind::kWait)) return nullptr;
+    steps[i].kind = ScriptStep::Kind(p[0]);
+    steps[i].value = uint16_t(p[2] | p[3] << 8);
+    steps[i].line = int(get32(p + 4));
+  }
+  auto fe = std::make_unique<HeadlessFrontEnd>(std::move(steps), std::nullopt, std::nullopt);
+  fe->lent_fd_ = script_fd;
+  return fe;
+}
 
 HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptStep> steps, std::optional<std::string> dump,
                                    std::optional<std::string> dump_attrs)
@@ -41,6 +129,11 @@ bool HeadlessFrontEnd::collect_input(Machine& m, bool block) {
     }
     if (next_ == steps_.size()) return false;
     const ScriptStep& s = steps_[next_++];
+    if (lent_fd_ >= 0) {
+      uint8_t used[4];
+      put32(used, uint32_t(next_));
+      write_at(lent_fd_, used, sizeof used, 0);
+    }
     switch (s.kind) {
       case ScriptStep::Kind::kWait:
         ready_at_ms_ = now + kTickMs;

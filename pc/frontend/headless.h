@@ -18,8 +18,11 @@
 // - Lock toggles, disk changes and waits are carried out when the script reaches them.
 // - When the script is used up (and its last gap has passed) collect_input returns false:
 //   no key can ever come again, and the machine ends the run with exit status 3.
+// - A program of this machine started through EXEC takes its keys from the rest of the script
+//   (lend_screen), and the parent goes on after the last key the child used.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +47,8 @@ class HeadlessFrontEnd : public FrontEnd {
   void start(Machine& m) override;
   void present(const ScreenView& view) override;
   bool collect_input(Machine& m, bool block) override;
+  bool lend_screen(int& script_fd) override;
+  void take_screen_back(int script_fd) override;
   void step_aside() override {}
   void come_back() override {}
   void tone(unsigned hz, unsigned ms) override;
@@ -54,6 +59,11 @@ class HeadlessFrontEnd : public FrontEnd {
   // Script steps not yet carried out.
   size_t steps_left() const { return steps_.size() - next_; }
 
+  // The front end of a child that a headless parent lent the rest of its key script (the file
+  // of lend_screen): the steps come from it, and how many were carried out goes back into it
+  // as each is taken. Null when the file holds no script.
+  static std::unique_ptr<HeadlessFrontEnd> from_lent_script(int script_fd);
+
  private:
   std::vector<ScriptStep> steps_;
   size_t next_ = 0;
@@ -61,6 +71,7 @@ class HeadlessFrontEnd : public FrontEnd {
   uint64_t ready_at_ms_ = 0;  // virtual time from which the next key may be delivered
   bool key_out_ = false;      // a key was delivered and the program has not taken it yet
   std::vector<Tone> tones_;
+  int lent_fd_ = -1;  // a child's: the parent's script file, told how many steps were used
 };
 
 }  // namespace pc

@@ -207,7 +207,8 @@ int64_t now_ms() {
 
 }  // namespace
 
-std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(const Options& o, std::string& error) {
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(const Options& o, std::string& error,
+                                                         bool joined) {
   const int fd = ::open(kTtyPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = std::string("no terminal (") + kTtyPath + ": " + strerror(errno) +
@@ -219,7 +220,9 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(const Options& o, std::
     error = std::string(kTtyPath) + " is no terminal; use --keys FILE for a run without one";
     return nullptr;
   }
-  return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(fd, o));
+  auto fe = std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(fd, o));
+  fe->joined_ = joined;
+  return fe;
 }
 
 TerminalFrontEnd::TerminalFrontEnd(int fd, const Options& o)
@@ -296,6 +299,7 @@ void TerminalFrontEnd::take_terminal() {
 void TerminalFrontEnd::give_back_terminal() {
   if (!started_) return;
   started_ = false;
+  if (joined_) return;  // the parent's, as it was
   if (g_sig.raw_mode && g_sig.screen) drain_input();
   if (g_sig.screen) write_all(std::string_view(g_sig.leave, g_sig.leave_len));
   g_sig.screen = 0;
@@ -308,7 +312,15 @@ void TerminalFrontEnd::start(Machine& m) {
   if (pipe2(g_sig.wake, O_NONBLOCK | O_CLOEXEC) != 0) g_sig.wake[0] = g_sig.wake[1] = -1;
   install_handlers();
   started_ = true;
-  take_terminal();
+  if (joined_) {
+    // The terminal is in the parent's modes and on its screen: paint all of it, touch nothing
+    // else, and leave nothing to undo on a crash.
+    g_sig.raw_mode = 0;
+    g_sig.screen = 0;
+    painter_.invalidate();
+  } else {
+    take_terminal();
+  }
   check_size();
   if (too_small_) show_too_small();
 }
@@ -481,6 +493,23 @@ bool TerminalFrontEnd::collect_input(Machine& m, bool block) {
     if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
     if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) dead_ = true;
   }
+}
+
+bool TerminalFrontEnd::lend_screen(int& script_fd) {
+  script_fd = -1;
+  if (!started_ || dead_) return false;
+  if (last_view_) present(*last_view_);
+  return true;
+}
+
+void TerminalFrontEnd::take_screen_back(int script_fd) {
+  (void)script_fd;
+  // The child painted on the screen: all of it is painted anew, and its key modes set again.
+  write_all(std::string(kKeyModesOn) + "\x1b[?25l");
+  decoder_.reset();
+  painter_.invalidate();
+  check_size();
+  if (too_small_) show_too_small();
 }
 
 void TerminalFrontEnd::step_aside() {

@@ -49,13 +49,18 @@ class TerminalFrontEnd : public FrontEnd {
   // A poll for a key that finds none waits this long, so that polling loops do not spin.
   static constexpr int kIdlePollMs = 1;
 
-  // Opens the terminal. Null with a message when there is none.
-  static std::unique_ptr<TerminalFrontEnd> open(const Options& o, std::string& error);
+  // Opens the terminal. Null with a message when there is none. A joined front end is a child's
+  // on the screen its parent lent it: it finds the terminal in the parent's modes and leaves it
+  // so, neither entering nor leaving the screen, and paints all of it at first.
+  static std::unique_ptr<TerminalFrontEnd> open(const Options& o, std::string& error,
+                                                bool joined = false);
   ~TerminalFrontEnd() override;
 
   void start(Machine& m) override;
   void present(const ScreenView& view) override;
   bool collect_input(Machine& m, bool block) override;
+  bool lend_screen(int& script_fd) override;
+  void take_screen_back(int script_fd) override;
   void step_aside() override;
   void come_back() override;
   bool child_cursor(int& row, int& col) override;
@@ -81,7 +86,8 @@ class TerminalFrontEnd : public FrontEnd {
   termios saved_{};
   termios raw_{};
   bool started_ = false;
-  bool dead_ = false;  // the terminal is gone (hang-up)
+  bool joined_ = false;  // on a screen the parent lent
+  bool dead_ = false;    // the terminal is gone (hang-up)
   bool too_small_ = false;
   int rows_ = kScreenRows, cols_ = kScreenCols;
   bool leds_known_ = true;  // the Linux console tells the lock states

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/colour_tables.h"
+#include "config/config_file.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -121,6 +122,32 @@ TEST(Tvcolor, ATvnExeThatCannotBeReadOrWrittenIsReportedAndKept) {
   write_file(other.exe, "MZ not a TVN at all");
   EXPECT_EQ(tvcolor(other, "Space").status, 1);
   EXPECT_EQ(read_file(other.exe), "MZ not a TVN at all");
+}
+
+// Run by a program of this machine (here TVN, whose editor is TVCOLOR), TVCOLOR takes its keys
+// from the rest of the parent's key script, and the parent goes on after them.
+TEST(Tvcolor, AsAChildItTakesTheParentsNextKeysAndTheParentGoesOn) {
+  const Installed target = install_tvn("tvcolor-child");
+  const std::string tvcolor_copy = target.dir + "/TVCOLOR.COM";
+  write_file(tvcolor_copy, read_file(TVCOLOR_BIN));
+  chmod(tvcolor_copy.c_str(), 0755);
+  // The TVN that runs it lies elsewhere (a running program's file cannot be written).
+  const Installed runner = install_tvn("tvcolor-runner");
+  std::string exe = read_file(runner.exe);
+  uint8_t sig[config::kSignatureSize];
+  config::make_signature(sig);
+  const size_t block = exe.find(std::string(reinterpret_cast<char*>(sig), sizeof sig));
+  ASSERT_NE(block, std::string::npos);
+  const std::string editor = std::string("C:\\TVCOLOR.COM") + '\0';
+  exe.replace(block + 28, editor.size(), editor);
+  write_file(runner.exe, exe);
+
+  const RunResult r =
+      run_headless(runner.exe, {"--drive", "C=" + target.dir}, "F9 F1 F1 Enter Esc", target.dir);
+  EXPECT_EQ(r.status, 3) << r.err;  // TVN back on its main screen, waiting for its next key
+  EXPECT_EQ(tables_of(target.exe), "7007070F07 7207070F07") << join(r.screen);
+  ASSERT_EQ(r.screen.size(), 25u);
+  EXPECT_NE(r.screen[0].find("Directory  Tag  View"), std::string::npos) << join(r.screen);
 }
 
 }  // namespace

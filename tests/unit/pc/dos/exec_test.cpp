@@ -247,6 +247,8 @@ TEST(JoinDescription, SurvivesEveryByteAndRefusesDamage) {
   d.machine_args = {"--drive", "C=/tmp/a;b,c=d", "--fault", std::string("X\0\xff", 3), ""};
   d.current_directories[2] = "DOS\\UTIL";
   d.current_directories[25] = "\x80\x81";
+  d.screen_lent = true;
+  d.script_fd = 9;
   pc::JoinDescription back;
   ASSERT_TRUE(pc::decode_join(pc::encode_join(d), back));
   EXPECT_EQ(back.memory_fd, 7);
@@ -254,11 +256,16 @@ TEST(JoinDescription, SurvivesEveryByteAndRefusesDamage) {
   EXPECT_EQ(back.current_drive, 3);
   EXPECT_EQ(back.machine_args, d.machine_args);
   EXPECT_EQ(back.current_directories, d.current_directories);
+  EXPECT_TRUE(back.screen_lent);
+  EXPECT_EQ(back.script_fd, 9);
+  d.script_fd = -1;
+  ASSERT_TRUE(pc::decode_join(pc::encode_join(d), back));
+  EXPECT_EQ(back.script_fd, -1);
 
   const std::string good = pc::encode_join(d);
   for (const std::string& bad :
-       {std::string(""), std::string("2") + good.substr(1), good.substr(0, good.size() - 1),
-        good + ";", "1;x;0;0;;" + good.substr(good.rfind(';') + 1),
+       {std::string(""), std::string("1") + good.substr(1), good + "0",
+        good.substr(0, good.size() - 1), good + ";", "1;x;0;0;;" + good.substr(good.rfind(';') + 1),
         "1;3;0;26;;" + good.substr(good.rfind(';') + 1)}) {
     EXPECT_FALSE(pc::decode_join(bad, back)) << bad;
   }
