@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "config/colour_tables.h"
@@ -126,28 +127,51 @@ TEST(Tvcolor, ATvnExeThatCannotBeReadOrWrittenIsReportedAndKept) {
 
 // Run by a program of this machine (here TVN, whose editor is TVCOLOR), TVCOLOR takes its keys
 // from the rest of the parent's key script, and the parent goes on after them.
+// A TVN whose editor (F9) is TVCOLOR at `editor`.
+std::string tvn_with_editor(const std::string& name, const std::string& editor) {
+  const Installed runner = install_tvn(name);
+  std::string exe = read_file(runner.exe);
+  uint8_t sig[config::kSignatureSize];
+  config::make_signature(sig);
+  const size_t block = exe.find(std::string(reinterpret_cast<char*>(sig), sizeof sig));
+  if (block == std::string::npos) return "";
+  const std::string path = editor + '\0';
+  exe.replace(block + 28, path.size(), path);
+  write_file(runner.exe, exe);
+  return runner.exe;
+}
+
 TEST(Tvcolor, AsAChildItTakesTheParentsNextKeysAndTheParentGoesOn) {
   const Installed target = install_tvn("tvcolor-child");
   const std::string tvcolor_copy = target.dir + "/TVCOLOR.COM";
   write_file(tvcolor_copy, read_file(TVCOLOR_BIN));
   chmod(tvcolor_copy.c_str(), 0755);
   // The TVN that runs it lies elsewhere (a running program's file cannot be written).
-  const Installed runner = install_tvn("tvcolor-runner");
-  std::string exe = read_file(runner.exe);
-  uint8_t sig[config::kSignatureSize];
-  config::make_signature(sig);
-  const size_t block = exe.find(std::string(reinterpret_cast<char*>(sig), sizeof sig));
-  ASSERT_NE(block, std::string::npos);
-  const std::string editor = std::string("C:\\TVCOLOR.COM") + '\0';
-  exe.replace(block + 28, editor.size(), editor);
-  write_file(runner.exe, exe);
-
+  const std::string runner = tvn_with_editor("tvcolor-runner", "C:\\TVCOLOR.COM");
+  ASSERT_FALSE(runner.empty());
   const RunResult r =
-      run_headless(runner.exe, {"--drive", "C=" + target.dir}, "F9 F1 F1 Enter Esc", target.dir);
+      run_headless(runner, {"--drive", "C=" + target.dir}, "F9 F1 F1 Enter Esc", target.dir);
   EXPECT_EQ(r.status, 3) << r.err;  // TVN back on its main screen, waiting for its next key
   EXPECT_EQ(tables_of(target.exe), "7007070F07 7207070F07") << join(r.screen);
   ASSERT_EQ(r.screen.size(), 25u);
   EXPECT_NE(r.screen[0].find("Directory  Tag  View"), std::string::npos) << join(r.screen);
+}
+
+// On the distribution diskette: TVCOLOR.COM runs from the image and saves into the TVN.EXE
+// there, through the FAT drive, which stays clean.
+TEST(Tvcolor, RunFromTheDisketteItSavesIntoTheTvnThere) {
+  const std::string dir = make_temp_dir("tvcolor-diskette");
+  const std::string image = dir + "/TARVO.IMG";
+  write_file(image, read_file(std::string(DIST_DIR) + "/TARVO.IMG"));
+  const std::string runner = tvn_with_editor("tvcolor-diskette-runner", "A:\\TVCOLOR.COM");
+  ASSERT_FALSE(runner.empty());
+  const RunResult r =
+      run_headless(runner, {"--drive", "A=" + image, "--start", "A:\\"}, "F9 F2 Enter Esc", dir);
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::string out = dir + "/TVN.EXE";
+  ASSERT_EQ(std::system(("mcopy -n -i " + image + " ::/TVN.EXE " + out).c_str()), 0);
+  EXPECT_EQ(tables_of(out), "7007070F07 1007070F07") << join(r.screen);
+  EXPECT_EQ(std::system(("PATH=$PATH:/usr/sbin fsck.fat -n " + image + " >/dev/null").c_str()), 0);
 }
 
 }  // namespace
