@@ -88,13 +88,25 @@ FoldedName fold_host_name(const std::string& host) {
 }
 
 std::string make_alias(const FoldedName& f, const std::set<std::string>& taken) {
-  for (unsigned n = 1;; ++n) {
+  unsigned next = 1;
+  return make_alias(f, taken, next);
+}
+
+std::string make_alias(const FoldedName& f, const std::set<std::string>& taken, unsigned& next) {
+  for (unsigned n = std::max(next, 1u);; ++n) {
     const std::string suffix = kAliasMark + std::to_string(n);
     const size_t keep = suffix.size() < size_t(kBaseNameSize) ? kBaseNameSize - suffix.size() : 1;
     std::string name = f.base.substr(0, keep) + suffix;
     if (!f.ext.empty()) name += "." + f.ext;
-    if (!taken.count(name)) return name;
+    if (!taken.count(name)) {
+      next = n + 1;
+      return name;
+    }
   }
+}
+
+std::string alias_family(const FoldedName& f) {
+  return f.base.substr(0, kBaseNameSize - 2) + "." + f.ext;
 }
 
 std::map<std::string, std::string> assign_dos_names(std::vector<std::string> host_names,
@@ -110,8 +122,12 @@ std::map<std::string, std::string> assign_dos_names(std::vector<std::string> hos
       pending.emplace_back(h, std::move(f));
     }
   }
+  // Names of one family try the same aliases in the same order: each goes on from where the
+  // last one of its family stopped, so that many long names sharing a prefix cost no more than
+  // one try each.
+  std::map<std::string, unsigned> next_in_family;
   for (const auto& [h, f] : pending) {
-    std::string alias = make_alias(f, taken);
+    std::string alias = make_alias(f, taken, next_in_family[alias_family(f)]);
     taken.insert(alias);
     out[h] = std::move(alias);
   }

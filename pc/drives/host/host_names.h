@@ -27,6 +27,12 @@ FoldedName fold_host_name(const std::string& host);
 
 // The first alias "PREFIX~N.EXT" (N = 1, 2, ...) of a folded name that is not in `taken`.
 std::string make_alias(const FoldedName& f, const std::set<std::string>& taken);
+// The same, trying from `next` on, which then names the number after the alias given. Every name
+// taken meanwhile stays taken, so the numbers below `next` need no second look.
+std::string make_alias(const FoldedName& f, const std::set<std::string>& taken, unsigned& next);
+// The names whose aliases are the same series "PREFIX~N.EXT": the first six characters of the
+// folded base and the extension decide every alias of a name.
+std::string alias_family(const FoldedName& f);
 
 // Gives DOS names to host names that are new in a directory. `taken` holds the DOS names in use
 // there and receives the new ones. Host names that fit take their own name in bytewise order

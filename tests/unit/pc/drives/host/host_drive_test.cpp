@@ -85,6 +85,30 @@ TEST(HostNames, AssignmentIsDeterministicAndUnique) {
   EXPECT_EQ(taken.size(), names.size());
 }
 
+// Many long names of one prefix: the numbers run on without a gap past ~9 and ~99, whatever was
+// taken before, and the names of other prefixes or extensions keep their own series.
+TEST(HostNames, ManyAliasesOfOnePrefixAreNumberedInTurn) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 120; ++i)
+    names.push_back("shared_prefix_" + std::to_string(1000 + i) + ".text");
+  names.push_back("shared_other.txt");
+  names.push_back("sharedX_long_name.text");
+  std::set<std::string> taken = {"SHARED~3.TEX", "SHARE~10.TEX"};
+  const auto a = pc::assign_dos_names(names, taken);
+  // Bytewise, "sharedX" comes before "shared_": it takes the first alias of the series.
+  EXPECT_EQ(a.at("sharedX_long_name.text"), "SHARED~1.TEX");
+  EXPECT_EQ(a.at("shared_prefix_1000.text"), "SHARED~2.TEX");
+  EXPECT_EQ(a.at("shared_prefix_1001.text"), "SHARED~4.TEX");
+  EXPECT_EQ(a.at("shared_prefix_1006.text"), "SHARED~9.TEX");
+  EXPECT_EQ(a.at("shared_prefix_1007.text"), "SHARE~11.TEX");
+  EXPECT_EQ(a.at("shared_prefix_1008.text"), "SHARE~12.TEX");
+  EXPECT_EQ(a.at("shared_prefix_1119.text"), "SHAR~123.TEX");
+  EXPECT_EQ(a.at("shared_other.txt"), "SHARED~1.TXT");
+  std::set<std::string> unique;
+  for (const auto& [host, dos] : a) EXPECT_TRUE(unique.insert(dos).second) << dos;
+  EXPECT_EQ(taken.size(), names.size() + 2);
+}
+
 TEST(HostNames, ACopyMayKeepItsSourceName) {
   EXPECT_TRUE(pc::host_name_suits("Long File Name.txt", "LONG_F~1.TXT"));
   EXPECT_TRUE(pc::host_name_suits("Long File Name.txt", "LONG_F~7.TXT"));

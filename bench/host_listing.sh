@@ -1,0 +1,30 @@
+#!/bin/sh
+# TVN listing host directories headless (DOS mode: find first and find next over the host
+# drive), side by side with ls -l of the same directory: 800 files of 8.3 names, 20,000 long
+# names sharing a prefix (every one needs an alias), and 50,000 files. The larger directories
+# overflow TVN's entry pool, so TVN ends on its "Not enough space" message after the host drive
+# has given every name its DOS name (exit status 3, hence --ignore-failure).
+#   bench/host_listing.sh BUILD_DIR     (BUILD_DIR holds bin/tvn, a release build: make build)
+set -e
+build=${1:-build}
+tvn="$build/bin/tvn"
+command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
+[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir "$work/f800" "$work/long20k" "$work/f50k"
+(cd "$work/f800" && seq -w 1 800 | sed 's/^/F/; s/$/.DAT/' | xargs touch)
+(cd "$work/long20k" && seq -w 1 20000 | sed 's/^/a_very_long_shared_prefix_/; s/$/.text/' |
+  xargs touch)
+(cd "$work/f50k" && seq -w 1 50000 | sed 's/^/F/; s/$/.DAT/' | xargs touch)
+: >"$work/keys"
+
+hyperfine -N --warmup 3 --ignore-failure --export-markdown "$work/host.md" \
+  -n "TVN, 800 files" "$tvn --drive C=$work/f800 --keys $work/keys --dump $work/out.txt" \
+  -n "ls -l, 800 files" "ls -l $work/f800" \
+  -n "TVN, 20,000 long names" "$tvn --drive C=$work/long20k --keys $work/keys --dump $work/out.txt" \
+  -n "ls -l, 20,000 long names" "ls -l $work/long20k" \
+  -n "TVN, 50,000 files" "$tvn --drive C=$work/f50k --keys $work/keys --dump $work/out.txt" \
+  -n "ls -l, 50,000 files" "ls -l $work/f50k"
+cat "$work/host.md"
