@@ -1,5 +1,5 @@
 // The F8 sort of a full window: 800 File entries of one directory put in order by each method
-// and direction, the list then redrawn with the bar on its row, as `sort window` does after the
+// and direction, the list then redrawn with the bar on its row, as sort_window does after the
 // dialog. The order starts from the directory's own order at each iteration.
 #include <benchmark/benchmark.h>
 

@@ -63,7 +63,7 @@ struct DialogHooks {
   std::function<void(uint8_t scan_code)> move_file_list;
   // Whether the DOS error state is `none`.
   std::function<bool()> dos_error_none;
-  // The current directory window (0 or 1), whose saved picture `restore list area` copies back.
+  // The current directory window (0 or 1), whose saved picture restore_list_area copies back.
   std::function<int()> current_window;
 };
 
@@ -104,7 +104,7 @@ class Dialogs {
   void show_error_in_box(const char* text);
   // The current directory window's saved picture back on rows 4 to 24.
   void restore_list_area();
-  // `restore list area`, then `open message box`: a box over a clean main screen.
+  // restore_list_area, then open_message_box: a box over a clean main screen.
   void restore_list_area_for_dialog();
   void clear_message_line();
   void clear_bottom_line();

@@ -71,7 +71,7 @@ constexpr char kTitle[] = "System Status Screen";
 constexpr char kReturnHint[] = "(press any key to return to main screen)";
 }  // namespace status_text
 
-// Names of the attribute bits, in the order `format attribute names` lays them out.
+// Names of the attribute bits, in the order format_attribute_names lays them out.
 namespace attribute_text {
 // The program's own bit for ordinary files in the search attribute set.
 constexpr uint8_t kNormalBit = 0x80;

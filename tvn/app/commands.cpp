@@ -5,7 +5,7 @@
 #include "tvn/app/program.h"
 #include "tvn/app/quit.h"
 #include "tvn/dos/command_line.h"
-#include "tvn/dos/run_program.h"
+#include "tvn/dos/external_program.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/tag/tagging.h"

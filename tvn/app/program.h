@@ -13,7 +13,7 @@
 #include "tvn/app/core.h"
 #include "tvn/dos/command_line.h"
 #include "tvn/dos/error_handlers.h"
-#include "tvn/dos/run_program.h"
+#include "tvn/dos/external_program.h"
 #include "tvn/menu/pattern_prompt.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"

@@ -44,7 +44,7 @@ bool starts_with(const std::string& arg, const char* option) {
   p.m.terminate(code);
 }
 
-// Start-up code step 2: is there room for the data segment and its stack?
+// Is there room for the data segment and its stack? If not, the program ends with its message.
 bool check_memory(Program& p) {
   pc::Memory& mem = p.m.memory();
   const int top = mem.read16(p.start.psp_segment, pc::psp::kTopOfMemory);
@@ -62,7 +62,7 @@ bool check_memory(Program& p) {
   p.m.terminate(kExitNoMemory);
 }
 
-// Start-up code step 4: the command tail into arguments, argument 0 being the empty string.
+// The command tail into arguments, argument 0 being the empty string.
 void split_command_tail(Program& p) {
   pc::Memory& mem = p.m.memory();
   const uint16_t psp = p.start.psp_segment;
@@ -92,7 +92,8 @@ void build_drive_table(Program& p) {
   dos_select_disk(p, remembered);
 }
 
-// Step 10 (one floppy drive) and step 11 ("/N").
+// Drive B: goes from the Drive table on a machine with one diskette drive (unless "/B" keeps
+// it), and "/N" followed by letters makes those drives network drives.
 void apply_drive_options(Program& p) {
   StartupState& s = p.start;
   const uint16_t equipment = p.m.equipment_list();
@@ -117,7 +118,7 @@ void apply_drive_options(Program& p) {
   }
 }
 
-// Step 12: a start drive that the Drive table holds, or the end.
+// A start drive that the Drive table holds, or the end of the program.
 void choose_start_drive(Program& p) {
   StartupState& s = p.start;
   if (s.drive_table[s.start_drive - 'A'] != kNoDrive) return;
@@ -143,7 +144,7 @@ void choose_start_drive(Program& p) {
   end_program(p, kExitNormal);
 }
 
-// Step 13: "X:\" and the start drive's current directory, upper case.
+// The Original directory: "X:\" and the start drive's current directory, upper case.
 void make_original_directory(Program& p) {
   StartupState& s = p.start;
   dos_select_disk(p, uint8_t(s.start_drive - 'A'));

@@ -7,7 +7,7 @@
 
 #include "tvn/app/program.h"
 #include "tvn/app/signature_stub.h"
-#include "tvn/dos/run_program.h"
+#include "tvn/dos/external_program.h"
 #include "tvn/window/file_list.h"
 
 namespace tvn {
@@ -20,7 +20,7 @@ void blank_characters(Program& p, int row, int column, int count) {
   p.scr.fill_cells(screen::cell_offset(row, column), kBlank, uint16_t(count));
 }
 
-// Steps 1 to 3: the legend relabelled for the file-name keys and row 4 as a DOS prompt.
+// The legend relabelled for the file-name keys and row 4 as a DOS prompt.
 void show_prompt(Program& p) {
   using namespace command_line;
   screen::Screen& scr = p.scr;
@@ -44,7 +44,7 @@ void show_prompt(Program& p) {
   blank_characters(p, kSpaceBarRow, kSpaceBarColumn, kSpaceBarWidth);
 }
 
-// Step 10: the main screen as it was, with the list and the bar.
+// The main screen as it was, with the list and the bar.
 void hide_prompt(Program& p) {
   p.scr.keys().no_upper_case = false;
   restore_list_area(p);
@@ -103,7 +103,7 @@ void dos_command_line(Program& p) {
       find_command_interpreter(p);
       std::memcpy(shell.command_buffer.data(), kCommandSwitch, kCommandSwitchLength);
       clear_drive_change_flags(p);
-      run_program(p, shell.program_path.data(), shell.command_buffer.data());
+      run_external_program(p, shell.program_path.data(), shell.command_buffer.data());
       act_on_drive_change_flags(p);
     }
     hide_prompt(p);

@@ -56,7 +56,7 @@ void retag(Listing& window, std::span<FileEntry> entries);
 bool tags_consistent(const Listing& window, std::span<const FileEntry> entries);
 
 // --- In the program ------------------------------------------------------------------------------
-// `tag entry` and `untag entry` on an entry of the current directory window, the latter with the
+// tag_entry and untag_entry on an entry of the current directory window, the latter with the
 // program's retag-mark flag. The commands that work on tagged files call these.
 void tag_entry(Program& p, FileEntry& e);
 void untag_entry(Program& p, FileEntry& e);

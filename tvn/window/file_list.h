@@ -3,7 +3,7 @@
 //
 // Each window keeps a saved picture of screen rows 4 to 24 as they look when no dialog is open:
 // everything the file list draws goes to the screen and into the current window's picture, so
-// that `restore list area` brings back the list as the user left it.
+// that restore_list_area brings back the list as the user left it.
 //
 // List rows count from 0 (screen row 8) to 16 (screen row 24).
 #pragma once
@@ -23,13 +23,13 @@ namespace list {
 constexpr int kRows = 17;
 constexpr int kLastRow = kRows - 1;
 constexpr int kPageRows = kRows;
-constexpr int kGoToRow = 8;  // `go to entry` shows its entry this far down when it can
+constexpr int kGoToRow = 8;  // go_to_entry shows its entry this far down when it can
 constexpr int kSizeWidth = 11;
 constexpr uint32_t kLargestSizeShown = 999999999;
 constexpr char kDirectoryText[] = "<DIRECTORY>";
 }  // namespace list
 
-// Flags of `draw row`.
+// Flags of draw_row.
 namespace draw {
 constexpr uint8_t kTagColumnOnly = 0x01;  // only column 32, after tagging
 constexpr uint8_t kIntoPicture = 0x02;    // into the saved picture instead of the screen

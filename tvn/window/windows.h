@@ -27,7 +27,7 @@ struct ListView {
   uint8_t bar_row = 0;        // the row the bar is drawn on (kNoBarRow and above: none)
 };
 
-// How `show path` and `read directory` find the directory to read.
+// How show_path and read_directory find the directory to read.
 enum class PathSource : uint8_t {
   kCurrentDirectory,  // the drive letter, ":\" and DOS's current directory of the drive
   kGiven,             // the path the caller gave (`DirectoryWindows::given_path`)

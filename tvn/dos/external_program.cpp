@@ -1,5 +1,6 @@
-// `run program`, `execute program` and `edit file`.
-#include "tvn/dos/run_program.h"
+// Running an external program, DOS EXEC with a command tail, and the editor on the highlighted
+// file.
+#include "tvn/dos/external_program.h"
 
 #include <cstring>
 #include <string>
@@ -57,7 +58,7 @@ void ask_for_rescan(Program& p) {
 
 }  // namespace
 
-uint16_t execute_program(Program& p, const char* path, const char* tail) {
+uint16_t exec_with_tail(Program& p, const char* path, const char* tail) {
   pc::Memory& mem = p.m.memory();
   const uint16_t data = p.m.data_segment();
   uint8_t* block = mem.at(data, exec_place::kParameterBlock);
@@ -88,7 +89,7 @@ uint16_t execute_program(Program& p, const char* path, const char* tail) {
   return dos_exec(p, path, pc::FarPtr{data, exec_place::kParameterBlock});
 }
 
-void run_program(Program& p, const char* path, const char* tail) {
+void run_external_program(Program& p, const char* path, const char* tail) {
   screen::Screen& scr = p.scr;
   scr.use_class(screen::ColourClass::kNormal);
   scr.save_screen();
@@ -110,7 +111,7 @@ void run_program(Program& p, const char* path, const char* tail) {
       scr.set_cursor_position(run_text::kShellCursorRow, 1);
       run_tail = "";
     }
-    result = execute_program(p, path, run_tail);
+    result = exec_with_tail(p, path, run_tail);
     take_over_error_vectors(p);
     scr.cursor_shape(screen::CursorShape::kHidden);
     allocate_work_segment(p);
@@ -138,7 +139,7 @@ void edit_file(Program& p, uint8_t key) {
     dotted_name(*e, name);
     argument = name;
   }
-  run_program(p, tvn_configuration.editor_path, argument.c_str());
+  run_external_program(p, tvn_configuration.editor_path, argument.c_str());
 }
 
 }  // namespace tvn

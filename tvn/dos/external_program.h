@@ -1,7 +1,7 @@
-// Running external programs: `run program` gives DOS the directory of the file list, gives back
-// the Work segment and the error vectors, clears the screen, runs the program through DOS EXEC
-// and takes everything back afterwards; the rescan question or the "Error Executing" box follows.
-// `edit file` (F9) runs the editor of the configuration on the highlighted file.
+// Running external programs: run_external_program gives DOS the directory of the file list,
+// gives back the Work segment and the error vectors, clears the screen, runs the program through
+// DOS EXEC and takes everything back afterwards; the rescan question or the "Error Executing" box
+// follows. edit_file (F9) runs the editor of the configuration on the highlighted file.
 #pragma once
 
 #include <array>
@@ -52,10 +52,10 @@ constexpr char kNotAvailable[] = "Path (or file) not available";
 }  // namespace run_text
 
 // Runs the program at `path` with the command tail `tail` and brings TVN's world back.
-void run_program(Program& p, const char* path, const char* tail);
+void run_external_program(Program& p, const char* path, const char* tail);
 // DOS EXEC with a parameter block built from the tail: 0 when DOS ran the program, else the DOS
 // error number.
-uint16_t execute_program(Program& p, const char* path, const char* tail);
+uint16_t exec_with_tail(Program& p, const char* path, const char* tail);
 // F9 and Alt-F9: the editor on the highlighted file (Alt-F9, or an empty list: on no file).
 void edit_file(Program& p, uint8_t key);
 
