@@ -78,7 +78,7 @@ void BM_ShellSortOnly(benchmark::State& state) {
       tvn::comparison_for(uint8_t(state.range(0)), config::kAscending);
   for (auto _ : state) {
     window.p->windows.pool.order = window.directory_order;
-    tvn::shell_sort(window.p->windows.pool.order, window.p->windows.pool, compare);
+    tvn::shell_sort(window.p->windows.pool.order, window.p->windows.pool.entries, compare);
     benchmark::DoNotOptimize(window.p->windows.pool.order.data());
   }
 }
