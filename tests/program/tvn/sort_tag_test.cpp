@@ -10,6 +10,7 @@
 
 #include "config/config_file.h"
 #include "pc/drives/mount.h"
+#include "support/directory_images.h"
 #include "support/headless_run.h"
 #include "support/test_machine.h"
 #include "support/tvn_run.h"
@@ -29,25 +30,10 @@ constexpr int kScriptDry = 3;
 constexpr int kFirstListLine = 7;  // screen row 8, 0-based
 constexpr int kListRows = 17;
 
-// The cells of a dumped line, each as its UTF-8 text.
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < line.size();) {
-    const unsigned char c = static_cast<unsigned char>(line[i]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-    out.push_back(line.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 // Columns first to last (1-based) of a dumped screen row (1-based).
 std::string columns(const RunResult& r, int row, int first, int last) {
   if (size_t(row) > r.screen.size()) return "";
-  const std::vector<std::string> c = cells(r.screen[size_t(row - 1)]);
-  std::string out;
-  for (int i = first; i <= last && size_t(i) <= c.size(); ++i) out += c[size_t(i - 1)];
-  return out;
+  return listing::columns(r.screen[size_t(row - 1)], first, last);
 }
 
 std::string trimmed(std::string s) {
