@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,7 +183,8 @@ bool Machine::change_disk(char letter) {
   return false;
 }
 
-bool Machine::create_process(const ProgramInfo& info, const std::vector<std::string>& args) {
+bool Machine::create_process(const ProgramInfo& info, const std::vector<std::string>& args,
+                             const std::string& program) {
   // The environment block: the host's, with COMSPEC naming the command interpreter.
   std::string env;
   const std::string comspec = "COMSPEC=" + command_interpreter();
@@ -196,7 +198,15 @@ bool Machine::create_process(const ProgramInfo& info, const std::vector<std::str
     env.push_back('\0');
   }
   env.push_back('\0');
-  const uint16_t env_paras = uint16_t((env.size() + 2 + 15) / 16);
+  // DOS 3 and later: the count of strings that follow (1) and the program's path.
+  constexpr uint8_t kDos3 = 3;
+  if (options_.dos_major >= kDos3) {
+    env.push_back(char(1));
+    env.push_back('\0');
+    env += program;
+    env.push_back('\0');
+  }
+  const uint16_t env_paras = uint16_t((env.size() + 15) / 16);
   uint16_t env_seg = 0, largest = 0;
   if (dos_->allocate(env_paras, env_seg, largest) != err::kNone) return false;
   uint8_t* env_mem = mem_->at(env_seg, 0);
@@ -297,7 +307,14 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
     m.memory().write8(addr::kSingleFloppyDrive, single_floppy_byte);
     take_parent_state(m, *join);
   }
-  if (!m.create_process(info, options.program_args)) {
+  // The program's DOS path: the one EXEC ran, else where a drive holds this executable.
+  std::string program_path = join ? join->program : std::string();
+  if (program_path.empty()) {
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) program_path = m.dos().dos_path_of_host_file(std::string(self, size_t(n)));
+  }
+  if (!m.create_process(info, options.program_args, program_path)) {
     fprintf(stderr, "%s: Program too big to fit in memory (--memory %d)\n", name,
             options.memory_kb);
     return kExitBadOption;

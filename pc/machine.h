@@ -107,7 +107,10 @@ class Machine {
   uint16_t data_segment() const { return data_seg_; }
   // Loads a program: memory arena, PSP, environment, command tail; false when it does not fit
   // (DOS's error 8).
-  bool create_process(const ProgramInfo& info, const std::vector<std::string>& args);
+  // `program` is the program's DOS path, which DOS 3 and later put after the environment (a
+  // word 1, then the path); empty when no drive holds the program.
+  bool create_process(const ProgramInfo& info, const std::vector<std::string>& args,
+                      const std::string& program = "");
 
   [[noreturn]] void terminate(int code);
 

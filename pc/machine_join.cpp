@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kFieldSeparator = ';';
 constexpr char kListSeparator = ',';
-constexpr int kFields = 8;
+constexpr int kFields = 9;
 constexpr const char* kHexDigits = "0123456789abcdef";
 constexpr const char* kMemoryLinkPrefix = "/memfd:";  // what /proc/self/fd shows for a memfd
 
@@ -156,6 +156,7 @@ std::string encode_join(const JoinDescription& d) {
   }
   s += kFieldSeparator + std::string(d.screen_lent ? "1" : "0");
   s += kFieldSeparator + std::to_string(d.script_fd);
+  s += kFieldSeparator + hex(d.program);
   return s;
 }
 
@@ -192,6 +193,7 @@ bool decode_join(std::string_view text, JoinDescription& out) {
   }
   d.screen_lent = lent == 1;
   d.script_fd = int(script);
+  if (!unhex(f[8], d.program)) return false;
   out = std::move(d);
   return true;
 }

@@ -10,7 +10,7 @@
 //
 //   version ; memory fd ; headless (0/1) ; current drive (0 = A) ;
 //   machine options (hex, joined by ",") ; current directories A to Z (hex, joined by ",") ;
-//   screen lent (0/1) ; key script fd (-1: none)
+//   screen lent (0/1) ; key script fd (-1: none) ; the program's DOS path (hex)
 //
 // A program of this machine says so in its executable, by a note (kJoinNote) near the start of
 // the file. EXEC of such a program lends it the screen (FrontEnd::lend_screen) instead of
@@ -50,7 +50,8 @@ struct JoinDescription {
   uint8_t current_drive = 0;              // 0 = A
   std::array<std::string, kDriveCount> current_directories;  // "DOS\UTIL", "" for the root
   bool screen_lent = false;  // the parent's terminal is the child's, in the modes it is in
-  int script_fd = -1;  // headless: the rest of the parent's key script (pc/frontend/headless.h)
+  int script_fd = -1;   // headless: the rest of the parent's key script (pc/frontend/headless.h)
+  std::string program;  // the DOS path EXEC ran, "C:\TARVO\TVCOLOR.COM"; may be empty
 };
 
 // Does the host program carry the note of a program of this machine? (Read from the first

@@ -2,8 +2,8 @@
 // colour selection box, lets the user change the colour table of the display in use, and saves
 // both tables into TVN.EXE with ENTER. ESC leaves TVN.EXE untouched.
 //
-// TVN.EXE is the one in DOS's current directory: TVSTART runs TVCOLOR in the directory it has
-// just installed to, and a user runs it where TVN is installed.
+// TVN.EXE is the one in the program's own directory, which DOS names after the environment
+// (DOS 3 and later); without that name, the one in DOS's current directory.
 //
 // Exit codes: 0 after ENTER (saved) and after ESC (nothing changed); 1 when TVN.EXE cannot be
 // read or written (a message says so and waits for a key).

@@ -122,6 +122,9 @@ class Dos {
   // The host directory that stands for DOS's current drive and directory: the host path of
   // the directory on a host drive, the drive's start directory on a disk image.
   std::string host_current_directory() const;
+  // The DOS path ("C:\TARVO\TVCOLOR.COM") of a host file that a mounted host drive holds (C:
+  // to Z: first, then A: and B:); empty when none does.
+  std::string dos_path_of_host_file(const std::string& host) const;
   // The name the host gives the file or directory `path` names (its last part), for a command
   // line handed to a host program. Only host drives have such names: false elsewhere, and for
   // a path that names nothing.

@@ -301,6 +301,25 @@ std::string Dos::host_current_directory() const {
   return drive->host_start_directory();
 }
 
+namespace {
+std::string dos_text(int drive, const DosPath& path) {
+  std::string s = std::string(1, char('A' + drive)) + ":";
+  for (const std::string& c : path) s += "\\" + c;
+  return path.empty() ? s + "\\" : s;
+}
+}  // namespace
+
+std::string Dos::dos_path_of_host_file(const std::string& host) const {
+  constexpr int kFirstHardDisk = 2;
+  for (int i = 0; i < kDriveCount; ++i) {
+    const int d = (i + kFirstHardDisk) % kDriveCount;
+    Drive* drive = drive_at(d);
+    if (!drive) continue;
+    if (std::optional<DosPath> p = drive->dos_path_of_host(host)) return dos_text(d, *p);
+  }
+  return "";
+}
+
 uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   Memory& mem = m_.memory();
   if (!path || !Memory::in_range(parameter_block.linear(), exec_block::kSize)) {
@@ -358,6 +377,13 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   };
   std::string program;
   if (const uint16_t e = locate(path, program, true)) return e;
+  // The program's DOS path, which DOS puts after the child's environment.
+  std::string program_dos_path;
+  if (path[0] == '/') {
+    program_dos_path = dos_path_of_host_file(program);
+  } else if (ResolvedPath r; resolve(path, r) == err::kNone) {
+    program_dos_path = dos_text(r.drive, r.path);
+  }
 
   // The arguments.
   std::string comspec, interpreter;
@@ -418,6 +444,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     JoinDescription join = describe_for_child(m_);
     join.screen_lent = aside.lent() && aside.script_fd() < 0;
     join.script_fd = aside.script_fd();
+    join.program = program_dos_path;
     envp.push_back(std::string(kJoinVariable) + "=" + encode_join(join));
     std::vector<char*> c_argv = c_strings(argv), c_envp = c_strings(envp);
     pid_t pid = 0;

@@ -519,11 +519,14 @@ std::optional<DosPath> HostDrive::dos_path_of_host(const std::string& host_path)
     size_t end = where.find('/', start);
     if (end == std::string::npos) end = where.size();
     const std::string host = where.substr(start, end - start);
+    const bool last = end == where.size();
     start = end + 1;
     HostListing* l = nullptr;
     if (!listings_.listing_for(path, l).ok()) return std::nullopt;
     auto it = l->by_host.find(host);
-    if (it == l->by_host.end() || !l->entries[it->second].alive || !l->entries[it->second].dir) {
+    // Directories on the way; the last name may be a file.
+    if (it == l->by_host.end() || !l->entries[it->second].alive ||
+        (!last && !l->entries[it->second].dir)) {
       return std::nullopt;
     }
     path.push_back(l->entries[it->second].dos);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "config/colour_tables.h"
@@ -172,6 +173,32 @@ TEST(Tvcolor, RunFromTheDisketteItSavesIntoTheTvnThere) {
   ASSERT_EQ(std::system(("mcopy -n -i " + image + " ::/TVN.EXE " + out).c_str()), 0);
   EXPECT_EQ(tables_of(out), "7007070F07 1007070F07") << join(r.screen);
   EXPECT_EQ(std::system(("PATH=$PATH:/usr/sbin fsck.fat -n " + image + " >/dev/null").c_str()), 0);
+}
+
+// TVCOLOR edits the TVN.EXE beside itself (DOS names the program after its environment), not
+// the one in the current directory: started from the shell, and started by TVN.
+TEST(Tvcolor, EditsTheTvnExeInItsOwnDirectory) {
+  const std::string root = make_temp_dir("tvcolor-own");
+  const std::string tarvo = root + "/tarvo";
+  std::filesystem::create_directories(tarvo);
+  write_file(root + "/TVN.EXE", read_file(TVN_BIN));
+  write_file(tarvo + "/TVN.EXE", read_file(TVN_BIN));
+  write_file(tarvo + "/TVCOLOR.COM", read_file(TVCOLOR_BIN));
+  chmod((tarvo + "/TVCOLOR.COM").c_str(), 0755);
+  const std::string untouched = read_file(root + "/TVN.EXE");
+
+  const RunResult direct =
+      run_headless(tarvo + "/TVCOLOR.COM", {"--drive", "C=" + root, "--start", "C:\\"}, "F1 Enter");
+  EXPECT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(tables_of(tarvo + "/TVN.EXE"), "7007070F07 7107070F07");
+
+  const std::string runner = tvn_with_editor("tvcolor-own-runner", "C:\\TARVO\\TVCOLOR.COM");
+  ASSERT_FALSE(runner.empty());
+  const RunResult child =
+      run_headless(runner, {"--drive", "C=" + root, "--start", "C:\\"}, "F9 F1 Enter Esc", root);
+  EXPECT_EQ(child.status, 3) << child.err;
+  EXPECT_EQ(tables_of(tarvo + "/TVN.EXE"), "7007070F07 7207070F07") << join(child.screen);
+  EXPECT_TRUE(read_file(root + "/TVN.EXE") == untouched);
 }
 
 }  // namespace
