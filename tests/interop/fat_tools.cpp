@@ -12,18 +12,6 @@
 
 namespace fattest {
 
-TempDir::TempDir() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/tvn-fat-XXXXXX";
-  std::vector<char> buf(base.begin(), base.end());
-  buf.push_back(0);
-  path = ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path.empty()) std::filesystem::remove_all(path, ec);
-}
-
 std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "pc/drives/image/fat_drive.h"
+#include "support/test_machine.h"
 
 namespace fattest {
 
 // A fresh directory under the system's temporary directory, removed at the end.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  std::string file(const std::string& name) const { return path + "/" + name; }
-  std::string path;
+struct TempDir : test::TempDir {
+  std::string file(const std::string& name) const { return *this / name; }
+  const std::string path = test::TempDir::path();
 };
 
 std::string quote(const std::string& s);
