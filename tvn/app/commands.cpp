@@ -9,6 +9,7 @@
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/tag/tagging.h"
+#include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/moves.h"
 #include "tvn/window/sort_files.h"
@@ -54,7 +55,8 @@ constexpr Command kCommands[] = {
     {KeyMatch::kCharacter, 'S', menu_topic(kMenuSpace), false, nullptr},
     {KeyMatch::kCharacter, 'T', menu_topic(kMenuTag), kNeedsFiles,
      [](Program& p, Key) { tag_command(p); }},
-    {KeyMatch::kCharacter, 'V', menu_topic(kMenuView), kNeedsFiles, nullptr},
+    {KeyMatch::kCharacter, 'V', menu_topic(kMenuView), kNeedsFiles,
+     [](Program& p, Key) { view_command(p); }},
     // The file list's keys.
     {KeyMatch::kCharacter, ' ', kKeep, false, [](Program& p, Key) { tag_key(p); }},
     {KeyMatch::kCharacter, '+', kKeep, false,

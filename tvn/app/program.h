@@ -17,6 +17,7 @@
 #include "tvn/menu/pattern_prompt.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
+#include "tvn/viewer/viewer.h"
 #include "tvn/window/windows.h"
 
 namespace tvn {
@@ -68,6 +69,7 @@ struct Program : Core {
   TagState tags;              // the retag-mark flag
   PatternPromptState prompt;  // the last find pattern
   OperationState ops;         // the run of a command on several files
+  ViewerState viewer;         // the viewer's mode and filter, kept between views
 };
 
 // The whole program: start-up, the command loop, the end. Returns the exit code.
