@@ -222,6 +222,17 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(const Options& o, std::
   }
   auto fe = std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(fd, o));
   fe->joined_ = joined;
+  if (joined) {
+    // The terminal is in the parent's raw modes: a child of this one gets the terminal's
+    // normal modes instead of those.
+    termios& normal = fe->saved_;
+    normal.c_iflag |= tcflag_t(BRKINT | ICRNL | IXON);
+    normal.c_oflag |= tcflag_t(OPOST);
+    normal.c_lflag |= tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+    normal.c_cc[VMIN] = 1;
+    normal.c_cc[VTIME] = 0;
+    g_sig.saved = normal;
+  }
   return fe;
 }
 
