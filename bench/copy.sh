@@ -1,0 +1,78 @@
+#!/bin/sh
+# Copy Tagged of 100 MB (four files of 22.5 MB and 1,000 of 10 KB) in whole TVN processes, side
+# by side with its peers: host directory to host directory against cp, host directory to a
+# FAT16 image against mcopy, and the image back to a host directory against mcopy.
+#   bench/copy.sh BUILD_DIR     (BUILD_DIR holds bin/tvn, a release build: make build)
+#
+# A directory window holds 800 entries, so the files lie in two directories of 502 (two large
+# files and 500 small ones each); every command copies both, TVN in one run per directory:
+# T A tags all, C T and the drive letter copy the tagged files, RETURN starts and Y overwrites
+# without asking. The script then runs dry (exit status 3, hence --ignore-failure). Each run
+# starts on an empty destination (--prepare). The ratios are throughputs: peer time / TVN time.
+set -e
+build=${1:-build}
+tvn="$build/bin/tvn"
+PATH="$PATH:/usr/sbin:/sbin"
+command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
+[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MTOOLS_SKIP_CHECK=1
+
+for part in A B; do
+  mkdir -p "$work/src/$part"
+  head -c 23592960 /dev/urandom >"$work/src/$part/${part}BIG1.BIN"
+  head -c 23592960 /dev/urandom >"$work/src/$part/${part}BIG2.BIN"
+  i=1
+  while [ $i -le 500 ]; do
+    head -c 10240 /dev/urandom >"$work/src/$part/${part}$(printf '%04d' $i).DAT"
+    i=$((i + 1))
+  done
+done
+printf '"T" "A" "C" "T" "D" Enter "Y"\n' >"$work/keys"
+new_image() {
+  rm -f "$1"
+  mkfs.fat -C --invariant -F 16 -r 2048 "$1" 262144 >/dev/null
+}
+new_image "$work/full.img"
+mcopy -i "$work/full.img" "$work"/src/A/* "$work"/src/B/* ::/
+mkdir "$work/fromimage"
+
+# TVN copies each directory in a run of its own; the image's files all lie in its root, so
+# they are listed from two images of half the files each.
+new_image "$work/half_a.img"
+new_image "$work/half_b.img"
+mcopy -i "$work/half_a.img" "$work"/src/A/* ::/
+mcopy -i "$work/half_b.img" "$work"/src/B/* ::/
+
+tvn_run() {  # source drive C (a directory or image), destination D
+  echo "$tvn --drive C=$1 --drive D=$2 --keys $work/keys --dump $work/out.txt"
+}
+check() {
+  [ "$(ls "$1" | wc -l)" -eq 1004 ] || { echo "$2: not all files copied" >&2; exit 1; }
+}
+
+# Once each, to show that the copies are whole.
+rm -rf "$work/dst" && mkdir "$work/dst"
+$(tvn_run "$work/src/A" "$work/dst") || true
+$(tvn_run "$work/src/B" "$work/dst") || true
+check "$work/dst" "TVN host to host"
+cmp "$work/src/A/ABIG1.BIN" "$work/dst/ABIG1.BIN"
+
+empty_dir() { echo "rm -rf $1 && mkdir $1"; }
+empty_image() { echo "rm -f $1 && mkfs.fat -C --invariant -F 16 -r 2048 $1 262144"; }
+# One --prepare for each command, in their order.
+hyperfine --warmup 1 --runs 5 --ignore-failure --export-markdown "$work/copy.md" \
+  --prepare "$(empty_dir "$work/dst")" --prepare "$(empty_dir "$work/dst")" \
+  --prepare "$(empty_image "$work/dst.img")" --prepare "$(empty_image "$work/dst.img")" \
+  --prepare "$(empty_dir "$work/fromimage")" --prepare "$(empty_dir "$work/fromimage")" \
+  -n "TVN, host to host" \
+  "$(tvn_run "$work/src/A" "$work/dst"); $(tvn_run "$work/src/B" "$work/dst")" \
+  -n "cp, host to host" "cp -r $work/src/A/. $work/src/B/. $work/dst/" \
+  -n "TVN, host to FAT16 image" \
+  "$(tvn_run "$work/src/A" "$work/dst.img"); $(tvn_run "$work/src/B" "$work/dst.img")" \
+  -n "mcopy, host to FAT16 image" "mcopy -i $work/dst.img $work/src/A/* $work/src/B/* ::/" \
+  -n "TVN, FAT16 image to host" \
+  "$(tvn_run "$work/half_a.img" "$work/fromimage"); $(tvn_run "$work/half_b.img" "$work/fromimage")" \
+  -n "mcopy, FAT16 image to host" "mcopy -n -i $work/full.img ::/* $work/fromimage/"
+cat "$work/copy.md"
