@@ -39,6 +39,11 @@ void copy_command(Program& p);
 // The Move command of the menu bar (its letter M).
 void move_command(Program& p);
 
+// Renames the run's current File entry into the destination directory on the same drive; a
+// moved entry leaves the list. A name that exists there is reported with a pause and passed
+// over (the state back to `none`); a vanished source ends the command.
+void move_one_file(Program& p, bool unused = false);
+
 // --- What the two share ------------------------------------------------------------------------
 
 // How the destination loop goes on after the operation screen's confirmation.

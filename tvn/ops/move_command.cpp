@@ -25,8 +25,8 @@ void box_error(Program& p, const char* message) {
   p.dialogs.show_error_in_box(message);
 }
 
-// Renames the run's current File entry into the destination directory; a moved entry leaves
-// the list.
+}  // namespace
+
 void move_one_file(Program& p, bool) {
   FileEntry* e = operation_entry(p);
   if (e == nullptr) {
@@ -65,8 +65,6 @@ void move_one_file(Program& p, bool) {
     scr.keys().last_key = k.value;
   }
 }
-
-}  // namespace
 
 void move_command(Program& p) {
   const uint8_t choice = choose_sub_command(p, kMoveChoices);
