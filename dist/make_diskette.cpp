@@ -3,10 +3,11 @@
 //
 //   make_diskette OUTPUT.IMG SOURCE-DIRECTORY NAME...
 //
-// The volume is the 1.44 MB diskette when the files fit on it; with --fit, files too large for
-// a diskette (the programs of a build with sanitizers) get the smallest FAT16 volume that holds
-// them instead. Every name is a DOS name of a file in the source directory. On any failure the
-// output is not left behind and the exit status is 1.
+// The volume is the 1.44 MB diskette when the files fit on it. Files too large for a diskette
+// are refused, or with --fit get the smallest FAT16 volume that holds them and a warning
+// (--fit-quietly: without one, for the programs of a build with sanitizers). Every name is a
+// DOS name of a file in the source directory. On any failure the output is not left behind and
+// the exit status is 1.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -69,8 +70,11 @@ bool copy_file(pc::Dos& dos, const std::string& name) {
   return ok;
 }
 
+// Files too large for a diskette: refused, or a FAT16 volume, with a warning or without.
+enum class Fit { kNever, kWarn, kQuiet };
+
 bool make(const std::string& output, const std::string& source,
-          const std::vector<std::string>& names, bool fit) {
+          const std::vector<std::string>& names, Fit fit) {
   uint64_t bytes = 0;
   for (const std::string& n : names) {
     std::error_code ec;
@@ -82,10 +86,12 @@ bool make(const std::string& output, const std::string& source,
   // The diskette's data area, less a cluster per file for the last partial one.
   const uint64_t diskette_room = 2847ull * 512 - names.size() * 512;
   if (bytes > diskette_room) {
-    if (!fit) {
-      return fail("the files (" + std::to_string(bytes) +
-                  " bytes) do not fit on a 1.44 MB diskette");
-    }
+    const std::string why = "the files (" + std::to_string(bytes) + " bytes) do not fit on a " +
+                            "1.44 MB diskette (" + std::to_string(diskette_room) + " bytes)";
+    if (fit == Fit::kNever) return fail(why);
+    if (fit == Fit::kWarn)
+      std::fprintf(stderr, "make_diskette: warning: %s; %s is a FAT16 volume instead\n",
+                   why.c_str(), output.c_str());
     format = pc::fat16_volume_for(bytes, uint32_t(names.size()));
   }
   format.serial = kDisketteSerial;
@@ -127,13 +133,14 @@ bool make(const std::string& output, const std::string& source,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool fit = false;
-  if (!args.empty() && args[0] == "--fit") {
-    fit = true;
+  Fit fit = Fit::kNever;
+  if (!args.empty() && (args[0] == "--fit" || args[0] == "--fit-quietly")) {
+    fit = args[0] == "--fit" ? Fit::kWarn : Fit::kQuiet;
     args.erase(args.begin());
   }
   if (args.size() < 3) {
-    std::fputs("usage: make_diskette [--fit] OUTPUT.IMG SOURCE-DIRECTORY NAME...\n", stderr);
+    std::fputs("usage: make_diskette [--fit|--fit-quietly] OUTPUT.IMG SOURCE-DIRECTORY NAME...\n",
+               stderr);
     return 2;
   }
   const std::vector<std::string> names(args.begin() + 2, args.end());

@@ -101,4 +101,31 @@ TEST(Distribution, TheDisketteHoldsTheProductFiles) {
   EXPECT_NE(read_host(dist + "/BRANMOR.TXT").find("555-01"), std::string::npos);
 }
 
+// Files too large for the diskette: refused without --fit, leaving nothing behind; with it, a
+// FAT16 volume that holds them.
+TEST(Distribution, FilesTooLargeForADisketteGetARefusalOrALargerVolume) {
+  fattest::TempDir dir;
+  const std::string big = fattest::pattern(1600 * 1024, 3);
+  fattest::write_host(dir.file("BIG.BIN"), big);
+  fattest::write_host(dir.file("A.TXT"), "small\r\n");
+  const std::string image = dir.file("OUT.IMG");
+  auto command = [&](const std::string& option) {
+    return std::string(MAKE_DISKETTE_BIN) + " " + option + " " + fattest::quote(image) + " " +
+           fattest::quote(dir.path) + " BIG.BIN A.TXT";
+  };
+  std::string out;
+  EXPECT_EQ(run(command(""), &out), 1);
+  EXPECT_NE(out.find("do not fit on a 1.44 MB diskette"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(image));
+  EXPECT_FALSE(std::filesystem::exists(image + ".partial"));
+
+  EXPECT_EQ(run(command("--fit"), &out), 0) << out;
+  EXPECT_NE(out.find("warning"), std::string::npos) << out;
+  std::string report;
+  EXPECT_TRUE(fsck_clean(image, &report)) << report;
+  std::string copy;
+  EXPECT_EQ(run(mtools("mtype", image) + " ::/BIG.BIN", &copy), 0);
+  EXPECT_TRUE(copy == big);
+}
+
 }  // namespace
