@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "pc/base/printable.h"
+#include "pc/bios/memory.h"
 #include "pc/frontend/key_entry.h"
 #include "pc/frontend/screen_dump.h"
 #include "pc/machine.h"
@@ -20,13 +21,6 @@ namespace {
 // (32 bits), little-endian.
 constexpr size_t kLentHeader = 8;
 constexpr size_t kLentStep = 8;
-
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool write_at(int fd, const uint8_t* bytes, size_t n, off_t at) {
   while (n > 0) {
@@ -48,14 +42,14 @@ bool HeadlessFrontEnd::lend_screen(int& script_fd) {
   if (fd < 0) return false;
   const size_t count = steps_.size() - next_;
   std::vector<uint8_t> bytes(kLentHeader + count * kLentStep, 0);
-  put32(bytes.data() + 4, uint32_t(count));
+  store32(bytes.data() + 4, uint32_t(count));
   for (size_t i = 0; i < count; ++i) {
     const ScriptStep& s = steps_[next_ + i];
     uint8_t* p = bytes.data() + kLentHeader + i * kLentStep;
     p[0] = uint8_t(s.kind);
     p[2] = uint8_t(s.value);
     p[3] = uint8_t(s.value >> 8);
-    put32(p + 4, uint32_t(s.line));
+    store32(p + 4, uint32_t(s.line));
   }
   if (!write_at(fd, bytes.data(), bytes.size(), 0)) {
     close(fd);
@@ -69,7 +63,7 @@ void HeadlessFrontEnd::take_screen_back(int script_fd) {
   if (script_fd < 0) return;
   uint8_t used[4] = {};
   if (pread(script_fd, used, sizeof used, 0) == ssize_t(sizeof used))
-    next_ += std::min<size_t>(get32(used), steps_.size() - next_);
+    next_ += std::min<size_t>(load32(used), steps_.size() - next_);
   close(script_fd);
   key_out_ = false;
 }
@@ -78,7 +72,7 @@ std::unique_ptr<HeadlessFrontEnd> HeadlessFrontEnd::from_lent_script(int script_
   uint8_t head[kLentHeader];
   if (script_fd < 0 || pread(script_fd, head, sizeof head, 0) != ssize_t(sizeof head))
     return nullptr;
-  const uint32_t count = get32(head + 4);
+  const uint32_t count = load32(head + 4);
   if (count > kMaxScriptSteps) return nullptr;
   std::vector<uint8_t> bytes(size_t(count) * kLentStep);
   if (!bytes.empty() &&
@@ -90,7 +84,7 @@ std::unique_ptr<HeadlessFrontEnd> HeadlessFrontEnd::from_lent_script(int script_
     if (p[0] > uint8_t(ScriptStep::Kind::kWait)) return nullptr;
     steps[i].kind = ScriptStep::Kind(p[0]);
     steps[i].value = uint16_t(p[2] | p[3] << 8);
-    steps[i].line = int(get32(p + 4));
+    steps[i].line = int(load32(p + 4));
   }
   auto fe = std::make_unique<HeadlessFrontEnd>(std::move(steps), std::nullopt, std::nullopt);
   fe->lent_fd_ = script_fd;
@@ -131,7 +125,7 @@ bool HeadlessFrontEnd::collect_input(Machine& m, bool block) {
     const ScriptStep& s = steps_[next_++];
     if (lent_fd_ >= 0) {
       uint8_t used[4];
-      put32(used, uint32_t(next_));
+      store32(used, uint32_t(next_));
       write_at(lent_fd_, used, sizeof used, 0);
     }
     switch (s.kind) {
