@@ -8,6 +8,7 @@
 #include "tvn/dos/external_program.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
+#include "tvn/ops/file_commands.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"
@@ -41,7 +42,11 @@ constexpr Command kCommands[] = {
     {KeyMatch::kCharacter, 'C', menu_topic(kMenuCopy), false,
      [](Program& p, Key) { copy_command(p); }},
     {KeyMatch::kCharacter, 'D', menu_topic(kMenuDirectory), false, nullptr},
-    {KeyMatch::kCharacter, 'E', menu_topic(kMenuErase), kNeedsFiles, nullptr},
+    {KeyMatch::kCharacter, 'E', menu_topic(kMenuErase), kNeedsFiles,
+     [](Program& p, Key) {
+       erase_command(p);
+       dos_disk_reset(p);
+     }},
     {KeyMatch::kCharacter, 'F', menu_topic(kMenuFind), false, nullptr},
     {KeyMatch::kCharacter, 'I', kKeep, kNeedsFiles, nullptr},
     {KeyMatch::kCharacter, 'M', menu_topic(kMenuMove), kNeedsFiles,

@@ -27,6 +27,9 @@ struct OperationState {
   int last_shown = kNoIndex;  // display position of the last name in the progress column
   // 0 outside a directory copy; 1 once its first directory is chosen, 2 from the second on.
   uint8_t directory_copy_phase = 0;
+  // The last file of the run that could not be changed (empty: none), whose message the list
+  // keeps on its message line when the run ends.
+  char refused_name[kDottedNameSize] = {};
 };
 
 namespace operation_screen {
