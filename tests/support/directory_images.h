@@ -62,6 +62,19 @@ inline bool mattrib(const std::string& image, const std::string& flags,
   return shell(mtools(image, "mattrib", flags + " " + quote("::" + dos_path)));
 }
 
+// A file of an image as mtools reads it, "<none>" when it is not there.
+inline std::string on_image(const std::string& image, const std::string& name) {
+  const std::string out = testing_support::make_temp_dir("got") + "/file";
+  if (!shell(mtools(image, "mcopy", "-n " + quote("::/" + name) + " " + quote(out)))) {
+    return "<none>";
+  }
+  return testing_support::read_file(out);
+}
+
+inline bool fsck_clean(const std::string& image) {
+  return shell("fsck.fat -n " + quote(image));
+}
+
 // A host file of `size` bytes with the given modification time ("2020-03-04 13:05:09").
 inline std::string host_file(const std::string& dir, const std::string& name, size_t size,
                              const std::string& time = "2020-03-04 13:05:09") {

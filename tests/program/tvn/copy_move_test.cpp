@@ -14,7 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using listing::mtools;
+using listing::fsck_clean;
+using listing::on_image;
 using listing::quote;
 using listing::shell;
 using testing_support::join;
@@ -29,17 +30,6 @@ std::string image(const std::string& dir, const std::string& name, const std::st
   const std::string path = dir + "/" + name;
   shell("mkfs.fat -C --invariant " + args + " " + quote(path) + " " + std::to_string(kilobytes));
   return path;
-}
-
-// A file of an image as mtools reads it, "<none>" when it is not there.
-std::string on_image(const std::string& img, const std::string& name) {
-  const std::string out = make_temp_dir("got") + "/file";
-  if (!shell(mtools(img, "mcopy", "-n " + quote("::/" + name) + " " + quote(out)))) return "<none>";
-  return read_file(out);
-}
-
-bool fsck_clean(const std::string& img) {
-  return shell("fsck.fat -n " + quote(img));
 }
 
 bool has(const RunResult& r, const std::string& text) {

@@ -13,26 +13,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using listing::mtools;
-using listing::quote;
-using listing::shell;
+using listing::fsck_clean;
+using listing::on_image;
 using testing_support::join;
 using testing_support::make_temp_dir;
 using testing_support::read_file;
 using testing_support::run_headless;
 using testing_support::RunResult;
 using testing_support::write_file;
-
-bool fsck_clean(const std::string& img) {
-  return shell("fsck.fat -n " + quote(img));
-}
-
-// A file of an image as mtools reads it, "<none>" when it is not there.
-std::string on_image(const std::string& img, const std::string& name) {
-  const std::string out = make_temp_dir("got") + "/file";
-  if (!shell(mtools(img, "mcopy", "-n " + quote("::/" + name) + " " + quote(out)))) return "<none>";
-  return read_file(out);
-}
 
 bool has(const RunResult& r, const std::string& text) {
   return join(r.screen).find(text) != std::string::npos;
