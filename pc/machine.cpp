@@ -28,6 +28,23 @@ constexpr uint16_t kEquipMonoVideo = 0x0030;
 constexpr uint16_t kEquipColourVideo = 0x0020;
 constexpr int kMaxDryPolls = 10000;  // polls of a used-up key script before the run ends
 
+// The programmable interval timer's channel 2 and the speaker bits of port 61h.
+constexpr uint16_t kTimer2Port = 0x42;
+constexpr uint16_t kTimerControlPort = 0x43;
+constexpr uint16_t kSystemPort = 0x61;
+constexpr uint8_t kSelectChannelMask = 0xC0;
+constexpr uint8_t kSelectChannel2 = 0x80;
+constexpr uint8_t kAccessMask = 0x30;
+constexpr uint8_t kAccessLowThenHigh = 0x30;
+constexpr uint8_t kAccessLowOnly = 0x10;
+constexpr uint8_t kAccessHighOnly = 0x20;
+constexpr uint8_t kTimer2Gate = 0x01;
+constexpr uint8_t kSpeakerData = 0x02;
+constexpr uint32_t kTimerClockHz = 1193182;
+constexpr uint8_t kTickVector = 0x1C;
+constexpr uint8_t kCriticalErrorVector = 0x24;
+constexpr uint8_t kCriticalAnswerFail = 3;
+
 std::string command_interpreter() {
   if (const char* c = getenv("COMSPEC"); c && *c) return c;
   if (const char* s = getenv("SHELL"); s && *s) return s;
@@ -51,6 +68,7 @@ Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end)
   dos_->set_version(options.dos_major, options.dos_minor);
   dos_->init_arena(kFirstFreeSegment, uint16_t(options.memory_kb * kParagraphsPerKb));
   dos_->set_dta(FarPtr{0, 0});
+  ticks_run_ = timer_->ticks_since_start();
 }
 
 Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end,
@@ -64,6 +82,7 @@ Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end,
   dos_->set_version(options.dos_major, options.dos_minor);
   dos_->join_arena(kFirstFreeSegment);
   dos_->set_dta(FarPtr{0, 0});
+  ticks_run_ = timer_->ticks_since_start();
 }
 
 Machine::~Machine() = default;
@@ -96,7 +115,9 @@ uint16_t Machine::read_key() {
   uint16_t code = 0;
   while (!keyboard_->pop(code)) {
     present();
-    if (!front_end_->collect_input(*this, true)) script_ran_dry();
+    const bool more = front_end_->collect_input(*this, true);
+    run_tick_hooks();
+    if (!more) script_ran_dry();
   }
   return code;
 }
@@ -106,7 +127,9 @@ bool Machine::key_waiting(uint16_t& code) {
   present();
   // A polling loop whose key script has run dry would poll for ever: the run ends there. A few
   // empty polls (flushing the keyboard, a pause cut short by no key) are no such loop.
-  if (front_end_->collect_input(*this, false) || keyboard_->peek(code)) {
+  const bool more = front_end_->collect_input(*this, false);
+  run_tick_hooks();
+  if (more || keyboard_->peek(code)) {
     dry_polls_ = 0;
   } else if (++dry_polls_ > kMaxDryPolls) {
     script_ran_dry();
@@ -124,12 +147,51 @@ uint8_t Machine::shift_flags() {
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
-  if (video_->owns_port(port)) video_->port_write(port, value);
+  if (video_->owns_port(port)) {
+    video_->port_write(port, value);
+  } else if (port == kTimerControlPort) {
+    // Only channel 2, the speaker's, is programmable here; its mode and counting are what the
+    // speaker needs (a square wave), whatever the byte asks.
+    if ((value & kSelectChannelMask) != kSelectChannel2) return;
+    speaker_.high_byte_next = (value & kAccessMask) == kAccessHighOnly;
+    if ((value & kAccessMask) == kAccessLowOnly) speaker_.divisor = 0;
+  } else if (port == kTimer2Port) {
+    if (speaker_.high_byte_next) {
+      speaker_.divisor = uint16_t((value << 8) | speaker_.divisor_low);
+      speaker_.high_byte_next = false;
+    } else {
+      speaker_.divisor_low = value;
+      speaker_.divisor = value;
+      speaker_.high_byte_next = true;
+    }
+    update_speaker();
+  } else if (port == kSystemPort) {
+    speaker_.port61 = value;
+    update_speaker();
+  }
 }
 
 uint8_t Machine::in8(uint16_t port) {
   if (video_->owns_port(port)) return video_->port_read(port);
+  if (port == kSystemPort) return speaker_.port61;
   return 0xFF;
+}
+
+// The speaker sounds while the timer gate and the speaker bit are both set; a new divisor while
+// it sounds is a new tone.
+void Machine::update_speaker() {
+  Speaker& s = speaker_;
+  const bool on = (s.port61 & (kTimer2Gate | kSpeakerData)) == (kTimer2Gate | kSpeakerData);
+  const unsigned hz = kTimerClockHz / (s.divisor ? s.divisor : 0x10000u);
+  if (s.sounding && (!on || hz != s.hz)) {
+    front_end_->tone(s.hz, unsigned(timer_->elapsed_ms() - s.started_ms));
+    s.sounding = false;
+  }
+  if (on && !s.sounding) {
+    s.sounding = true;
+    s.hz = hz;
+    s.started_ms = timer_->elapsed_ms();
+  }
 }
 
 void Machine::wait_ms(uint32_t ms) {
@@ -139,6 +201,26 @@ void Machine::wait_ms(uint32_t ms) {
   } else {
     usleep(useconds_t(ms) * 1000);
   }
+  run_tick_hooks();
+}
+
+void Machine::wait_for_tick() {
+  const uint64_t next = timer_->ticks_since_start() + 1;
+  const uint64_t now = timer_->elapsed_ms();
+  const uint64_t due = Timer::ms_of_tick(next);
+  wait_ms(uint32_t(due > now ? due - now : 0));
+}
+
+void Machine::run_tick_hooks() {
+  if (in_tick_hook_) return;  // a hook that waits sees no ticks of its own
+  in_tick_hook_ = true;
+  const uint64_t now = timer_->ticks_since_start();
+  while (ticks_run_ < now) {
+    ++ticks_run_;
+    Regs r;
+    call_interrupt(kTickVector, r);
+  }
+  in_tick_hook_ = false;
 }
 
 void Machine::bind_native(FarPtr where, Handler h) {
@@ -149,19 +231,20 @@ void Machine::unbind_native(FarPtr where) {
 }
 
 bool Machine::call_interrupt(uint8_t n, Regs& r) {
-  const FarPtr v = mem_->vector(n);
-  if (auto it = natives_.find(v.linear()); it != natives_.end()) {
+  return call_routine(mem_->vector(n), r);
+}
+
+bool Machine::call_routine(FarPtr where, Regs& r) {
+  if (auto it = natives_.find(where.linear()); it != natives_.end()) {
     Handler h = it->second;  // the handler may rebind vectors while it runs
     h(r);
     return true;
   }
   // The built-in routines of the BIOS and DOS do nothing that a program could observe here
   // (an IRET), except that DOS's own critical-error handler fails the call.
-  if (v == builtin_vector(n)) {
-    if (n == 0x24) r.set_al(3);
-    return true;
-  }
-  return false;
+  if (where == builtin_vector(kCriticalErrorVector)) r.set_al(kCriticalAnswerFail);
+  const uint32_t first = builtin_vector(0).linear(), last = builtin_vector(0xFF).linear();
+  return where.linear() >= first && where.linear() <= last && (where.linear() - first) % 4 == 0;
 }
 
 void Machine::ctrl_break() {

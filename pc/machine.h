@@ -77,12 +77,19 @@ class Machine {
   bool key_waiting(uint16_t& code);  // int 16h, 01h: zero flag clear when a key waits
   uint8_t shift_flags();             // int 16h, 02h
 
-  // Ports (the CRT controller's, the speaker's).
+  // Ports: the CRT controller's, and the speaker's (timer channel 2 at 42h and 43h, the gate
+  // and speaker bits of 61h).
   void out8(uint16_t port, uint8_t value);
   uint8_t in8(uint16_t port);
 
   // Waits for the given time (virtual time moves on at once in headless runs).
   void wait_ms(uint32_t ms);
+  // Waits for the next timer tick, as a program halted until the next interrupt does.
+  void wait_for_tick();
+  // The user tick hook: interrupt 1Ch runs once for every timer tick that has passed since it
+  // last ran. The machine calls it whenever time may have passed (waiting for time or keys);
+  // a program that watches the clock in a loop calls it too.
+  void run_tick_hooks();
   // Shows the screen through the front end.
   void present();
 
@@ -93,6 +100,9 @@ class Machine {
   // Runs interrupt n as INT n would: through its vector, to a native routine or to the
   // machine's built-in one. Returns false when the vector points at no routine at all.
   bool call_interrupt(uint8_t n, Regs& r);
+  // Runs the routine at a PC address, as a handler that chains to the one before it jumps
+  // there: a native routine or a built-in one. Returns false when no routine is there.
+  bool call_routine(FarPtr where, Regs& r);
   // A place in the BIOS ROM segment for a built-in handler of interrupt n.
   static FarPtr builtin_vector(uint8_t n) {
     return FarPtr{addr::kBiosRomSeg, uint16_t(0x1000 + n * 4)};
@@ -132,6 +142,21 @@ class Machine {
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<FrontEnd> front_end_;
   std::map<uint32_t, Handler> natives_;
+  // The speaker: timer channel 2's divisor and port 61h. A tone is passed to the front end with
+  // its length when it ends.
+  struct Speaker {
+    uint16_t divisor = 0;
+    uint8_t divisor_low = 0;
+    bool high_byte_next = false;
+    uint8_t port61 = 0;
+    bool sounding = false;
+    unsigned hz = 0;
+    uint64_t started_ms = 0;
+  };
+  void update_speaker();
+  Speaker speaker_;
+  uint64_t ticks_run_ = 0;  // ticks for which interrupt 1Ch has run
+  bool in_tick_hook_ = false;
   uint16_t psp_ = 0;
   uint16_t data_seg_ = 0;
   int dry_polls_ = 0;

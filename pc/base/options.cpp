@@ -234,6 +234,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.start = value;
+    } else if (name == "tones") {
+      if (!need_value()) return false;
+      o.tones = value;
     } else if (name == "printer") {
       if (!need_value()) return false;
       if (value.empty() || value == "|") {
@@ -277,6 +280,7 @@ std::string options_help(const char* program) {
          "  --keys FILE|-           run headless from a key script\n"
          "  --dump FILE             headless: write the final screen as text\n"
          "  --dump-attrs FILE       headless: write the final attributes as hex\n"
+         "  --tones FILE            headless: write the speaker's tones, one 'HZ MS' a line\n"
          "  --version               the version of this build\n"
          "  --help                  this text\n";
 }

@@ -27,6 +27,14 @@ uint64_t Timer::elapsed_ms() {
   return uint64_t((monotonic_ns() - real_start_ns_) / 1000000);
 }
 
+uint64_t Timer::ticks_since_start() {
+  return elapsed_ms() * kTicksPerDay / (kSecondsPerDay * 1000);
+}
+
+uint64_t Timer::ms_of_tick(uint64_t tick) {
+  return (tick * kSecondsPerDay * 1000 + kTicksPerDay - 1) / kTicksPerDay;
+}
+
 void Timer::advance(uint32_t ms) {
   if (virtual_) virtual_ms_ += ms;
   sync_ticks();

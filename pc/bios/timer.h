@@ -27,6 +27,11 @@ class Timer {
   DosDateTime now();
   // Milliseconds since the machine started.
   uint64_t elapsed_ms();
+  // Timer ticks (18.2065 Hz) since the machine started; unlike the counter at 0040:006C it
+  // never wraps at midnight.
+  uint64_t ticks_since_start();
+  // Milliseconds from the start to the moment the given tick comes.
+  static uint64_t ms_of_tick(uint64_t tick);
 
  private:
   void sync_ticks();

@@ -141,6 +141,17 @@ void Video::scroll_down(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, 
   scroll(false, lines, fill, top, left, bottom, right);
 }
 
+void Video::write_char_attr(uint8_t page, uint8_t ch, uint8_t attribute, uint16_t count) {
+  uint8_t row, col;
+  cursor_position(page, row, col);
+  uint8_t* cells = page_cells(page);
+  const int cols = columns();
+  for (int at = row * cols + col, end = std::min(at + count, kScreenRows * cols); at < end; ++at) {
+    cells[at * 2] = ch;
+    cells[at * 2 + 1] = attribute;
+  }
+}
+
 void Video::teletype(uint8_t ch) {
   const uint8_t page = active_page();
   const int cols = columns();

@@ -51,6 +51,9 @@ class Video {
                  uint8_t right);
   void scroll_down(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
                    uint8_t right);
+  // int 10h, 09h: writes the character with the attribute `count` times from the cursor on the
+  // page, along the row and on into the next rows; the cursor stays where it is.
+  void write_char_attr(uint8_t page, uint8_t ch, uint8_t attribute, uint16_t count);
   // int 10h, 0Eh: teletype output on the active page (bell, backspace, CR, LF with scrolling).
   void teletype(uint8_t ch);
 

@@ -157,9 +157,16 @@ void HeadlessFrontEnd::tone(unsigned hz, unsigned ms) {
 bool HeadlessFrontEnd::finish(const ScreenView& view, int status) {
   (void)status;
   std::string error;
-  if (write_screen_dumps(view, dump_, dump_attrs_, error)) return true;
-  fprintf(stderr, "%s\n", printable(error).c_str());
-  return false;
+  const bool dumped = write_screen_dumps(view, dump_, dump_attrs_, error);
+  if (!dumped) fprintf(stderr, "%s\n", printable(error).c_str());
+  if (!tones_file_) return dumped;
+  FILE* f = fopen(tones_file_->c_str(), "w");
+  if (!f) {
+    fprintf(stderr, "cannot write the tones to %s\n", printable(*tones_file_).c_str());
+    return false;
+  }
+  for (const Tone& t : tones_) fprintf(f, "%u %u\n", t.hz, t.ms);
+  return fclose(f) == 0 && dumped;
 }
 
 }  // namespace pc

@@ -54,6 +54,8 @@ class HeadlessFrontEnd : public FrontEnd {
   void tone(unsigned hz, unsigned ms) override;
   bool finish(const ScreenView& view, int status) override;
 
+  // At the end, writes the tones to this file, one "HZ MS" line each (a bell is "0 0").
+  void record_tones_in(std::string path) { tones_file_ = std::move(path); }
   // The tones and bells of the run (a bell is hz 0), in order.
   const std::vector<Tone>& tones() const { return tones_; }
   // Script steps not yet carried out.
@@ -72,6 +74,7 @@ class HeadlessFrontEnd : public FrontEnd {
   bool key_out_ = false;      // a key was delivered and the program has not taken it yet
   std::vector<Tone> tones_;
   int lent_fd_ = -1;  // a child's: the parent's script file, told how many steps were used
+  std::optional<std::string> tones_file_;
 };
 
 }  // namespace pc

@@ -84,7 +84,9 @@ std::unique_ptr<FrontEnd> make_front_end(const Options& o, std::string& error) {
             ", " + why;
     return nullptr;
   }
-  return std::make_unique<HeadlessFrontEnd>(std::move(steps), o.dump, o.dump_attrs);
+  auto headless = std::make_unique<HeadlessFrontEnd>(std::move(steps), o.dump, o.dump_attrs);
+  if (o.tones) headless->record_tones_in(*o.tones);
+  return headless;
 }
 
 }  // namespace pc
