@@ -1,0 +1,113 @@
+// TVSTART's own screen and keyboard routines: the frame, text written through the BIOS video
+// service, cell bytes written straight into video memory, the key reader and the cursor shapes.
+// Rows count from 0 to 24 and columns from 0 to 79.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace tvstart {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr uint8_t kNormal = 0x07;
+constexpr uint8_t kHighlight = 0x70;
+
+// The frame: title row 1, body rows 3 to 23, columns 1 to 77.
+constexpr int kTitleRow = 1;
+constexpr int kTitleColumn = 23;
+constexpr int kBodyTop = 3, kBodyBottom = 23, kBodyLeft = 1, kBodyRight = 77;
+
+// IBM PC line-drawing characters.
+namespace glyph {
+constexpr uint8_t kDoubleTopLeft = 0xC9, kDoubleTopRight = 0xBB;
+constexpr uint8_t kDoubleBottomLeft = 0xC8, kDoubleBottomRight = 0xBC;
+constexpr uint8_t kDoubleHorizontal = 0xCD, kDoubleVertical = 0xBA;
+constexpr uint8_t kDoubleTeeRight = 0xCC, kDoubleTeeLeft = 0xB9;
+constexpr uint8_t kSingleHorizontal = 0xC4;
+constexpr uint8_t kDoubleSingleTeeRight = 0xC7, kDoubleSingleTeeLeft = 0xB6;
+}  // namespace glyph
+
+// Whole BIOS key words.
+namespace key {
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+constexpr uint16_t kF1 = 0x3B00, kEnter = 0x1C0D, kEsc = 0x011B;
+}  // namespace key
+namespace ascii {
+constexpr uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B, kSpace = 0x20;
+}  // namespace ascii
+namespace scan {
+constexpr uint8_t kHome = 0x47, kEnd = 0x4F, kLeft = 0x4B, kRight = 0x4D, kIns = 0x52, kDel = 0x53;
+}  // namespace scan
+
+struct VideoState {
+  uint8_t mode = 3;
+  uint8_t columns = 80;
+  uint8_t page = 0;
+  uint8_t attribute = kNormal;
+  uint16_t segment = pc::addr::kColourVideoSeg;
+  uint16_t status_port = 0x3DA;
+};
+
+// A saved rectangle of cells.
+struct SavedCells {
+  int top = 0, left = 0, bottom = -1, right = -1;
+  std::vector<uint8_t> bytes;  // character and attribute of each cell, row by row
+};
+
+class Screen {
+ public:
+  explicit Screen(pc::Machine& m) : m_(m) {}
+
+  // Reads the video state; 40-column modes are switched to mode 3 first.
+  void read_video_state();
+  const VideoState& video() const { return v_; }
+  bool is_mono() const { return v_.mode == 7; }
+
+  void draw_frame();
+  void clear_body() { clear(kBodyTop, kBodyLeft, kBodyBottom, kBodyRight); }
+  // Blanks a rectangle with attribute 07h.
+  void clear(int top, int left, int bottom, int right);
+  void clear_whole_screen() { clear(0, 0, kRows - 1, kColumns - 1); }
+
+  // Writes text through the BIOS with the current attribute from the row and column on, the
+  // cursor advancing; a line feed goes to the start of the next row.
+  void write_text(int row, int column, const char* text);
+  void write_char(int row, int column, char c);
+  void write_title(const char* title) { write_text(kTitleRow, kTitleColumn, title); }
+
+  // Writes one byte value into n cells of video memory: the characters or the attributes.
+  void set_attributes(int row, int column, int n, uint8_t attribute);
+  void set_characters(int row, int column, int n, uint8_t ch);
+  void highlight(int row, int column, int n) { set_attributes(row, column, n, kHighlight); }
+  void unhighlight(int row, int column, int n) { set_attributes(row, column, n, kNormal); }
+  // Copies characters into video memory (up to the NUL, or `count`); the attributes stay.
+  void write_direct(int row, int column, const char* text, int count = -1);
+
+  SavedCells save(int top, int left, int bottom, int right);
+  void restore(const SavedCells& s, int last_row = -1);
+
+  // The key reader: waits for a key and keeps its whole word.
+  uint16_t read_key();
+  uint16_t last_key() const { return last_key_; }
+  // The key's character, upper-cased.
+  char upper_character() const;
+  void flush_keyboard();
+
+  void hide_cursor();
+  // The normal shape also puts the cursor at row 0, column 0.
+  void normal_cursor();
+  void block_cursor();
+  void put_cursor(int row, int column);
+
+ private:
+  uint8_t* cell(int row, int column);
+  void wait_for_retrace();
+  pc::Machine& m_;
+  VideoState v_;
+  uint16_t last_key_ = 0;
+};
+
+}  // namespace tvstart
