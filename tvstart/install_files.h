@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 namespace tvstart {
 
