@@ -192,16 +192,16 @@ void path_step(Program& p) {
   if (!make_destination_path(dos, s.destination_path, s.existed)) {
     show_error_screen(p, ErrorScreen::kDestinationPath);
   }
-  if (!s.existed) {
-    pause_ticks(p, kAnswerPause);
-    return;
-  }
-  // Only a directory that was there already can be the source under another name.
+  // The directory, however it was spelt, may be the source itself.
   bool unsure = false;
   if (same_directory(dos, p.main.source_path, s.destination_path, unsure)) {
     show_error_screen(p, ErrorScreen::kSamePath);
   }
   if (unsure) show_error_screen(p, ErrorScreen::kDestinationFile, kInstallFiles[0]);
+  if (!s.existed) {
+    pause_ticks(p, kAnswerPause);
+    return;
+  }
   beep(p, Beep::kWarning);
   scr.write_text(kWarningRow, kQuestionColumn, text::kAlreadyExists);
   scr.write_text(kQuestionRow, kQuestionColumn, text::kContinueYesNo);
