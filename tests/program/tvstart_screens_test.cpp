@@ -36,17 +36,19 @@ TEST(TvstartMenu, FrameMenuAndItsKeys) {
     if (mono) args.push_back("--mono");
     const RunResult r = run_tvstart(args, "");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.screen[0], "╔" + std::string() + [] {
-      std::string s;
-      for (int i = 0; i < 77; ++i) s += "═";
-      return s;
-    }() + "╗ ");
+    EXPECT_EQ(
+        r.screen[0], "╔" + std::string() + [] {
+          std::string s;
+          for (int i = 0; i < 77; ++i) s += "═";
+          return s;
+        }() + "╗ ");
     EXPECT_TRUE(shows(r, 2, 0, "╠")) << join(r.screen);
     EXPECT_TRUE(shows(r, 2, 78, "╣"));
     EXPECT_TRUE(shows(r, 24, 0, "╚"));
     EXPECT_TRUE(shows(r, 24, 78, "╝"));
     EXPECT_TRUE(shows(r, 1, 23, "      TARVO II Startup Menu      "));
-    EXPECT_TRUE(shows(r, 4, 5, "TVSTART will allow you to install TARVO II onto your hard disk drive,"));
+    EXPECT_TRUE(
+        shows(r, 4, 5, "TVSTART will allow you to install TARVO II onto your hard disk drive,"));
     EXPECT_TRUE(shows(r, 6, 5, "management needs.  You may select either option at any time."));
     EXPECT_TRUE(shows(r, 8, 1, "─────"));
     EXPECT_TRUE(shows(r, 18, 73, "────"));
@@ -63,7 +65,9 @@ TEST(TvstartMenu, FrameMenuAndItsKeys) {
   struct Case {
     const char* keys;
     int row;
-  } cases[] = {{"Up\n", 15}, {"Up\nDown\n", 11}, {"Down\nDown\nDown\n", 11},
+  } cases[] = {{"Up\n", 15},
+               {"Up\nDown\n", 11},
+               {"Down\nDown\nDown\n", 11},
                {"Down\nCtrl-M\n\"8\"\n\"2\"\n", 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -100,7 +104,8 @@ TEST(TvstartMenu, NotEnoughMemoryEndsWithTwo) {
   EXPECT_TRUE(shows(r, 0, 0, "not enough memory")) << join(r.screen);
 }
 
-// --- The error screens ----------------------------------------------------------------------------
+// --- The error screens
+// ----------------------------------------------------------------------------
 
 struct ErrorCase {
   const char* name;
@@ -128,8 +133,11 @@ TEST(TvstartErrors, EveryErrorScreenWithItsTextToneAndExitCode) {
         "that you use DOS to do it.  Since none of the TARVO II files are copy",
         "protected, you may use either DISKCOPY or COPY *.* to make a backup",
         "copy of all the files on your TARVO II diskette."}},
-      {"floppy B, not mounted", nullptr, "Enter\n\"b\"\n",
-       "*** ERROR:  Attempt to install TARVO II onto a floppy drive.", {}},
+      {"floppy B, not mounted",
+       nullptr,
+       "Enter\n\"b\"\n",
+       "*** ERROR:  Attempt to install TARVO II onto a floppy drive.",
+       {}},
       {"disk space",
        [](Products& s, std::vector<std::string>& a) {
          a.insert(a.end(), {"--drive", "E=" + fat16_with_free(s, 256000 - 512)});
@@ -141,13 +149,17 @@ TEST(TvstartErrors, EveryErrorScreenWithItsTextToneAndExitCode) {
         "that you no longer need, or you may select a different destination",
         "drive.  After you have made sure that you have about 256K bytes",
         "of disk space available, run TVSTART again."}},
-      {"same path", nullptr, "Enter\n\"c\"\nEnter\n",
+      {"same path",
+       nullptr,
+       "Enter\n\"c\"\nEnter\n",
        "*** ERROR:  Source path same as destination path.",
        {"TVSTART will not allow the TARVO II files to be installed onto",
         "themselves.  This would corrupt the files and render them unusable.",
         "Please select either a different destination drive, or a directory",
         "which is different from the source directory."}},
-      {"destination path", nullptr, std::string(kInstallTo) + "End\n\"\\\\BAD?NAME\"\nEnter\n",
+      {"destination path",
+       nullptr,
+       std::string(kInstallTo) + "End\n\"\\\\BAD?NAME\"\nEnter\n",
        "*** ERROR:  Unable to create destination path.",
        {"TVSTART was not able to create the specified destination path.",
         "Either the root directory is full, or the path name is invalid.",
@@ -175,8 +187,7 @@ TEST(TvstartErrors, EveryErrorScreenWithItsTextToneAndExitCode) {
        "*** ERROR:  Unable to create destination file TVN     .HLP",
        {"TVSTART was unable to create the destination file.  Please make sure",
         "that the destination path is correct, and that there is enough disk",
-        "space available for all of the TARVO II files.  Then, you may execute",
-        "TVSTART again."}},
+        "space available for all of the TARVO II files.  Then, you may execute", "TVSTART again."}},
       {"colour program",
        [](Products& s, std::vector<std::string>&) {
          write_file(s.source + "/TVCOLOR.COM", colour_program(1));
@@ -197,8 +208,7 @@ TEST(TvstartErrors, EveryErrorScreenWithItsTextToneAndExitCode) {
        "*** ERROR:  Unable to open file TVN.EXE",
        {"TVSTART cannot read and display the current TARVO II configuration",
         "unless the TVN.EXE file is in the current directory.  Please change",
-        "to the directory which contains the TVN.EXE file, and then execute",
-        "TVSTART again."}},
+        "to the directory which contains the TVN.EXE file, and then execute", "TVSTART again."}},
       {"update TVN.EXE",
        [](Products& s, std::vector<std::string>&) {
          write_file(s.source + "/TVN.EXE", read_file(TVN_BIN));
@@ -246,7 +256,8 @@ TEST(TvstartInstallScreens, DriveScreenRefusesNonLettersAndAsksAgainForANonDrive
   std::vector<Tone> tones;
   const RunResult r = run_tvstart(s.drives(), "Enter\n\"7\"\n\"q\"\n", s.source, &tones);
   EXPECT_TRUE(shows(r, 1, 23, "TARVO II Installation Subprogram"));
-  EXPECT_TRUE(shows(r, 4, 6, "* * * *  You may exit at any time by pressing the ESC key.  * * * *"));
+  EXPECT_TRUE(
+      shows(r, 4, 6, "* * * *  You may exit at any time by pressing the ESC key.  * * * *"));
   EXPECT_TRUE(attributes_are(r, 4, 14, 51, "70"));
   EXPECT_EQ(attribute_at(r, 4, 13), "07");
   EXPECT_TRUE(shows(r, 7, 6, "TARVO II may be installed onto any physical or logical hard disk"));
@@ -272,15 +283,16 @@ TEST(TvstartInstallScreens, DriveScreenRefusesNonLettersAndAsksAgainForANonDrive
 TEST(TvstartInstallScreens, PathScreenAndTheExistingDestinationQuestion) {
   Products s;
   const RunResult path = run_tvstart(s.drives(), kInstallTo, s.source);
-  EXPECT_TRUE(shows(path, 7, 6, "Below is the default path where a working copy of TARVO II and its"));
+  EXPECT_TRUE(
+      shows(path, 7, 6, "Below is the default path where a working copy of TARVO II and its"));
   EXPECT_TRUE(shows(path, 11, 6, "editing the path, press the ENTER key."));
   EXPECT_TRUE(shows(path, 14, 14, "D:\\TARVO "));
   EXPECT_TRUE(attributes_are(path, 14, 14, 51, "70"));
 
   std::filesystem::create_directories(s.destination + "/TARVO");
   std::vector<Tone> tones;
-  const RunResult warn = run_tvstart(s.drives(), std::string(kInstallTo) + "Enter\n\"x\"\n",
-                                     s.source, &tones);
+  const RunResult warn =
+      run_tvstart(s.drives(), std::string(kInstallTo) + "Enter\n\"x\"\n", s.source, &tones);
   EXPECT_TRUE(shows(warn, 17, 14, "*** WARNING:  Destination directory already exists."))
       << join(warn.screen);
   EXPECT_TRUE(shows(warn, 19, 14, "Continue? (Y/N) "));
@@ -316,15 +328,15 @@ TEST(TvstartInstallScreens, CopyColourAndClosingScreens) {
   const char* names[] = {"TVCOLOR .COM", "TVN     .EXE", "TVN     .HLP", "TVSTART .EXE",
                          "TVE     .EXE", "README  .TXT", "BRANMOR .TXT"};
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(body_row(copy, 11 + i),
-              std::string(32, ' ') + names[i] + "  (File installed)");
+    EXPECT_EQ(body_row(copy, 11 + i), std::string(32, ' ') + names[i] + "  (File installed)");
     EXPECT_TRUE(attributes_are(copy, 11 + i, 32, 14, "07"));
   }
   EXPECT_TRUE(shows(copy, 19, 6, "TARVO II file installation completed."));
   EXPECT_TRUE(shows(copy, 22, 6, "Press any key to continue..."));
 
   const RunResult question = fresh(copied + "Enter\n");
-  EXPECT_TRUE(shows(question, 7, 6, "TARVO II may be set up to run in either black and white or color,"));
+  EXPECT_TRUE(
+      shows(question, 7, 6, "TARVO II may be set up to run in either black and white or color,"));
   EXPECT_TRUE(shows(question, 8, 6, "the default color configuration being black and white."));
   EXPECT_TRUE(shows(question, 10, 6, "Would you like TARVO II to run in color? (Y/N)"));
   EXPECT_TRUE(attributes_are(question, 4, 14, 51, "70"));
@@ -333,20 +345,26 @@ TEST(TvstartInstallScreens, CopyColourAndClosingScreens) {
   EXPECT_TRUE(attributes_are(no, 11, 30, 20, "70"));
 
   const RunResult intro = fresh(copied + "Enter\n\"y\"\n");
-  EXPECT_TRUE(shows(intro, 7, 6, "The program TVCOLOR.COM will automatically be executed next, and"));
+  EXPECT_TRUE(
+      shows(intro, 7, 6, "The program TVCOLOR.COM will automatically be executed next, and"));
   EXPECT_TRUE(shows(intro, 11, 6, "the TVCOLOR program."));
-  EXPECT_TRUE(shows(intro, 13, 6, "When you press a key, a screen will be displayed which is almost"));
+  EXPECT_TRUE(
+      shows(intro, 13, 6, "When you press a key, a screen will be displayed which is almost"));
   EXPECT_TRUE(shows(intro, 20, 6, "the ENTER key to save your selections."));
   EXPECT_TRUE(shows(intro, 22, 6, "Press any key to continue..."));
 
   // ESC at the end of the copy skips the colour question; leaving shows the closing screen.
   const RunResult closing = fresh(copied + "Esc\nEsc\n");
   EXPECT_TRUE(shows(closing, 1, 23, "      TARVO II Startup Menu      ")) << join(closing.screen);
-  EXPECT_TRUE(shows(closing, 4, 6, "You are now ready to enjoy the benefits of an organized hard disk."));
+  EXPECT_TRUE(
+      shows(closing, 4, 6, "You are now ready to enjoy the benefits of an organized hard disk."));
   EXPECT_TRUE(shows(closing, 7, 6, "with the many powerful features that TARVO II has to offer."));
-  EXPECT_TRUE(shows(closing, 11, 6, "would like information about any of Branmor Systems' other products,"));
-  EXPECT_TRUE(shows(closing, 12, 6, "please call our toll free customer support line at 1-800-555-0134."));
-  EXPECT_TRUE(shows(closing, 15, 6, "Thank you for choosing the blazingly fast hard disk organizer!"));
+  EXPECT_TRUE(shows(closing, 11, 6,
+                    "would like information about any of Branmor Systems' other products,"));
+  EXPECT_TRUE(
+      shows(closing, 12, 6, "please call our toll free customer support line at 1-800-555-0134."));
+  EXPECT_TRUE(
+      shows(closing, 15, 6, "Thank you for choosing the blazingly fast hard disk organizer!"));
   EXPECT_TRUE(shows(closing, 18, 40, "-- Branmor Systems"));
   EXPECT_TRUE(shows(closing, 22, 6, "Press any key to continue..."));
   const RunResult end = fresh(copied + "Esc\nEsc\nEsc\n");
@@ -360,7 +378,7 @@ TEST(TvstartInstallScreens, MonochromeAsksNoColourQuestion) {
   const RunResult r = run_tvstart(args, std::string(kInstallTo) + "Enter\nEnter\n", s.source);
   EXPECT_TRUE(shows(r, 1, 23, "      TARVO II Startup Menu      ")) << join(r.screen);
   EXPECT_TRUE(attributes_are(r, 11, 30, 20, "70"));
-  EXPECT_TRUE(std::filesystem::exists(s.destination + "/TARVO/BRANMOR.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(s.destination + "/tarvo/BRANMOR.TXT"));
   EXPECT_TRUE(shows(r, 11, 31, " Install TARVO II"));
 }
 

@@ -24,9 +24,8 @@ using testing_support::RunResult;
 using testing_support::write_file;
 
 inline const std::vector<std::string>& product_names() {
-  static const std::vector<std::string> names = {"TVCOLOR.COM", "TVN.EXE",     "TVN.HLP",
-                                                 "TVSTART.EXE", "TVE.EXE",     "README.TXT",
-                                                 "BRANMOR.TXT"};
+  static const std::vector<std::string> names = {
+      "TVCOLOR.COM", "TVN.EXE", "TVN.HLP", "TVSTART.EXE", "TVE.EXE", "README.TXT", "BRANMOR.TXT"};
   return names;
 }
 
@@ -90,9 +89,12 @@ inline std::vector<std::string> cells(const std::string& line) {
   for (size_t i = 0; i < line.size();) {
     size_t n = 1;
     const unsigned char c = static_cast<unsigned char>(line[i]);
-    if (c >= 0xF0) n = 4;
-    else if (c >= 0xE0) n = 3;
-    else if (c >= 0xC0) n = 2;
+    if (c >= 0xF0)
+      n = 4;
+    else if (c >= 0xE0)
+      n = 3;
+    else if (c >= 0xC0)
+      n = 2;
     out.push_back(line.substr(i, n));
     i += n;
   }
