@@ -318,7 +318,8 @@ void show_information(Program& p, int field) {
   auto line = [&](int row, uint8_t left, const std::string& inner, uint8_t right) {
     std::string s = inner;
     s.resize(kBoxInner, ' ');
-    s = std::string(1, char(left)) + s + std::string(1, char(right));
+    // Each line begins on the frame's left border, which it draws again.
+    s = std::string(1, char(glyph::kDoubleVertical)) + char(left) + s + char(right);
     scr.write_text(top + row, 0, s.c_str());
   };
   auto text_line = [&](int row, int indent, const char* s) {
