@@ -35,8 +35,6 @@ constexpr uint16_t kSystemPort = 0x61;
 constexpr uint8_t kSelectChannelMask = 0xC0;
 constexpr uint8_t kSelectChannel2 = 0x80;
 constexpr uint8_t kAccessMask = 0x30;
-constexpr uint8_t kAccessLowThenHigh = 0x30;
-constexpr uint8_t kAccessLowOnly = 0x10;
 constexpr uint8_t kAccessHighOnly = 0x20;
 constexpr uint8_t kTimer2Gate = 0x01;
 constexpr uint8_t kSpeakerData = 0x02;
@@ -153,18 +151,20 @@ void Machine::out8(uint16_t port, uint8_t value) {
     // Only channel 2, the speaker's, is programmable here; its mode and counting are what the
     // speaker needs (a square wave), whatever the byte asks.
     if ((value & kSelectChannelMask) != kSelectChannel2) return;
+    // Low then high byte (the only access the speaker's programs use); a high byte alone takes
+    // a low byte of 0.
     speaker_.high_byte_next = (value & kAccessMask) == kAccessHighOnly;
-    if ((value & kAccessMask) == kAccessLowOnly) speaker_.divisor = 0;
+    speaker_.divisor_low = 0;
   } else if (port == kTimer2Port) {
+    // The count takes effect once it is complete: after its high byte.
     if (speaker_.high_byte_next) {
       speaker_.divisor = uint16_t((value << 8) | speaker_.divisor_low);
       speaker_.high_byte_next = false;
+      update_speaker();
     } else {
       speaker_.divisor_low = value;
-      speaker_.divisor = value;
       speaker_.high_byte_next = true;
     }
-    update_speaker();
   } else if (port == kSystemPort) {
     speaker_.port61 = value;
     update_speaker();
