@@ -74,39 +74,23 @@ void record_source(Program& p) {
 // the child's return code word, or FFFFh when the program could not be started.
 uint16_t run_colour_program(Program& p, const char* path) {
   constexpr uint16_t kPspEnvironment = 0x2C;
-  constexpr uint8_t kCr = 0x0D;
-  constexpr uint8_t kParseSkipSeparators = 0x01;
   constexpr uint16_t kFailed = 0xFFFF;
   pc::Machine& m = p.m;
-  pc::Memory& mem = m.memory();
   const uint16_t data = m.data_segment();
   // The launcher's own copy of the path holds the longest path the path step accepts.
   char program[kPathSize + sizeof text::kColourProgram] = {};
   std::snprintf(program, sizeof program, "%s", path);
-  uint8_t* tail = mem.at(data, place::kCommandTail);
-  tail[0] = 0;
-  tail[1] = kCr;
-  uint8_t* first = mem.at(data, place::kFirstFcb);
-  uint8_t* second = mem.at(data, place::kSecondFcb);
-  std::memset(first, 0, place::kFcbSize);
-  std::memset(second, 0, place::kFcbSize);
-  int used = 0;
-  m.dos().parse_file_name("", kParseSkipSeparators, first, used);
-  m.dos().parse_file_name("", kParseSkipSeparators, second, used);
-  uint8_t* block = mem.at(data, place::kParameterBlock);
-  pc::store16(block + pc::exec_block::kEnvironment, mem.read16(m.psp_segment(), kPspEnvironment));
-  const auto store_far = [block](int at, uint16_t off, uint16_t seg) {
-    pc::store16(block + at, off);
-    pc::store16(block + at + 2, seg);
-  };
-  store_far(pc::exec_block::kTail, place::kCommandTail, data);
-  store_far(pc::exec_block::kFirstFcb, place::kFirstFcb, data);
-  store_far(pc::exec_block::kSecondFcb, place::kSecondFcb, data);
+  const pc::ExecPlaces places{{data, place::kParameterBlock},
+                              {data, place::kCommandTail},
+                              {data, place::kFirstFcb},
+                              {data, place::kSecondFcb}};
+  pc::build_exec_request(m.memory(), m.dos(), places,
+                         m.memory().read16(m.psp_segment(), kPspEnvironment), "");
   // The memory above the stack goes back to DOS for the child.
   uint16_t largest = 0;
   const uint16_t keep = uint16_t(data - m.psp_segment() + (kStackTop + 15) / 16);
   if (m.dos().resize(m.psp_segment(), keep, largest) != pc::err::kNone) return kFailed;
-  if (m.dos().exec(program, pc::FarPtr{data, place::kParameterBlock}) != pc::err::kNone) {
+  if (m.dos().exec(program, places.parameter_block) != pc::err::kNone) {
     return kFailed;
   }
   return m.dos().child_return_code();

@@ -31,7 +31,6 @@ constexpr uint16_t kParameterBlock = 0x0200;   // 14 bytes
 constexpr uint16_t kCommandTail = 0x0210;      // length, text, CR
 constexpr uint16_t kFirstFcb = 0x0290;         // 37 bytes each
 constexpr uint16_t kSecondFcb = 0x02B8;
-constexpr int kFcbSize = 37;
 }  // namespace place
 
 // Menu rows and selections.

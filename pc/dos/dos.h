@@ -24,6 +24,20 @@ class Machine;
 constexpr int kDriveCount = 26;
 constexpr int kMaxHandles = 20;
 
+// Where a program keeps what EXEC reads by address: the parameter block, the command tail
+// (length, text, CR) and the two 37-byte file control blocks.
+struct ExecPlaces {
+  FarPtr parameter_block, tail, first_fcb, second_fcb;
+};
+constexpr int kFcbSize = 37;
+
+class Dos;
+// Builds an EXEC request at `places`: the tail's text (cut at 126 characters), the two file
+// control blocks parsed from its first two words (leading separators skipped), and the parameter
+// block with the environment segment and their addresses.
+void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_t environment,
+                        const char* tail);
+
 // A mounted drive letter.
 struct DriveSlot {
   std::shared_ptr<Drive> drive;  // null when the letter is not mounted

@@ -472,4 +472,33 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   return err::kNone;
 }
 
+void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_t environment,
+                        const char* tail) {
+  constexpr uint8_t kCr = 0x0D;
+  constexpr uint8_t kSkipLeadingSeparators = 0x01;
+  uint8_t* tail_bytes = mem.at(places.tail);
+  const size_t length = std::min<size_t>(std::strlen(tail), exec_block::kMaxTail);
+  tail_bytes[0] = uint8_t(length);
+  std::memcpy(tail_bytes + 1, tail, length);
+  tail_bytes[1 + length] = kCr;
+  const std::string text(tail, length);
+  uint8_t* first = mem.at(places.first_fcb);
+  uint8_t* second = mem.at(places.second_fcb);
+  std::memset(first, 0, kFcbSize);
+  std::memset(second, 0, kFcbSize);
+  int used = 0;
+  dos.parse_file_name(text.c_str(), kSkipLeadingSeparators, first, used);
+  dos.parse_file_name(text.c_str() + std::min<size_t>(size_t(used), text.size()),
+                      kSkipLeadingSeparators, second, used);
+  uint8_t* block = mem.at(places.parameter_block);
+  store16(block + exec_block::kEnvironment, environment);
+  const auto store_far = [block](int at, FarPtr p) {
+    store16(block + at, p.off);
+    store16(block + at + 2, p.seg);
+  };
+  store_far(exec_block::kTail, places.tail);
+  store_far(exec_block::kFirstFcb, places.first_fcb);
+  store_far(exec_block::kSecondFcb, places.second_fcb);
+}
+
 }  // namespace pc
