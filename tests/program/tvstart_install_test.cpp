@@ -4,6 +4,8 @@
 // and copies that fail half way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "program/tvstart_support.h"
 
 namespace {
@@ -227,3 +229,35 @@ TEST(TvstartInstall, ReadErrorAbortedInTheBoxLeavesNoTruncatedFile) {
 }
 
 }  // namespace
+
+TEST(TvstartInstall, ColourProgramRunsFromTheLongestDestinationPath) {
+  // 48 characters after "D:\": the program's path is 63 characters long.
+  const std::string part = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABC";
+  ASSERT_EQ(part.size(), 48u);
+  std::string typed;
+  for (char c : part) typed += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  for (const int code : {0, 3}) {
+    SCOPED_TRACE(code);
+    const std::string root = make_temp_dir("colour");
+    make_products(root + "/src");
+    write_file(root + "/src/TVCOLOR.COM",
+               "#!/bin/sh\necho ran > ran.txt\nexit " + std::to_string(code) + "\n");
+    // The destination is there already with a runnable TVCOLOR.COM, which the copy rewrites.
+    std::string host_dir = root + "/dst/" + part;
+    std::replace(host_dir.begin(), host_dir.end(), '\\', '/');
+    std::filesystem::create_directories(host_dir);
+    write_file(host_dir + "/TVCOLOR.COM", "");
+    chmod((host_dir + "/TVCOLOR.COM").c_str(), 0755);
+    const RunResult r =
+        run_tvstart({"--drive", "C=" + root + "/src", "--drive", "D=" + root + "/dst"},
+                    kIntoD + "Backspace*5\n\"" + typed + "\"\nEnter\n\"y\"\nEnter\n\"y\"\nEnter\n",
+                    root + "/src");
+    EXPECT_EQ(read_file(host_dir + "/ran.txt"), "ran\n");
+    if (code == 0) {
+      EXPECT_TRUE(shows(r, 1, 23, "      TARVO II Startup Menu      ")) << join(r.screen);
+      EXPECT_TRUE(attributes_are(r, 11, 30, 20, "70"));
+    } else {
+      EXPECT_TRUE(shows(r, 4, 6, "*** ERROR:  Unable to execute TVCOLOR.COM")) << join(r.screen);
+    }
+  }
+}
