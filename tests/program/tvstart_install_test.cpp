@@ -261,3 +261,30 @@ TEST(TvstartInstall, ColourProgramRunsFromTheLongestDestinationPath) {
     }
   }
 }
+
+TEST(TvstartInstall, FromTheDistributionDisketteThenConfigureTheInstalledTvn) {
+  const std::string dist = std::filesystem::path(TVSTART_BIN).parent_path().parent_path() / "dist";
+  if (!std::filesystem::exists(dist + "/TARVO.IMG")) GTEST_SKIP() << "no dist/TARVO.IMG";
+  const std::string root = make_temp_dir("dist");
+  const std::string diskette = root + "/TARVO.IMG";
+  std::filesystem::copy_file(dist + "/TARVO.IMG", diskette);
+  chmod(diskette.c_str(), 0444);  // a write-protected diskette
+  std::filesystem::create_directories(root + "/dst");
+  // The diskette is the current drive C:; the destination D:; then Configure: sort by size.
+  const RunResult r = run_tvstart(
+      {"--drive", "C=" + diskette, "--drive", "D=" + root + "/dst"},
+      kIntoD +
+          "Enter\nEnter\n\"n\"\nDown\nEnter\nDown*2\nSpace\nSpace\nSpace\nEnter\nEnter\nEnter\n");
+  EXPECT_TRUE(shows(r, 13, 31, "Configure TARVO II")) << join(r.screen);
+  const std::string out = copy_out(diskette, "", root + "/out");
+  for (const std::string& n : product_names()) {
+    if (n == "TVN.EXE") continue;
+    EXPECT_TRUE(same_bytes(either_case(out, n), either_case(root + "/dst/tarvo", n))) << n;
+  }
+  const std::string installed = read_file(either_case(root + "/dst/tarvo", "TVN.EXE"));
+  const std::string original = read_file(either_case(out, "TVN.EXE"));
+  ASSERT_EQ(installed.size(), original.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < installed.size(); ++i) differing += installed[i] != original[i];
+  EXPECT_EQ(differing, 1u);  // the sort method's byte
+}
