@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/base/dos_layout.h"
 #include "tvstart/program.h"
 #include "tvstart/texts.h"
 
@@ -216,13 +217,12 @@ void show_closing_screen(Program& p) {
 
 namespace {
 
-constexpr uint16_t kPspTopOfMemory = 0x02;
 constexpr uint16_t kMaxDataParagraphs = 0x0FFF;
 constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
 
 // Is there room above the data segment for the data and the stack?
 void check_memory(Program& p) {
-  const int top = p.m.memory().read16(p.m.psp_segment(), kPspTopOfMemory);
+  const int top = p.m.memory().read16(p.m.psp_segment(), pc::psp::kTopOfMemory);
   const int diff = top - int(p.m.data_segment());
   if (diff > 0 && std::min(diff - 1, int(kMaxDataParagraphs)) * 16 >= int(kStackTop)) return;
   for (const char* c = text::kNotEnoughMemory; *c; ++c) p.m.dos().character_output(uint8_t(*c));

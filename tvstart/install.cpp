@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/base/dos_layout.h"
 #include "tvstart/install_files.h"
 #include "tvstart/program.h"
 #include "tvstart/texts.h"
@@ -73,7 +74,6 @@ void record_source(Program& p) {
 // The launcher: DOS EXEC with an empty command line and the installer's environment. Returns
 // the child's return code word, or FFFFh when the program could not be started.
 uint16_t run_colour_program(Program& p, const char* path) {
-  constexpr uint16_t kPspEnvironment = 0x2C;
   constexpr uint16_t kFailed = 0xFFFF;
   pc::Machine& m = p.m;
   const uint16_t data = m.data_segment();
@@ -85,7 +85,7 @@ uint16_t run_colour_program(Program& p, const char* path) {
                               {data, place::kFirstFcb},
                               {data, place::kSecondFcb}};
   pc::build_exec_request(m.memory(), m.dos(), places,
-                         m.memory().read16(m.psp_segment(), kPspEnvironment), "");
+                         m.memory().read16(m.psp_segment(), pc::psp::kEnvironment), "");
   // The memory above the stack goes back to DOS for the child.
   uint16_t largest = 0;
   const uint16_t keep = uint16_t(data - m.psp_segment() + (kStackTop + 15) / 16);

@@ -270,9 +270,9 @@ TEST(TvstartInstall, FromTheDistributionDisketteThenConfigureTheInstalledTvn) {
   std::filesystem::copy_file(dist + "/TARVO.IMG", diskette);
   chmod(diskette.c_str(), 0444);  // a write-protected diskette
   std::filesystem::create_directories(root + "/dst");
-  // The diskette is the current drive C:; the destination D:; then Configure: sort by size.
+  // TVSTART starts on the diskette in A:; the destination is D:; then Configure: sort by size.
   const RunResult r = run_tvstart(
-      {"--drive", "C=" + diskette, "--drive", "D=" + root + "/dst"},
+      {"--drive", "A=" + diskette, "--start", "A:\\", "--drive", "D=" + root + "/dst"},
       kIntoD +
           "Enter\nEnter\n\"n\"\nDown\nEnter\nDown*2\nSpace\nSpace\nSpace\nEnter\nEnter\nEnter\n");
   EXPECT_TRUE(shows(r, 13, 31, "Configure TARVO II")) << join(r.screen);
