@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "config/config_file.h"
-#include "program/tvstart_support.h"
+#include "program/tvstart/tvstart_support.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "program/directory_images.h"
-#include "program/run_program.h"
+#include "support/directory_images.h"
+#include "support/headless_run.h"
 
 namespace tvstart_test {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "program/tvstart_support.h"
+#include "program/tvstart/tvstart_support.h"
 
 namespace {
 
@@ -263,8 +263,7 @@ TEST(TvstartInstall, ColourProgramRunsFromTheLongestDestinationPath) {
 }
 
 TEST(TvstartInstall, FromTheDistributionDisketteThenConfigureTheInstalledTvn) {
-  const std::string dist = std::filesystem::path(TVSTART_BIN).parent_path().parent_path() / "dist";
-  if (!std::filesystem::exists(dist + "/TARVO.IMG")) GTEST_SKIP() << "no dist/TARVO.IMG";
+  const std::string dist = DIST_DIR;
   const std::string root = make_temp_dir("dist");
   const std::string diskette = root + "/TARVO.IMG";
   std::filesystem::copy_file(dist + "/TARVO.IMG", diskette);

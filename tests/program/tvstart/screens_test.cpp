@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "program/tvstart_support.h"
+#include "program/tvstart/tvstart_support.h"
 
 namespace {
 
