@@ -4,8 +4,8 @@
 namespace tvstart::text {
 
 // Telephone numbers of Branmor Systems' customer support.
-#define TVSTART_TOLL_FREE "1-800-555-0134"
-#define TVSTART_HOME_STATE "1-216-555-0178"
+#define TVSTART_TOLL_FREE "1-800-555-0148"
+#define TVSTART_HOME_STATE "1-715-555-0172"
 
 // The startup menu.
 constexpr char kMenuTitle[] = "      TARVO II Startup Menu      ";
@@ -44,7 +44,7 @@ constexpr const char* kClosingQuestions[] = {
     "by reading the user's manual or the on-line help screens, or if you",
     "would like information about any of Branmor Systems' other products,",
     "please call our toll free customer support line at " TVSTART_TOLL_FREE ".",
-    "Callers from within Ohio, please call " TVSTART_HOME_STATE ".",
+    "Callers from within New York, please call " TVSTART_HOME_STATE ".",
 };
 constexpr char kClosingThanks[] = "Thank you for choosing the blazingly fast hard disk organizer!";
 constexpr char kClosingSignature[] = "-- Branmor Systems";
@@ -272,7 +272,7 @@ constexpr ErrorTexts kColourProgramError{
      "diskette is not runnable, call Branmor Systems' toll free customer", nullptr}};
 // Row 11, column 7, of the colour-program error screen.
 constexpr char kSupportLine[] =
-    "support line at " TVSTART_TOLL_FREE ".  (In Ohio, call " TVSTART_HOME_STATE ".)";
+    "support line at " TVSTART_TOLL_FREE ".  (In New York, call " TVSTART_HOME_STATE ".)";
 constexpr ErrorTexts kReadTvnError{
     "*** ERROR:  Unable to open file TVN.EXE",
     {"TVSTART cannot read and display the current TARVO II configuration",

@@ -199,7 +199,7 @@ TEST(TvstartErrors, EveryErrorScreenWithItsTextToneAndExitCode) {
         "check the files in your current directory and on your original",
         "TARVO II floppy diskette.  If the TVCOLOR file on the original",
         "diskette is not runnable, call Branmor Systems' toll free customer",
-        " support line at 1-800-555-0134.  (In Ohio, call 1-216-555-0178.)"}},
+        " support line at 1-800-555-0148.  (In New York, call 1-715-555-0172.)"}},
       {"read TVN.EXE",
        [](Products& s, std::vector<std::string>&) {
          std::filesystem::remove(s.source + "/TVN.EXE");
@@ -362,7 +362,7 @@ TEST(TvstartInstallScreens, CopyColourAndClosingScreens) {
   EXPECT_TRUE(shows(closing, 11, 6,
                     "would like information about any of Branmor Systems' other products,"));
   EXPECT_TRUE(
-      shows(closing, 12, 6, "please call our toll free customer support line at 1-800-555-0134."));
+      shows(closing, 12, 6, "please call our toll free customer support line at 1-800-555-0148."));
   EXPECT_TRUE(
       shows(closing, 15, 6, "Thank you for choosing the blazingly fast hard disk organizer!"));
   EXPECT_TRUE(shows(closing, 18, 40, "-- Branmor Systems"));
