@@ -29,6 +29,8 @@ constexpr uint8_t kAccessMask = 0x07;
 constexpr uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
 constexpr uint8_t kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2;
 constexpr uint8_t kUncreatable = attr::kVolume | attr::kDirectory;
+// DOS renames directories from version 3 on.
+constexpr uint8_t kFirstVersionRenamingDirectories = 3;
 constexpr uint32_t kLargestPosition = 0xFFFFFFFF;
 
 bool is_device(uint16_t handle) {
@@ -246,6 +248,12 @@ uint16_t Dos::rename(const char* from, const char* to) {
   if (a.path.empty() || b.path.empty()) return err::kAccessDenied;
   if (holds_current_directory(a, true)) return err::kCurrentDirectory;
   Drive* d = drive_at(a.drive);
+  if ((version_ & 0xFF) < kFirstVersionRenamingDirectories) {
+    DirEntry info;
+    const uint16_t e2 = run(a.drive, [&] { return d->stat(a.path, info); });
+    if (e2) return e2;
+    if (info.attr & attr::kDirectory) return err::kAccessDenied;
+  }
   return run(a.drive, [&] { return d->rename(a.path, b.path); });
 }
 
@@ -279,6 +287,11 @@ uint16_t Dos::set_attributes(const char* path, uint8_t attributes) {
   if (e) return e;
   if (r.path.empty()) return err::kFileNotFound;
   Drive* d = drive_at(r.drive);
+  DirEntry info;
+  const uint16_t e2 = run(r.drive, [&] { return d->stat(r.path, info); });
+  if (e2) return e2;
+  // A directory's attributes are not DOS's to change.
+  if (info.attr & attr::kDirectory) return err::kAccessDenied;
   return run(r.drive, [&] { return d->set_attributes(r.path, attributes); });
 }
 

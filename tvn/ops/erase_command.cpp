@@ -58,7 +58,7 @@ void show_read_only(Program& p) {
   p.dialogs.clear_message_line();
   p.scr.use_class(screen::ColourClass::kHighlight);
   p.scr.write_string(p.ops.refused_name);
-  p.scr.write_normal_string(text::kReadOnly);
+  p.scr.write_normal_string(p.ops.refusal);
 }
 
 // Deletes the run's current File entry; an erased entry leaves the list. A read-only file is
@@ -79,6 +79,7 @@ void erase_one_file(Program& p, bool) {
   screen::Screen& scr = p.scr;
   if (p.dos_error.code == pc::err::kAccessDenied) {
     dotted_name(*e, p.ops.refused_name);
+    p.ops.refusal = text::kReadOnly;
     show_read_only(p);
     dos_character_output(p, screen::kBell);
     p.m.wait_ms(kRefusalPauseMs);
@@ -105,7 +106,7 @@ void erase_command(Program& p) {
     return;
   }
   if (!highlighted && w.tagged_count == 0) {
-    box_error(p, text::kNoTaggedFiles);
+    box_error(p, copy_move_text::kNoTaggedFiles);
     return;
   }
   const int count = highlighted ? 1 : w.tagged_count;
@@ -116,10 +117,10 @@ void erase_command(Program& p) {
     return;
   }
   p.scr.keys().help_gate = screen::help_gate::kOff;
-  p.ops.refused_name[0] = '\0';
+  p.ops.refusal = nullptr;
   const int processed = run_files(p, count, erase_one_file, false);
   refresh_after_operation(p, processed);
-  if (p.ops.refused_name[0] != '\0') show_read_only(p);
+  if (p.ops.refusal != nullptr) show_read_only(p);
 }
 
 bool erase_found_file(Program& p, const char* directory, const FileEntry& found, int output_row) {

@@ -16,7 +16,6 @@ constexpr char kEraseFiles[] = "Erase Files";
 constexpr char kNoDirectories1[] = "You can't erase directories -- use the";
 constexpr char kNoDirectories2[] = "(R)emove command on the directory map.";
 constexpr int kNoDirectoriesRow = 6;  // box lines of the two centred lines
-constexpr char kNoTaggedFiles[] = "There are no tagged files in this directory";
 constexpr char kErasing[] = "Erasing";
 constexpr char kPrompt[] = "Press ALT-E to start erasing the file(s) listed, or ESC to stop ";
 constexpr char kReadOnly[] = " is marked READ-ONLY -- cannot erase it";
@@ -26,12 +25,38 @@ constexpr char kUnableToErase[] = "Error - unable to erase";
 constexpr int kFoundResultColumn = 21;  // on Find's output line
 }  // namespace erase_text
 
+namespace rename_text {
+constexpr char kRenameFiles[] = "Rename Files";
+constexpr char kRenaming[] = "Renaming";
+constexpr char kHelp[] = "(Type the new name for the file, or press ESC to stop)";
+constexpr int kHelpRow = 2, kHelpColumn = 5;
+constexpr char kRenameTheFile[] = "Rename the file  ";
+constexpr char kTo[] = "  to";
+constexpr int kAnswerWidth = 12;
+constexpr char kNotAvailable[] = "Path (or file) not available";
+constexpr char kCannotRename[] = "Can't rename the file -- ";
+constexpr char kReadOnly[] = "it is marked 'read-only'";
+constexpr char kDirectory[] = "only DOS 3.xx allows this";
+constexpr char kNameTaken[] = "there is another one of the same name";
+}  // namespace rename_text
+
 // The pause after a file that a command cannot change, so that its message can be read.
 constexpr uint32_t kRefusalPauseMs = 1000;
 
 // The Erase command of the menu bar (its letter E): the highlighted file or the tagged files,
 // after ALT-E on the operation screen.
 void erase_command(Program& p);
+
+// The Rename command of the menu bar (its letter R): the highlighted entry or each tagged entry
+// in turn gets the name typed on the message line, "*" and "?" keeping the old characters.
+void rename_command(Program& p);
+
+// The new 11-character name (8 name and 3 extension characters, blank-padded) of a Rename
+// answer for an entry named `old_name` (in the same form): letters upper-cased, "*" and "?"
+// keeping the old characters. False when the answer is not one DOS file name: a path
+// separator, a drive colon, a second dot, a character DOS refuses, or no name before the dot.
+bool renamed_name(const char* answer, const uint8_t* old_name,
+                  uint8_t out[entry::kNameAndExtensionSize]);
 
 // Find's ALT-E: deletes the entry `found` of `directory` at once, with no question, and writes
 // "File erased" or "Error - unable to erase" at column 21 of screen row `output_row`. True when

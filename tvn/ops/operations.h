@@ -27,8 +27,9 @@ struct OperationState {
   int last_shown = kNoIndex;  // display position of the last name in the progress column
   // 0 outside a directory copy; 1 once its first directory is chosen, 2 from the second on.
   uint8_t directory_copy_phase = 0;
-  // The last file of the run that could not be changed (empty: none), whose message the list
-  // keeps on its message line when the run ends.
+  // The last refusal of the run (null: none), which the message line keeps when the run ends:
+  // its reason and, where the message names it, the file.
+  const char* refusal = nullptr;
   char refused_name[kDottedNameSize] = {};
 };
 

@@ -151,4 +151,131 @@ TEST_F(FileCommands, EraseOfTaggedFilesGoesOnPastAReadOnlyOne) {
   }
 }
 
+// Text for a quoted key script token.
+std::string script_text(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\\' || ch == '"') out += '\\';
+    out += ch;
+  }
+  return out;
+}
+
+// "NAME.EXT" of a listed "NAME    .EXT".
+std::string dotted(const std::string& listed_name) {
+  std::string name = listed_name.substr(0, 8), extension = listed_name.substr(9);
+  name.erase(name.find_last_not_of(' ') + 1);
+  extension.erase(extension.find_last_not_of(' ') + 1);
+  return extension.empty() ? name : name + "." + extension;
+}
+
+// --- Rename -----------------------------------------------------------------------------------
+
+TEST_F(FileCommands, RenameConvertsTheAnswerKeepingTheOldCharactersForWildcards) {
+  struct Case {
+    const char* answer;
+    const char* host_name;  // what REPORT.TXT becomes on the host; empty: nothing renamed
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"*.BAK", "report.bak", "REPORT  .BAK"},
+      {"??X", "rex", "REX         "},
+      {"abcdefghijk", "abcdefgh.ijk", "ABCDEFGH.IJK"},
+      {"ABCDEFGHI.TX", "abcdefgh.tx", "ABCDEFGH.TX "},
+      {"SUB\\X", "", "REPORT  .TXT"},
+      {"C:X", "", "REPORT  .TXT"},
+      {"A.B.C", "", "REPORT  .TXT"},
+      {"A+B", "", "REPORT  .TXT"},
+      {".TXT", "", "REPORT  .TXT"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answer);
+    fs::remove_all(c);
+    fs::create_directories(c + "/SUB");
+    write_file(c + "/REPORT.TXT", "report");
+    const RunResult r = tvn(c, "Home \"R\" \"" + script_text(k.answer) + "\" Enter");
+    const std::string kept = std::string(k.host_name).empty() ? "REPORT.TXT" : k.host_name;
+    EXPECT_EQ(read_file(c + "/" + kept), "report");
+    EXPECT_FALSE(fs::exists(c + "/SUB/X"));
+    if (std::string(k.host_name).empty()) {
+      EXPECT_TRUE(has(r, "Path (or file) not available")) << join(r.screen);
+    } else {
+      EXPECT_FALSE(fs::exists(c + "/REPORT.TXT"));
+      EXPECT_EQ(listed(r)[0], k.listed) << join(r.screen);
+    }
+  }
+}
+
+TEST_F(FileCommands, RenameShowsItsLineAndAsksAgainOnAnEmptyAnswer) {
+  write_file(c + "/A.TXT", "a");
+  RunResult r = tvn(c, "\"R\"");
+  EXPECT_EQ(row(r, 2).substr(4, 54), "(Type the new name for the file, or press ESC to stop)");
+  EXPECT_EQ(row(r, 4).substr(1, 26), "Rename the file  A.TXT  to");
+  EXPECT_TRUE(has(r, "Renaming this file  ===>  A.TXT"));
+  r = tvn(c, "\"R\" Enter");
+  EXPECT_EQ(row(r, 4).substr(1, 26), "Rename the file  A.TXT  to");
+  r = tvn(c, "\"R\" Enter \"B.TXT\" Enter");
+  EXPECT_EQ(read_file(c + "/b.txt"), "a");
+  r = tvn(c, "\"R\" Esc");
+  EXPECT_EQ(read_file(c + "/b.txt"), "a");
+  EXPECT_EQ(listed(r), std::vector<std::string>{"B       .TXT"});
+}
+
+// Two tagged files given one answer: the first renamed with the retag mark, the second refused
+// and still tagged; the file of that name never replaced. On a host directory (where names
+// differ in case from the DOS name, and one is known by its alias) and on an image.
+TEST_F(FileCommands, RenameOntoANameThatIsThereNeverReplacesIt) {
+  const std::string keys = "Space Space \"R\" \"T\" \"X\" Enter \"X\" Enter";
+  {
+    SCOPED_TRACE("host directory");
+    write_file(c + "/A.TXT", "a");
+    write_file(c + "/B.TXT", "b");
+    RunResult r = tvn(c, keys);
+    EXPECT_EQ(read_file(c + "/a.txt") + "|" + read_file(c + "/x"), "|a");
+    EXPECT_EQ(read_file(c + "/B.TXT"), "b");
+    EXPECT_EQ(row(r, 4).substr(1, 62),
+              "Can't rename the file -- there is another one of the same name");
+    EXPECT_EQ(listed(r), (std::vector<std::string>{"X           ", "B       .TXT"}));
+    EXPECT_EQ(listing::cells(row(r, 8))[31], "∙");
+    EXPECT_EQ(listing::cells(row(r, 9))[31], "►");
+    EXPECT_EQ(listing::counts(r).tagged, "1");
+    // A host name in another case, and a long name by its alias.
+    write_file(c + "/other.txt", "other");
+    write_file(c + "/A long name.txt", "long");
+    r = tvn(c, "End \"R\" \"OTHER.TXT\" Enter");
+    EXPECT_TRUE(has(r, "there is another one of the same name")) << join(r.screen);
+    std::string alias;
+    for (const std::string& n : listed(r)) {
+      if (n.find('~') != std::string::npos) alias = dotted(n);
+    }
+    ASSERT_FALSE(alias.empty()) << join(r.screen);
+    r = tvn(c, "End \"R\" \"" + alias + "\" Enter");
+    EXPECT_TRUE(has(r, "there is another one of the same name")) << join(r.screen);
+    EXPECT_EQ(read_file(c + "/x"), "a");
+    EXPECT_EQ(read_file(c + "/other.txt"), "other");
+    EXPECT_EQ(read_file(c + "/A long name.txt"), "long");
+    EXPECT_EQ(read_file(c + "/B.TXT"), "b");
+  }
+  {
+    SCOPED_TRACE("image");
+    const std::string img = image_with({"A.TXT", "B.TXT"});
+    const RunResult r = tvn(img, keys);
+    EXPECT_EQ(on_image(img, "X"), "A.TXT");
+    EXPECT_EQ(on_image(img, "B.TXT"), "B.TXT");
+    EXPECT_EQ(on_image(img, "A.TXT"), "<none>");
+    EXPECT_TRUE(has(r, "there is another one of the same name")) << join(r.screen);
+    EXPECT_TRUE(fsck_clean(img));
+  }
+}
+
+TEST_F(FileCommands, RenameOfADirectoryNeedsDos3) {
+  fs::create_directories(c + "/OLD");
+  RunResult r = tvn(c, "Home \"R\" \"NEW\" Enter", {"--dos", "2.11"});
+  EXPECT_TRUE(fs::exists(c + "/OLD"));
+  EXPECT_EQ(row(r, 4).substr(1, 50), "Can't rename the file -- only DOS 3.xx allows this");
+  r = tvn(c, "Home \"R\" \"NEW\" Enter");
+  EXPECT_TRUE(fs::exists(c + "/new"));
+  EXPECT_EQ(listed(r), std::vector<std::string>{"NEW         "});
+}
+
 }  // namespace

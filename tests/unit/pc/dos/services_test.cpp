@@ -325,6 +325,38 @@ TEST_F(DosServices, FilesWithAProgramsNameCanBeRun) {
   EXPECT_FALSE(runnable("exe"));
 }
 
+TEST_F(DosServices, DirectoriesKeepTheirAttributesAndOldDosVersionsKeepTheirNames) {
+  c.mkdir("sub");
+  EXPECT_EQ(dos().set_attributes("C:\\SUB", attr::kHidden), err::kAccessDenied);
+  EXPECT_EQ(dos().set_attributes("C:\\SUB", 0), err::kAccessDenied);
+  uint8_t a = 0;
+  ASSERT_EQ(dos().get_attributes("C:\\SUB", a), 0);
+  EXPECT_EQ(a, attr::kDirectory);
+  // Below DOS 3 a directory keeps its name; a file does not.
+  c.write("f.txt", "f");
+  dos().set_version(2, 11);
+  EXPECT_EQ(dos().rename("C:\\SUB", "C:\\NEW"), err::kAccessDenied);
+  EXPECT_TRUE(c.exists("sub"));
+  EXPECT_EQ(dos().rename("C:\\F.TXT", "C:\\G.TXT"), 0);
+  dos().set_version(3, 30);
+  EXPECT_EQ(dos().rename("C:\\SUB", "C:\\NEW"), 0);
+  EXPECT_TRUE(c.exists("new"));
+  // A name that is there is never replaced: another case of it, or an alias.
+  c.write("Other.TXT", "other");
+  c.write("A long name.txt", "long");
+  const std::vector<std::string> names = find_all("C:\\*.*", 0);
+  std::string alias;
+  for (const std::string& n : names) {
+    if (n.find('~') != std::string::npos) alias = n;
+  }
+  ASSERT_FALSE(alias.empty());
+  EXPECT_EQ(dos().rename("C:\\G.TXT", "C:\\OTHER.TXT"), err::kAccessDenied);
+  EXPECT_EQ(dos().rename("C:\\G.TXT", ("C:\\" + alias).c_str()), err::kAccessDenied);
+  EXPECT_EQ(c.read("g.txt"), "f");
+  EXPECT_EQ(c.read("Other.TXT"), "other");
+  EXPECT_EQ(c.read("A long name.txt"), "long");
+}
+
 TEST_F(DosServices, AttributesAndFreeSpace) {
   c.write("f.txt", "");
   uint8_t a = 0;

@@ -1,0 +1,177 @@
+// The Rename command: the highlighted entry or each tagged entry in turn renamed to the name
+// typed on the message line, the entry keeping its place in the list.
+#include <cstring>
+
+#include "pc/base/dos_errors.h"
+#include "pc/base/dos_names.h"
+#include "screen/dialogs.h"
+#include "screen/line_editor.h"
+#include "tvn/app/program.h"
+#include "tvn/listing/pattern.h"
+#include "tvn/menu/menu.h"
+#include "tvn/ops/copy_move.h"
+#include "tvn/ops/file_commands.h"
+#include "tvn/ops/operations.h"
+#include "tvn/tag/tagging.h"
+#include "tvn/window/file_list.h"
+
+namespace tvn {
+
+namespace {
+
+namespace text = rename_text;
+namespace ml = screen::message_line;
+constexpr uint8_t kHighlightedAnswer = 'H';
+constexpr char kDot = '.';
+
+void box_error(Program& p, const char* message) {
+  p.dialogs.restore_list_area_for_dialog();
+  p.scr.draw_title(text::kRenameFiles);
+  p.dialogs.show_error_in_box(message);
+}
+
+// "Rename the file  NAME.EXT  to" and the answer after it: false on ESC. An empty answer is
+// asked for again.
+bool ask_new_name(Program& p, const FileEntry& e, char answer[text::kAnswerWidth + 1]) {
+  screen::Screen& scr = p.scr;
+  char name[kDottedNameSize];
+  const size_t length = dotted_name(e, name);
+  const int column = ml::kFirstColumn +
+                     int(std::strlen(text::kRenameTheFile) + length + std::strlen(text::kTo)) + 1;
+  p.dialogs.clear_message_line();
+  scr.write_normal_string(text::kRenameTheFile);
+  scr.use_class(screen::ColourClass::kHighlight);
+  scr.write_string(name);
+  scr.write_normal_string(text::kTo);
+  for (;;) {
+    answer[0] = '\0';
+    const screen::EditEnd end =
+        p.dialogs.edit_line(std::span<char>(answer, text::kAnswerWidth + 1), ml::kRow, column,
+                            text::kAnswerWidth, screen::edit_flag::kUpperCase);
+    if (end == screen::EditEnd::kEsc) return false;
+    if (answer[0] != '\0') return true;
+  }
+}
+
+// A refusal that ends the command: the state stays `failed`.
+void path_not_available(Program& p) {
+  p.dialogs.prompt_for_key(ml::kRow, ml::kFirstColumn, text::kNotAvailable);
+}
+
+// "Can't rename the file -- " and the reason, on the cleared message line.
+void show_refusal(Program& p) {
+  p.dialogs.clear_message_line();
+  p.scr.write_normal_string(text::kCannotRename);
+  p.scr.write_normal_string(p.ops.refusal);
+}
+
+// DOS's error 5, with what most likely caused it; the run goes on after the pause.
+void cannot_rename(Program& p, const FileEntry& e) {
+  const char* reason = (e.attribute() & attribute::kReadOnly) ? text::kReadOnly
+                       : e.is_directory()                     ? text::kDirectory
+                                                              : text::kNameTaken;
+  p.ops.refusal = reason;
+  show_refusal(p);
+  p.m.wait_ms(kRefusalPauseMs);
+  clear_dos_error(p);
+}
+
+// Renames the run's current entry. Returns whether it was renamed; ESC in the line editor sets
+// the ESC flag.
+bool rename_one_entry(Program& p) {
+  FileEntry* e = operation_entry(p);
+  if (e == nullptr) {
+    p.dos_error.state = kDosFailed;
+    return false;
+  }
+  char answer[text::kAnswerWidth + 1];
+  if (!ask_new_name(p, *e, answer)) {
+    p.scr.keys().esc_flag = true;
+    return false;
+  }
+  FileEntry renamed = *e;
+  const char* directory = p.windows.window().path;
+  bool ok = renamed_name(answer, e->name(), renamed.bytes.data() + entry::kName);
+  if (ok) {
+    char from[kOperationPathSize + 1], to[kOperationPathSize + 1];
+    join_path(directory, *e, from);
+    join_path(directory, renamed, to);
+    ok = dos_rename(p, from, to);
+  } else {
+    // Not one file name: nothing is renamed, as for a path that is not there.
+    p.dos_error.state = kDosFailed;
+    p.dos_error.code = uint8_t(pc::err::kPathNotFound);
+  }
+  if (ok) {
+    std::memcpy(e->bytes.data() + entry::kName, renamed.bytes.data() + entry::kName,
+                entry::kNameAndExtensionSize);
+    if (e->tag() == tag::kTagged) untag_entry(p, *e);
+    return true;
+  }
+  if (p.dos_error.state != kDosFailed) return false;
+  dos_character_output(p, screen::kBell);
+  p.dialogs.clear_message_line();
+  const uint8_t code = p.dos_error.code;
+  if (code == pc::err::kFileNotFound || code == pc::err::kPathNotFound) {
+    path_not_available(p);
+  } else if (code == pc::err::kAccessDenied) {
+    cannot_rename(p, *e);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool renamed_name(const char* answer, const uint8_t* old_name,
+                  uint8_t out[entry::kNameAndExtensionSize]) {
+  int dots = 0;
+  for (const char* c = answer; *c != '\0'; ++c) {
+    if (*c == kDot) {
+      ++dots;
+    } else if (*c != '*' && *c != kPatternAny && !pc::is_dos_name_char(uint8_t(*c))) {
+      return false;
+    }
+  }
+  if (dots > 1) return false;
+  uint8_t pattern[kPatternSize + 1];
+  compile_pattern(answer, pattern);
+  for (int k = 0; k < kPatternSize; ++k) {
+    out[k] = pattern[k] == kPatternAny ? old_name[k] : pattern[k];
+  }
+  return out[0] != ' ';
+}
+
+void rename_command(Program& p) {
+  p.loop.menu_position = kMenuRename;
+  const uint8_t choice = choose_sub_command(p, kRenameChoices);
+  if (choice == screen::ascii::kEsc) return;
+  const bool highlighted = choice == kHighlightedAnswer || choice == sub_choice::kHighlightedAnswer;
+  const Listing& w = p.windows.window();
+  if (highlighted && current_entry(p) == nullptr) return;
+  if (!highlighted && w.tagged_count == 0) {
+    box_error(p, copy_move_text::kNoTaggedFiles);
+    return;
+  }
+  const int count = highlighted ? 1 : w.tagged_count;
+  show_operation_screen(p, text::kRenaming, count,
+                        highlighted ? OperationMode::kHighlighted : OperationMode::kTagged);
+  p.scr.go_to(text::kHelpRow, text::kHelpColumn);
+  p.scr.write_normal_string(text::kHelp);
+  p.scr.keys().esc_flag = false;
+  p.tags.retag_marks = true;
+  p.ops.refusal = nullptr;
+  int renamed = 0;
+  for (int i = 1; i <= count; ++i) {
+    if (rename_one_entry(p)) ++renamed;
+    if (!dos_error_none(p) || p.scr.keys().esc_flag) break;
+    if (i < count && !next_tagged_file(p)) break;
+  }
+  p.tags.retag_marks = false;
+  p.scr.restore_screen();
+  redraw_counts(p);
+  if (renamed > 0) redraw_list(p);
+  move_bar(p, p.windows.view().highlight_row);
+  if (p.ops.refusal != nullptr) show_refusal(p);
+}
+
+}  // namespace tvn
