@@ -5,7 +5,7 @@ namespace tvstart::text {
 
 // Telephone numbers of Branmor Systems' customer support.
 #define TVSTART_TOLL_FREE "1-800-555-0148"
-#define TVSTART_HOME_STATE "1-715-555-0172"
+#define TVSTART_HOME_STATE "1-845-555-0172"
 
 // The startup menu.
 constexpr char kMenuTitle[] = "      TARVO II Startup Menu      ";

@@ -18,7 +18,7 @@ inline constexpr char kBannerText[] =
     "198804121\r\n"
     "TARVO II Network Manager  (C) 1988 Branmor Systems\r\n"
     "Branmor Systems, 1410 Harbor Road, Millbrook, NY 12545\r\n"
-    "Orders (800) 555-0148   Support (715) 555-0172\r\n"
+    "Orders (800) 555-0148   Support (845) 555-0172\r\n"
     "\x1a";
 constexpr size_t kBannerLength = sizeof kBannerText - 1;
 static_assert(kBannerLength <= config::kMaxBannerLength);

@@ -199,7 +199,7 @@ TEST(TvstartErrors, EveryErrorScreenWithItsTextToneAndExitCode) {
         "check the files in your current directory and on your original",
         "TARVO II floppy diskette.  If the TVCOLOR file on the original",
         "diskette is not runnable, call Branmor Systems' toll free customer",
-        " support line at 1-800-555-0148.  (In New York, call 1-715-555-0172.)"}},
+        " support line at 1-800-555-0148.  (In New York, call 1-845-555-0172.)"}},
       {"read TVN.EXE",
        [](Products& s, std::vector<std::string>&) {
          std::filesystem::remove(s.source + "/TVN.EXE");
