@@ -38,7 +38,8 @@ void select_next_item(Program& p, Key) {
 
 constexpr Command kCommands[] = {
     // The menu's letters. "I" has no command but needs files all the same.
-    {KeyMatch::kCharacter, 'A', menu_topic(kMenuAttribute), kNeedsFiles, nullptr},
+    {KeyMatch::kCharacter, 'A', menu_topic(kMenuAttribute), kNeedsFiles,
+     [](Program& p, Key) { attribute_command(p); }},
     {KeyMatch::kCharacter, 'C', menu_topic(kMenuCopy), false,
      [](Program& p, Key) { copy_command(p); }},
     {KeyMatch::kCharacter, 'D', menu_topic(kMenuDirectory), false, nullptr},

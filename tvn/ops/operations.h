@@ -31,6 +31,8 @@ struct OperationState {
   // its reason and, where the message names it, the file.
   const char* refusal = nullptr;
   char refused_name[kDottedNameSize] = {};
+  // Attribute's masks for the files of its run: (old AND clear) OR set.
+  uint8_t clear_mask = 0xFF, set_mask = 0x00;
 };
 
 namespace operation_screen {

@@ -3,6 +3,7 @@
 // change and those they must leave alone, and the list afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -276,6 +277,82 @@ TEST_F(FileCommands, RenameOfADirectoryNeedsDos3) {
   r = tvn(c, "Home \"R\" \"NEW\" Enter");
   EXPECT_TRUE(fs::exists(c + "/new"));
   EXPECT_EQ(listed(r), std::vector<std::string>{"NEW         "});
+}
+
+// --- Attribute --------------------------------------------------------------------------------
+
+// mattrib's letters of a file of the image ("A  SHR" style), without its name.
+std::string attributes_on(const std::string& img, const std::string& name) {
+  const std::string out = make_temp_dir("attr") + "/out";
+  const std::string command = listing::mtools(img, "mattrib", listing::quote("::/" + name)) +
+                              " > " + listing::quote(out) + " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::string line = read_file(out);
+  line = line.substr(0, line.find("::/"));
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+TEST_F(FileCommands, AttributeOfOneFileStartsOnHidAndCyclesNoAndYes) {
+  const std::string img = image_with({"A.TXT", "B.TXT"});
+  ASSERT_TRUE(listing::mattrib(img, "+a", "/A.TXT"));
+  RunResult r = tvn(img, "\"A\" \"H\"");
+  EXPECT_TRUE(has(r, "Change File Attributes"));
+  EXPECT_EQ(listing::columns(row(r, 10), 17, 51), "Change attributes for: A       .TXT");
+  EXPECT_EQ(listing::columns(row(r, 12), 23, 51), "NORM DIR  HID  SYS  R/O  ARC ");
+  EXPECT_EQ(listing::columns(row(r, 13), 23, 51), "YES  No   No   No   No   YES ");
+  EXPECT_TRUE(has(r, "Move cursor with arrows; press SPACE BAR to change"));
+  EXPECT_TRUE(has(r, "Press RETURN when done, ESC to quit"));
+  EXPECT_EQ(r.attrs[11].substr(2 * 32, 2), r.attrs[9].substr(2 * 39, 2));  // HID highlighted
+  // R/O on (two to the right of HID), ARC off (left of HID wraps round to it).
+  r = tvn(img, "\"A\" \"H\" Right Right Space Left Left Left Space Left Right Enter");
+  EXPECT_TRUE(has(r, "Press RETURN to change attributes, ESC to stop")) << join(r.screen);
+  EXPECT_EQ(row(r, 1).substr(0, 24), "  CHG ATTRIB From: C:\\  ");
+  r = tvn(img, "\"A\" \"H\" Right Right Space Left Left Left Space Enter Enter");
+  EXPECT_EQ(attributes_on(img, "A.TXT"), "       R");
+  EXPECT_EQ(on_image(img, "A.TXT"), "A.TXT");
+  // ESC in the editor and at the confirmation change nothing.
+  tvn(img, "\"A\" \"H\" Right Right Space Esc");
+  tvn(img, "\"A\" \"H\" Right Right Space Enter Esc");
+  EXPECT_EQ(attributes_on(img, "A.TXT"), "       R");
+  EXPECT_TRUE(fsck_clean(img));
+}
+
+// Tagged files with only R/O set to YES: every file read-only, every other bit its own.
+TEST_F(FileCommands, AttributeOfTaggedFilesChangesOnlyTheColumnsSet) {
+  const std::string img = image_with({"A.TXT", "B.TXT", "C.TXT"});
+  ASSERT_TRUE(listing::mattrib(img, "+a", "/A.TXT"));
+  ASSERT_TRUE(listing::mattrib(img, "-a", "/B.TXT"));
+  ASSERT_TRUE(listing::mattrib(img, "+a", "/C.TXT"));
+  RunResult r = tvn(img, "\"T\" \"A\" \"A\" \"T\"");
+  EXPECT_EQ(listing::columns(row(r, 10), 17, 51), "Change attributes for: Tagged Files");
+  EXPECT_EQ(listing::columns(row(r, 13), 23, 51), "n/c  n/c  n/c  n/c  n/c  n/c ");
+  // From n/c SPACE gives No, then YES.
+  r = tvn(img, "\"T\" \"A\" \"A\" \"T\" Right Right Space Space Enter Enter");
+  EXPECT_EQ(attributes_on(img, "A.TXT"), "  A    R");
+  EXPECT_EQ(attributes_on(img, "B.TXT"), "       R");
+  EXPECT_EQ(attributes_on(img, "C.TXT"), "  A    R");
+  for (const char* n : {"A.TXT", "B.TXT", "C.TXT"}) EXPECT_EQ(on_image(img, n), n);
+  // Each processed file ends untagged with the retag mark.
+  for (int list_row = 0; list_row < 3; ++list_row) {
+    EXPECT_EQ(listing::cells(row(r, 8 + list_row))[31], "∙") << list_row;
+  }
+  EXPECT_EQ(listing::counts(r).tagged, "0");
+  EXPECT_TRUE(fsck_clean(img));
+}
+
+TEST_F(FileCommands, AttributeOfADirectoryIsRefused) {
+  const std::string img = image_with({"A.TXT"});
+  ASSERT_TRUE(listing::mmd(img, "/SUB"));
+  write_file(c + "/A.TXT", "a");
+  fs::create_directories(c + "/SUB");
+  for (const std::string& drive : {img, c}) {
+    SCOPED_TRACE(drive);
+    const RunResult r = tvn(drive, "End \"A\" \"H\" Space Enter Enter");
+    EXPECT_TRUE(has(r, "You can't change DIR, NORM, or VOL attributes")) << join(r.screen);
+  }
+  EXPECT_EQ(attributes_on(img, "SUB"), "");
+  EXPECT_TRUE(fsck_clean(img));
 }
 
 }  // namespace
