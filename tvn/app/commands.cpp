@@ -10,6 +10,7 @@
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/file_commands.h"
 #include "tvn/tag/tagging.h"
+#include "tvn/tree/map_window.h"
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/moves.h"
@@ -42,7 +43,8 @@ constexpr Command kCommands[] = {
      [](Program& p, Key) { attribute_command(p); }},
     {KeyMatch::kCharacter, 'C', menu_topic(kMenuCopy), false,
      [](Program& p, Key) { copy_command(p); }},
-    {KeyMatch::kCharacter, 'D', menu_topic(kMenuDirectory), false, nullptr},
+    {KeyMatch::kCharacter, 'D', menu_topic(kMenuDirectory), false,
+     [](Program& p, Key) { directory_command(p); }},
     {KeyMatch::kCharacter, 'E', menu_topic(kMenuErase), kNeedsFiles,
      [](Program& p, Key) {
        erase_command(p);

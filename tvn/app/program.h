@@ -17,6 +17,8 @@
 #include "tvn/menu/pattern_prompt.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
+#include "tvn/tree/map.h"
+#include "tvn/tree/map_window.h"
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/windows.h"
 
@@ -65,7 +67,8 @@ struct Program : Core {
   LoopState loop;
   screen::Dialogs dialogs{scr};
   ShellState shell;
-  MapTrust map_trust;
+  DirectoryMap map;
+  MapScreenState map_screen;
   TagState tags;              // the retag-mark flag
   PatternPromptState prompt;  // the last find pattern
   OperationState ops;         // the run of a command on several files

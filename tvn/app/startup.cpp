@@ -6,6 +6,7 @@
 #include "tvn/app/banner.h"
 #include "tvn/app/dialog_hooks.h"
 #include "tvn/app/program.h"
+#include "tvn/tree/map_window.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/moves.h"
 
@@ -209,6 +210,7 @@ void start_up(Program& p) {
   // Logging onto the start drive switches the display back on once its directory is shown.
   connect_file_list_hooks(p);
   log_onto_start_drive(p);
+  if (tvn_configuration.log_files != 0) load_start_drive_map(p);
   scr.state().initialising = false;
 }
 

@@ -80,8 +80,7 @@ void find_command_interpreter(Program& p) {
 void act_on_drive_change_flags(Program& p) {
   for (int drive = 0; drive < kStubUsedDriveFlags; ++drive) {
     if (!drive_change_flag(p, drive)) continue;
-    p.map_trust.view_records[size_t(drive)].fill(kUntrustedView);
-    p.map_trust.last_node_index = 0;
+    forget_drive_map(p.map, drive);
   }
 }
 

@@ -44,20 +44,12 @@ constexpr int kEnvironmentSearch = 12000;
 constexpr int kInterpreterPathCopy = 70;
 }  // namespace command_line
 
-// The directory map's trust in each drive's saved map (its view records) and the map header's
-// last node index: what a program run from the DOS command line makes TVN forget.
-constexpr int kViewRecordSize = 9;
-constexpr uint8_t kUntrustedView = 0xFF;
-struct MapTrust {
-  std::array<std::array<uint8_t, kViewRecordSize>, 26> view_records{};
-  uint16_t last_node_index = 0;
-};
-
 // F6.
 void dos_command_line(Program& p);
 // The command interpreter's path from the environment block (empty when it names none).
 void find_command_interpreter(Program& p);
-// After a run from the command line: every drive whose change flag is set loses its saved map.
+// After a run from the command line: every drive whose change flag is set loses its map, its
+// view record and the trust in its log file.
 void act_on_drive_change_flags(Program& p);
 
 }  // namespace tvn

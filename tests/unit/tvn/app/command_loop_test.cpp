@@ -255,19 +255,22 @@ TEST_F(CommandLoop, CommandInterpreterIsFoundAsTheEnvironmentSearchFindsIt) {
 TEST_F(CommandLoop, DriveChangeFlagsMakeTvnForgetThoseDrivesMaps) {
   uint8_t* flags = m->memory().at(p->interrupts.stub.address) + tvn::kStubDriveFlags;
   ASSERT_TRUE(tvn::holds_stub_signature(m->memory().at(m->dos().get_vector(5))));
-  p->map_trust.last_node_index = 5;
+  const tvn::ViewRecord shown{0x1234, 0, 0, 5, 0};
+  p->map.views.fill(shown);
+  p->map.last_node = 5;
   tvn::clear_drive_change_flags(*p);
   tvn::act_on_drive_change_flags(*p);
-  EXPECT_EQ(p->map_trust.last_node_index, 5) << "no flag, nothing forgotten";
+  EXPECT_EQ(p->map.last_node, 5) << "no flag, nothing forgotten";
   flags[2] = 1;      // C:
   flags[25] = 0x80;  // Z:
   flags[26] = 1;     // beyond the drive letters: not looked at
   tvn::act_on_drive_change_flags(*p);
-  EXPECT_EQ(p->map_trust.last_node_index, 0);
+  EXPECT_EQ(p->map.last_node, 0);
   for (int d = 0; d < 26; ++d) {
-    const auto& v = p->map_trust.view_records[size_t(d)];
     const bool forgotten = d == 2 || d == 25;
-    for (uint8_t b : v) EXPECT_EQ(b, forgotten ? 0xFF : 0x00) << "drive " << d;
+    EXPECT_EQ(p->map.views[size_t(d)], forgotten ? tvn::ViewRecord{} : shown) << "drive " << d;
+    EXPECT_EQ(p->map.views[size_t(d)].never_shown(), forgotten) << "drive " << d;
+    EXPECT_EQ(p->map.log_stale[size_t(d)], forgotten) << "drive " << d;
   }
   tvn::clear_drive_change_flags(*p);
   for (int i = 0; i < tvn::kStubDriveFlagCount; ++i) EXPECT_EQ(flags[i], 0);

@@ -1,0 +1,206 @@
+// The map store: node paths, display lines, the checksum and the per-drive view records.
+#include "tvn/tree/map.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "config/config_block.h"
+#include "tvn/app/program.h"
+#include "tvn/tree/log_file.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr char kSeparator = '\\';
+constexpr int kVisibleLevelsBeforeSelection = 4;  // a selected node this deep stays in view
+constexpr int kLinesAboveSelection = 8;
+
+bool same_path(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+    if (*a == 0) return true;
+  }
+}
+
+}  // namespace
+
+size_t dotted_node_name(const uint8_t name[node_layout::kNameSize], char* out) {
+  size_t n = 0;
+  int base_end = entry::kNameSize;
+  while (base_end > 0 && name[base_end - 1] == ' ') --base_end;
+  for (int i = 0; i < base_end && name[i] != 0; ++i) out[n++] = char(name[i]);
+  int extension_end = entry::kExtensionSize;
+  while (extension_end > 0 && name[entry::kExtension + extension_end - 1] == ' ') --extension_end;
+  if (extension_end > 0 && std::memchr(name, 0, entry::kNameSize) == nullptr) {
+    out[n++] = '.';
+    for (int i = 0; i < extension_end && name[entry::kExtension + i] != 0; ++i) {
+      out[n++] = char(name[entry::kExtension + i]);
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
+size_t dotted_name_length(const uint8_t name[node_layout::kNameSize]) {
+  char text[entry::kNameAndExtensionSize + 2];
+  return dotted_node_name(name, text);
+}
+
+int parent_node(const DirectoryMap& map, int node) {
+  const uint8_t depth = map.nodes[size_t(node)].depth;
+  for (int i = node - 1; i >= 0; --i) {
+    if (map.nodes[size_t(i)].depth < depth) return i;
+  }
+  return node;
+}
+
+int end_of_subtree(const DirectoryMap& map, int node) {
+  const uint8_t depth = map.nodes[size_t(node)].depth;
+  int i = node + 1;
+  while (i <= map.last_node && map.nodes[size_t(i)].depth > depth) ++i;
+  return i;
+}
+
+bool node_path(const DirectoryMap& map, int node, char out[kNodePathSize + 1]) {
+  out[0] = map.drive;
+  out[1] = ':';
+  out[2] = kSeparator;
+  out[3] = 0;
+  if (node <= 0 || node > map.last_node) return true;
+  // The ancestors below the root, from the node up.
+  std::array<int, kMapNodes> chain{};
+  int count = 0;
+  for (int i = node; i > 0 && count < kMapNodes;) {
+    chain[size_t(count++)] = i;
+    const int parent = parent_node(map, i);
+    if (parent == i) break;
+    i = parent;
+  }
+  size_t at = kRootPathLength;
+  for (int k = count - 1; k >= 0; --k) {
+    char name[entry::kNameAndExtensionSize + 2];
+    const size_t length = dotted_node_name(map.nodes[size_t(chain[size_t(k)])].name.data(), name);
+    const size_t separator = k == count - 1 ? 0 : 1;
+    if (at + separator + length > size_t(kNodePathSize)) {
+      out[kRootPathLength] = 0;
+      return false;
+    }
+    if (separator) out[at++] = kSeparator;
+    std::memcpy(out + at, name, length);
+    at += length;
+  }
+  out[at] = 0;
+  return true;
+}
+
+void set_display_lines(DirectoryMap& map) {
+  uint16_t counter = 0;
+  int previous = -1;
+  for (int i = 0; i <= map.last_node; ++i) {
+    DirectoryNode& n = map.nodes[size_t(i)];
+    if (int(n.depth) <= previous) ++counter;
+    n.line = counter;
+    previous = n.depth;
+  }
+}
+
+uint16_t map_checksum(const DirectoryMap& map) {
+  uint16_t sum = 0, result = 0;
+  uint8_t previous = 0;
+  uint32_t left = uint32_t(map.node_count()) * node_layout::kBytes;
+  uint8_t bytes[node_layout::kBytes];
+  for (int i = 0; i <= map.last_node; ++i) {
+    encode_node(map.nodes[size_t(i)], bytes);
+    bytes[node_layout::kMark] = node_mark::kNormal;
+    for (uint8_t b : bytes) {
+      sum = uint16_t(sum + b);
+      result = uint16_t(result ^ uint16_t(previous << 8 | b) ^ sum ^ uint16_t(left));
+      previous = b;
+      --left;
+    }
+  }
+  return result;
+}
+
+void save_view(DirectoryMap& map, char drive, uint16_t checksum) {
+  if (drive < 'A' || drive > 'Z') return;
+  ViewRecord& v = map.views[size_t(drive - 'A')];
+  v.checksum = checksum;
+  v.horizontal_scroll = map.horizontal_scroll;
+  v.vertical_scroll = map.vertical_scroll;
+  v.last_node = map.last_node;
+  v.selected_node = map.selected_node;
+}
+
+void restore_view(Program& p) {
+  DirectoryMap& map = p.map;
+  if (map.drive < 'A' || map.drive > 'Z') return;
+  ViewRecord& now = map.views[size_t(map.drive - 'A')];
+  const ViewRecord& old = map.view_aside;
+  // A record from an unchanged map comes back, as long as its selection lies within the map.
+  if (old.checksum == now.checksum && old.last_node == map.last_node &&
+      old.selected_node <= map.last_node) {
+    map.horizontal_scroll = old.horizontal_scroll;
+    map.vertical_scroll = old.vertical_scroll;
+    map.selected_node = old.selected_node;
+    now = old;
+    return;
+  }
+  if (old.never_shown()) {
+    select_current_directory_node(p);
+    return;
+  }
+  map.horizontal_scroll = 0;
+  map.vertical_scroll = 0;
+  map.selected_node = 0;
+}
+
+void select_current_directory_node(Program& p) {
+  DirectoryMap& map = p.map;
+  Slot& s = p.windows.slot();
+  char current[65] = {};
+  std::memset(s.path, 0, sizeof s.path);
+  s.path[0] = map.drive;
+  s.path[1] = ':';
+  s.path[2] = kSeparator;
+  if (dos_current_directory(p, uint8_t(map.drive - 'A' + 1), current)) {
+    std::memcpy(s.path + kRootPathLength, current,
+                strnlen(current, size_t(kSlotPathSize - kRootPathLength)));
+  }
+  map.horizontal_scroll = 0;
+  map.vertical_scroll = 0;
+  map.selected_node = 0;
+  if (s.path[kRootPathLength] != 0) {
+    char path[kNodePathSize + 1];
+    for (int i = 1; i <= map.last_node; ++i) {
+      if (!node_path(map, i, path) || !same_path(path, s.path)) continue;
+      const DirectoryNode& n = map.nodes[size_t(i)];
+      map.selected_node = uint16_t(i);
+      map.horizontal_scroll = n.depth > kVisibleLevelsBeforeSelection
+                                  ? uint8_t(n.depth - kVisibleLevelsBeforeSelection)
+                                  : 0;
+      map.vertical_scroll =
+          n.line > kLinesAboveSelection ? uint16_t(n.line - kLinesAboveSelection) : 0;
+      break;
+    }
+  }
+  save_view(map, map.drive, map.views[size_t(map.drive - 'A')].checksum);
+}
+
+void forget_drive_map(DirectoryMap& map, int drive) {
+  if (drive < 0 || drive >= 26) return;
+  map.views[size_t(drive)] = ViewRecord{};
+  map.last_node = 0;
+  map.log_stale[size_t(drive)] = true;
+}
+
+bool drive_is_logged(char drive) {
+  return tvn_configuration.log_files != 0 && drive >= 'A' && drive <= 'Z' &&
+         uint8_t(drive) >= uint8_t(tvn_configuration.first_logged_drive);
+}
+
+}  // namespace tvn

@@ -1,0 +1,158 @@
+// The directory map: the tree of all directories of one drive, a flat array of Directory nodes in
+// pre-order (each directory followed by its subtree, sister directories in name order), with its
+// header (scrolls, last and selected node), the drive it describes and the per-drive view
+// records that let a later showing of the same map come back where the user left it.
+//
+// The map is built by the drive scan (tvn/tree/scan.h) or loaded from the drive's log file
+// (tvn/tree/log_file.h). Nothing here draws.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "tvn/listing/listing.h"
+
+namespace tvn {
+
+struct Program;
+
+// --- Directory nodes -------------------------------------------------------------------------
+
+// A Directory node as it lies in the log file and in the checksum: 19 bytes.
+namespace node_layout {
+constexpr int kName = 0;  // 11 bytes: 8 name and 3 extension bytes, blank-padded
+constexpr int kNameSize = 11;
+constexpr int kStartSector = 11;  // dword: first sector of the directory (0 from DOS mode)
+constexpr int kDepth = 15;        // byte: 0 for the root
+constexpr int kLine = 16;         // word: display line on the map
+constexpr int kMark = 18;         // byte
+constexpr int kBytes = 19;
+}  // namespace node_layout
+
+constexpr int kMapNodes = 550;
+constexpr int kLastMapSlot = kMapNodes - 1;
+constexpr int kNodePathSize = kSlotPathSize;  // "X:\" and 64 characters
+
+namespace node_mark {
+constexpr uint8_t kNormal = 0x20;
+constexpr uint8_t kTagged = 0x10;  // tagged for a directory copy
+}  // namespace node_mark
+
+// The root's name: "\(ROOT)", a NUL byte and 3 blanks.
+constexpr std::array<uint8_t, node_layout::kNameSize> kRootNodeName = {
+    '\\', '(', 'R', 'O', 'O', 'T', ')', 0, ' ', ' ', ' '};
+
+struct DirectoryNode {
+  std::array<uint8_t, node_layout::kNameSize> name{};
+  uint32_t start_sector = 0;
+  uint8_t depth = 0;
+  uint16_t line = 0;
+  uint8_t mark = node_mark::kNormal;
+};
+
+// --- View records ----------------------------------------------------------------------------
+
+// What the map screen last showed of a drive's map: 9 bytes, all FFh while the drive's map was
+// never shown (or is no longer trusted).
+struct ViewRecord {
+  uint16_t checksum = 0xFFFF;
+  uint8_t horizontal_scroll = 0xFF;
+  uint16_t vertical_scroll = 0xFFFF;
+  uint16_t last_node = 0xFFFF;
+  uint16_t selected_node = 0xFFFF;
+  bool never_shown() const { return checksum == 0xFFFF && last_node == 0xFFFF; }
+  friend bool operator==(const ViewRecord&, const ViewRecord&) = default;
+};
+constexpr int kViewRecordSize = 9;
+constexpr uint16_t kNoChecksum = 0xFFFF;
+
+// --- The scan's modes ------------------------------------------------------------------------
+
+enum class ScanMode : uint8_t {
+  kNormal,
+  kFind,           // the map is not kept: each directory and each matching file calls the hook
+  kDirectoryCopy,  // the sizes of each directory's matching files are summed
+};
+
+// What Find gives the scan. The scan calls `hook` (0: go on, non-zero: stop) at the times Find
+// relies on; `searching` and `found_name` draw Find's report lines. `state` is the
+// per-directory state the hook reads: 0 around the "Searching:" line, 2 before the first match
+// of a directory, 1 after it.
+struct FindScan {
+  std::function<int()> hook;
+  std::function<void(const char* path)> searching;
+  std::function<void(const char* name)> found_name;
+  std::array<uint8_t, kPatternSize + 1> pattern{};  // Find's compiled pattern
+  bool found = false;                               // set at the first match
+  uint8_t state = 0;
+  char last_name[entry::kNameAndExtensionSize + 2] = {};  // the last match, in 8.3 form
+};
+
+// --- The map ---------------------------------------------------------------------------------
+
+struct DirectoryMap {
+  // The header, as the log file stores it.
+  uint8_t horizontal_scroll = 0;  // the first depth level shown
+  uint16_t vertical_scroll = 0;   // the first line shown
+  uint16_t last_node = 0;         // node count - 1
+  uint16_t selected_node = 0;
+  std::array<DirectoryNode, kMapNodes> nodes{};
+
+  char drive = 0;             // the map drive: the drive letter of the map in memory, or 0
+  bool needs_saving = false;  // scanned, not loaded: the log file is to be written
+  char drive_to_load = 0;     // set before `load or scan map`: a letter, or 0 for a scan
+  std::array<ViewRecord, 26> views{};
+  ViewRecord view_aside;  // the map drive's record as it was before the latest load or scan
+  // A drive a program reported as changed: its log file is stale and its next load scans.
+  std::array<bool, 26> log_stale{};
+
+  ScanMode mode = ScanMode::kNormal;
+  bool quiet = false;  // the caller redraws the screen itself: no map drawn at the end
+  FindScan find;
+  // Directory-copy mode: the pattern the sizes are summed for, the sizes of the directories in
+  // scan order, and the copy's tagged total, which a load or scan sets to 0.
+  std::array<uint8_t, kPatternSize + 1> copy_pattern{};
+  std::array<uint32_t, kMapNodes> directory_sizes{};
+  uint32_t tagged_size = 0;
+
+  // Directories read by scans since the program started (a measure for tests).
+  uint32_t directories_read = 0;
+
+  int node_count() const { return last_node + 1; }
+  const DirectoryNode& selected() const { return nodes[selected_node]; }
+};
+
+// --- Operations on the map -------------------------------------------------------------------
+
+// The node's full path: the map drive's letter, ":\" and the names of its ancestors below the
+// root and of the node itself, separated by backslashes, each in 8.3 form. False (and `out`
+// holds the root) when the path would not fit in 67 characters.
+bool node_path(const DirectoryMap& map, int node, char out[kNodePathSize + 1]);
+// A name in 8.3 form without blanks: NAME.EXT; the root's name gives "\(ROOT)".
+size_t dotted_node_name(const uint8_t name[node_layout::kNameSize], char* out);
+// The length of a directory name in 8.3 form (what a path grows by, without its backslash).
+size_t dotted_name_length(const uint8_t name[node_layout::kNameSize]);
+// Recomputes every node's line: a first subdirectory stands on its parent's line, every further
+// one starts a new line.
+void set_display_lines(DirectoryMap& map);
+// The checksum of the nodes 0 to last, each mark taken as 20h.
+uint16_t map_checksum(const DirectoryMap& map);
+// Stores the checksum, scrolls, last and selected node into the drive's view record.
+void save_view(DirectoryMap& map, char drive, uint16_t checksum);
+// After a load or scan: the view as it was when the map was last shown unchanged, the current
+// directory's node for a map never shown, else the top of the map.
+void restore_view(Program& p);
+// Selects the node of DOS's current directory on the map drive and scrolls it into view.
+void select_current_directory_node(Program& p);
+// The first node after the subtree of `node` (last + 1 when the subtree runs to the end).
+int end_of_subtree(const DirectoryMap& map, int node);
+// The parent of `node` (itself for the root).
+int parent_node(const DirectoryMap& map, int node);
+// A program reported the drive as changed: its map is dropped, its view forgotten, and its log
+// file no longer trusted.
+void forget_drive_map(DirectoryMap& map, int drive);
+// Is the drive (a letter) one whose log file is read and written?
+bool drive_is_logged(char drive);
+
+}  // namespace tvn

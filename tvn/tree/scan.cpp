@@ -1,0 +1,300 @@
+// The drive scan and the load of a map from its log file.
+//
+// During a scan the node array holds two things: the map being built, growing from node 0, and
+// the stack of directories still to be read, growing down from node 549. The directory being
+// read stands at the write slot; its subdirectories are gathered behind it in name order, then
+// moved onto the stack (the first on top), and the top of the stack is popped into the write
+// slot to be read next. The map is thus built in pre-order. When the write slot meets the stack
+// the array is full; the stack then continues the map exactly where it stands, so the nodes 0
+// to 549 are still a map in pre-order (its last directories without their subdirectories).
+#include "tvn/tree/scan.h"
+
+#include <cstring>
+
+#include "config/config_block.h"
+#include "tvn/app/program.h"
+#include "tvn/tree/log_file.h"
+#include "tvn/tree/map.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr char kEveryName[] = "*.*";
+constexpr char kSeparator = '\\';
+
+int drive_index(char letter) {
+  return letter - 'A';
+}
+
+bool is_letter(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+// The directory mask: directories, and hidden ones when the search attribute set has hidden.
+uint8_t directory_mask() {
+  return uint8_t(attribute::kDirectory |
+                 (tvn_configuration.search_attributes & attribute::kHidden));
+}
+
+// Find's path of the node in slot 2: the parent's path there, cut back to the node's depth, and
+// the node's name. False when it would not fit (the scan never gathers such a node).
+bool build_find_path(Program& p, const DirectoryNode& node) {
+  char* path = p.windows.slots[kDestinationSlot].path;
+  if (node.depth == 0) {
+    path[kRootPathLength] = 0;
+    return true;
+  }
+  size_t at = kRootPathLength;
+  for (int level = 1; level < node.depth; ++level) {
+    while (at < size_t(kSlotPathSize) && path[at] != 0 && path[at] != kSeparator) ++at;
+    if (path[at] == kSeparator) ++at;
+  }
+  if (node.depth > 1 && at > size_t(kRootPathLength) && path[at - 1] == kSeparator) --at;
+  char name[entry::kNameAndExtensionSize + 2];
+  const size_t length = dotted_node_name(node.name.data(), name);
+  const size_t separator = node.depth > 1 ? 1 : 0;
+  if (at + separator + length > size_t(kSlotPathSize)) return false;
+  if (separator) path[at++] = kSeparator;
+  std::memcpy(path + at, name, length);
+  path[at + length] = 0;
+  return true;
+}
+
+class Scan {
+ public:
+  explicit Scan(Program& p)
+      : p_(p), map_(p.map), d_(p.windows), fs_(p.map.find), find_(p.map.mode == ScanMode::kFind) {}
+
+  ScanEnd run() {
+    compile_pattern(kEveryName, any_.data());
+    mask_ = directory_mask();
+    DirectoryNode& root = map_.nodes[0];
+    root = DirectoryNode{};
+    root.name = kRootNodeName;
+    root.start_sector = d_.dos_mode ? 0 : d_.slot().geometry.first_root_sector;
+    map_.last_node = 0;
+    write_ = 0;
+    top_ = kMapNodes;
+    directory_number_ = 0;
+    d_.scan_in_progress = true;
+    ScanEnd end = ScanEnd::kComplete;
+    for (;;) {
+      end = read_one_directory();
+      if (end != ScanEnd::kComplete) break;
+      if (top_ == kMapNodes) break;
+      map_.nodes[size_t(write_)] = map_.nodes[size_t(top_++)];
+    }
+    d_.scan_in_progress = false;
+    if (end == ScanEnd::kFailed && !find_) close_gap();
+    return end;
+  }
+
+ private:
+  // Reads the directory at the write slot and gathers its subdirectories behind it.
+  ScanEnd read_one_directory() {
+    const DirectoryNode node = map_.nodes[size_t(write_)];
+    char path[kNodePathSize + 1];
+    size_t path_length = kRootPathLength;
+    const char* dos_path = nullptr;
+    if (find_) {
+      build_find_path(p_, node);
+      dos_path = d_.slots[kDestinationSlot].path;
+      path_length = strnlen(dos_path, kSlotPathSize);
+      fs_.state = 0;
+      const int stop = fs_.hook ? fs_.hook() : 0;
+      if (fs_.searching) fs_.searching(dos_path);
+      if (stop) return ScanEnd::kStopped;
+      if (fs_.hook) fs_.hook();
+      fs_.state = kNoMatchYet;
+    } else {
+      node_path(map_, write_, path);
+      dos_path = path;
+      path_length = strnlen(path, kNodePathSize);
+    }
+    clear_dos_error(p_);
+    begin_directory_read(p_, kEveryName, node.start_sector, dos_path);
+    ++map_.directories_read;
+    const int number = directory_number_++;
+    ++write_;
+    const int first_child = write_;
+    const uint8_t child_depth = uint8_t(node.depth + 1);
+    const size_t separator = node.depth == 0 ? 0 : 1;
+    ScanEnd end = ScanEnd::kComplete;
+    while (!directory_ended(p_) && dos_error_none(p_)) {
+      const bool directory = match_record(p_, any_.data(), mask_);
+      if (d_.cursor.end_state == end_state::kEnd) break;
+      const uint8_t* rec = current_record(p_);
+      if (directory && (rec[record::kAttribute] & attribute::kDirectory) &&
+          path_length + separator + dotted_name_length(rec + record::kName) <=
+              size_t(kNodePathSize)) {
+        gather(rec, first_child, child_depth);
+      }
+      if (find_ && matches_file(rec, fs_.pattern.data())) {
+        end = found_file(rec);
+        if (end != ScanEnd::kComplete) return end;
+      }
+      if (map_.mode == ScanMode::kDirectoryCopy && matches_file(rec, map_.copy_pattern.data())) {
+        map_.directory_sizes[size_t(number)] += pc::load32(rec + record::kSize);
+      }
+      if (write_ == top_) {
+        p_.dos_error.state = kDosFailed;
+        return ScanEnd::kTooManyDirectories;
+      }
+      next_directory_record(p_);
+    }
+    if (p_.dos_error.state == kDosCritical) return ScanEnd::kFailed;
+    // Find next's failure at the end of a directory is no error of the scan.
+    clear_dos_error(p_);
+    const int children = write_ - first_child;
+    if (children > 0) {
+      top_ -= children;
+      std::memmove(&map_.nodes[size_t(top_)], &map_.nodes[size_t(first_child)],
+                   size_t(children) * sizeof(DirectoryNode));
+    }
+    write_ = find_ ? 0 : first_child;
+    return ScanEnd::kComplete;
+  }
+
+  // A subdirectory into its place among the ones gathered so far, by its 11-byte name.
+  void gather(const uint8_t* rec, int first_child, uint8_t depth) {
+    DirectoryNode child;
+    std::memcpy(child.name.data(), rec + record::kName, node_layout::kNameSize);
+    child.depth = depth;
+    child.mark = node_mark::kNormal;
+    const uint16_t cluster = pc::load16(rec + record::kCluster);
+    const DriveGeometry& g = d_.slot().geometry;
+    child.start_sector = d_.dos_mode || cluster < fat::kFirstCluster || cluster > g.highest_cluster
+                             ? 0
+                             : first_sector_of_cluster(g, cluster);
+    int at = first_child;
+    while (at < write_ && std::memcmp(map_.nodes[size_t(at)].name.data(), child.name.data(),
+                                      node_layout::kNameSize) <= 0) {
+      ++at;
+    }
+    std::memmove(&map_.nodes[size_t(at + 1)], &map_.nodes[size_t(at)],
+                 size_t(write_ - at) * sizeof(DirectoryNode));
+    map_.nodes[size_t(at)] = child;
+    ++write_;
+    if (!find_) ++map_.last_node;
+  }
+
+  bool matches_file(const uint8_t* rec, const uint8_t* pattern) const {
+    uint8_t state = 0;
+    return !(rec[record::kAttribute] & attribute::kDirectory) &&
+           match_record(rec, pattern, tvn_configuration.search_attributes, state);
+  }
+
+  ScanEnd found_file(const uint8_t* rec) {
+    fs_.found = true;
+    dotted_node_name(rec + record::kName, fs_.last_name);
+    if (fs_.state == kNoMatchYet) {
+      if (fs_.hook) fs_.hook();
+      fs_.state = kMatched;
+    }
+    if (fs_.found_name) fs_.found_name(fs_.last_name);
+    if (fs_.hook && fs_.hook()) return ScanEnd::kStopped;
+    return ScanEnd::kComplete;
+  }
+
+  // After a disk error: the directories still on the stack join the map behind the write slot,
+  // so that the nodes 0 to last are the map with nothing between.
+  void close_gap() {
+    const int waiting = kMapNodes - top_;
+    if (write_ < top_ && waiting > 0) {
+      std::memmove(&map_.nodes[size_t(write_)], &map_.nodes[size_t(top_)],
+                   size_t(waiting) * sizeof(DirectoryNode));
+    }
+    map_.last_node = uint16_t(write_ + waiting - 1);
+  }
+
+  static constexpr uint8_t kNoMatchYet = 2;
+  static constexpr uint8_t kMatched = 1;
+
+  Program& p_;
+  DirectoryMap& map_;
+  DirectoryWindows& d_;
+  FindScan& fs_;
+  const bool find_;
+  std::array<uint8_t, kPatternSize + 1> any_{};
+  uint8_t mask_ = 0;
+  int write_ = 0;
+  int top_ = kMapNodes;
+  int directory_number_ = 0;
+};
+
+}  // namespace
+
+bool load_map(Program& p) {
+  DirectoryMap& map = p.map;
+  clear_dos_error(p);
+  map.directory_sizes.fill(0);
+  map.tagged_size = 0;
+  map.horizontal_scroll = 0;
+  map.vertical_scroll = 0;
+  map.last_node = 0;
+  map.selected_node = 0;
+  if (map.mode == ScanMode::kFind) {
+    Slot& s = p.windows.slots[kDestinationSlot];
+    std::memset(s.path, 0, sizeof s.path);
+    s.path[0] = p.windows.slot().drive_letter();
+    s.path[1] = ':';
+    s.path[2] = kSeparator;
+  }
+  char drive = map.drive_to_load;
+  if (is_letter(drive) && uint8_t(drive) < uint8_t(tvn_configuration.first_logged_drive)) drive = 0;
+  if (!is_letter(drive) || tvn_configuration.log_files == 0 || map.mode == ScanMode::kFind ||
+      map.log_stale[size_t(drive_index(drive))]) {
+    return false;
+  }
+  const bool geometry = read_drive_geometry(p);
+  if (!read_log_file(p, drive) || !geometry) {
+    clear_dos_error(p);
+    map.last_node = 0;
+    return false;
+  }
+  map.needs_saving = false;
+  map.drive = drive;
+  map.view_aside = map.views[size_t(drive_index(drive))];
+  return true;
+}
+
+ScanEnd scan_map(Program& p) {
+  DirectoryMap& map = p.map;
+  if (map.mode != ScanMode::kFind) map.needs_saving = true;
+  map.drive = p.windows.slot().drive_letter();
+  if (!is_letter(map.drive)) return ScanEnd::kFailed;
+  map.view_aside = map.views[size_t(drive_index(map.drive))];
+  read_drive_geometry(p);
+  load_fat_window(p);
+  if (p.dos_error.state == kDosCritical) return ScanEnd::kFailed;
+  clear_dos_error(p);
+  return Scan(p).run();
+}
+
+void finish_map(Program& p, ScanEnd end) {
+  DirectoryMap& map = p.map;
+  map.selected_node = 0;
+  if (map.mode == ScanMode::kFind) return;
+  set_display_lines(map);
+  for (int i = 0; i <= map.last_node; ++i) map.nodes[size_t(i)].mark = node_mark::kNormal;
+  if (map.needs_saving) {
+    // A scan cut short by a disk error is not saved: the next load scans again.
+    if (drive_is_logged(map.drive) && end != ScanEnd::kFailed) {
+      const uint8_t state = p.dos_error.state, code = p.dos_error.code;
+      if (write_log_file(p, map.drive)) map.log_stale[size_t(drive_index(map.drive))] = false;
+      if (p.dos_error.state != kDosCritical) {
+        p.dos_error.state = state;
+        p.dos_error.code = code;
+      }
+    } else {
+      map.needs_saving = false;
+    }
+  }
+  if (map.last_node > 0) {
+    save_view(map, map.drive, map_checksum(map));
+    restore_view(p);
+  }
+}
+
+}  // namespace tvn
