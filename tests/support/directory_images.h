@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -109,11 +110,12 @@ inline std::vector<std::string> host_files(const std::string& dir, const std::st
   return paths;
 }
 
-// A copy of TVN whose configuration block holds another search attribute set and sort method,
-// made once for each pair.
-inline std::string tvn_configured(uint8_t attributes, uint8_t sort_method) {
-  static std::map<std::pair<uint8_t, uint8_t>, std::string> made;
-  std::string& exe = made[{attributes, sort_method}];
+// A copy of TVN whose configuration block holds another search attribute set, sort method and
+// log-file option, made once for each set of values. The log files are off unless asked for:
+// a log file written at start-up would join the listings that the file list tests check.
+inline std::string tvn_configured(uint8_t attributes, uint8_t sort_method, uint8_t log_files = 0) {
+  static std::map<std::tuple<uint8_t, uint8_t, uint8_t>, std::string> made;
+  std::string& exe = made[{attributes, sort_method, log_files}];
   if (!exe.empty()) return exe;
   const std::string dir = testing_support::make_temp_dir("configured");
   const std::string path = dir + "/TVN.EXE";
@@ -127,6 +129,7 @@ inline std::string tvn_configured(uint8_t attributes, uint8_t sort_method) {
   }
   image[config::field::kSearchAttributes] = attributes;
   image[config::field::kSortMethod] = sort_method;
+  image[config::field::kLogFiles] = log_files;
   if (config::write_configuration(m->dos(), "TVN.EXE", image) != config::FileError::kNone) {
     return "";
   }
@@ -135,6 +138,11 @@ inline std::string tvn_configured(uint8_t attributes, uint8_t sort_method) {
 }
 
 constexpr uint8_t kDefaultSearchSet = config::search::kNormal | config::search::kDirectory;
+
+// TVN as configured by default, but without log files.
+inline std::string tvn_without_log_files() {
+  return tvn_configured(config::search::kNormal | config::search::kDirectory, config::kSortName);
+}
 
 // TVN listing directories in the order read.
 inline std::string unsorted_tvn(uint8_t attributes = kDefaultSearchSet) {

@@ -9,6 +9,7 @@
 
 #include "config/config_file.h"
 #include "pc/drives/host/host_drive.h"
+#include "support/directory_images.h"
 #include "support/headless_run.h"
 #include "support/test_machine.h"
 
@@ -49,7 +50,7 @@ class Commands : public testing::Test {
   }
 
   RunResult tvn(const std::string& keys, RunExtras extras = {}, std::vector<std::string> args = {},
-                const std::string& program = TVN_BIN) {
+                const std::string& program = listing::tvn_without_log_files()) {
     std::vector<std::string> all = {"--drive", "C=" + c};
     all.insert(all.end(), args.begin(), args.end());
     extras.env.push_back("PATH=" + fs::path(TVNFLAG_BIN).parent_path().string() + ":/usr/bin:/bin");
@@ -181,7 +182,7 @@ TEST_F(Commands, EditorGetsTheHighlightedFileOrNone) {
   const std::string tools = make_temp_dir("tools");
   make_script(tools + "/ED.SH", "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } >> " +
                                     tools + "/EDITED.TXT\n");
-  write_file(tools + "/TVN.EXE", read_file(TVN_BIN));
+  write_file(tools + "/TVN.EXE", read_file(listing::tvn_without_log_files()));
   chmod((tools + "/TVN.EXE").c_str(), 0755);
   {
     auto m = test::make_machine({}, {{'C', pc::make_host_drive(tools)}});

@@ -330,10 +330,10 @@ TEST(Tagging, AReadingClearsTheTags) {
   EXPECT_EQ(tagged_counts(r), "0 0");
 }
 
-// A copy of TVN.EXE whose Configuration block says: sort by size, descending.
+// A copy of TVN.EXE (without log files) whose Configuration block says: sort by size, descending.
 std::string configured_copy(uint8_t method, uint8_t direction) {
   const std::string dir = make_temp_dir("exe");
-  write_file(dir + "/TVN.EXE", read_file(TVN_BIN));
+  write_file(dir + "/TVN.EXE", read_file(listing::tvn_without_log_files()));
   fs::permissions(dir + "/TVN.EXE", fs::perms::owner_all);
   auto m = test::make_machine({}, {{'C', pc::make_host_drive(dir)}});
   config::FieldArea image;
