@@ -186,18 +186,19 @@ void remove_directory(Program& p) {
   }
   if (p.dos_error.state == kDosCritical) return;
   if (!removed) {
-    const uint8_t error = p.dos_error.code;
+    // A directory that is not there at all: DOS answers "path not found" (or "file not found").
+    const bool missing =
+        p.dos_error.code == pc::err::kPathNotFound || p.dos_error.code == pc::err::kFileNotFound;
     dos_change_directory(p, path);
     if (p.dos_error.state == kDosCritical) return;
     dialogs.open_message_box();
     scr.draw_title(remove_text::kTitle);
-    if (error != pc::err::kPathNotFound) {
+    if (!missing) {
       scr.go_to(remove_text::kHintRow, remove_text::kHintColumn);
       scr.write_normal_string(remove_text::kHiddenHint);
     }
-    dialogs.show_message_and_wait(
-        remove_text::kMessageRow, remove_text::kMessageColumn,
-        error == pc::err::kPathNotFound ? remove_text::kNotAvailable : remove_text::kNotEmpty);
+    dialogs.show_message_and_wait(remove_text::kMessageRow, remove_text::kMessageColumn,
+                                  missing ? remove_text::kNotAvailable : remove_text::kNotEmpty);
     p.dos_error.state = kDosFailed;
     return end_on_map(p);
   }

@@ -1,19 +1,11 @@
-// Reading and writing the directory-map log file.
+// The directory-map log file's format: the map into its 10457 bytes and back.
 #include "tvn/tree/log_file.h"
 
 #include <cstring>
 
 #include "pc/memory.h"
-#include "tvn/app/program.h"
 
 namespace tvn {
-
-namespace {
-
-constexpr uint8_t kOpenForReading = 0;
-constexpr uint8_t kNormalFile = 0;
-
-}  // namespace
 
 void encode_node(const DirectoryNode& n, uint8_t out[node_layout::kBytes]) {
   std::memcpy(out + node_layout::kName, n.name.data(), node_layout::kNameSize);
@@ -77,42 +69,6 @@ void log_file_path(char drive, bool dos_mode, char out[kNodePathSize + 1]) {
   out[1] = ':';
   out[2] = '\\';
   std::strcpy(out + kRootPathLength, dos_mode ? kDosLogName : kDirectLogName);
-}
-
-bool read_log_file(Program& p, char drive) {
-  char path[kNodePathSize + 1];
-  log_file_path(drive, p.windows.dos_mode, path);
-  uint16_t handle = 0;
-  if (!dos_open(p, path, kOpenForReading, handle)) return false;
-  // One byte more than a log file holds: a longer file is no log file either.
-  std::array<uint8_t, log_layout::kBytes + 1> bytes;
-  uint16_t done = 0;
-  const bool read = dos_read(p, handle, bytes.data(), uint16_t(bytes.size()), done);
-  const uint8_t state = p.dos_error.state, code = p.dos_error.code;
-  dos_close(p, handle);
-  if (state != kDosNone) {
-    p.dos_error.state = state;
-    p.dos_error.code = code;
-  }
-  return read && decode_log_file(bytes.data(), done, p.map);
-}
-
-bool write_log_file(Program& p, char drive) {
-  char path[kNodePathSize + 1];
-  log_file_path(drive, p.windows.dos_mode, path);
-  uint16_t handle = 0;
-  if (!dos_create(p, path, kNormalFile, handle)) return false;
-  std::array<uint8_t, log_layout::kBytes> bytes;
-  encode_log_file(p.map, bytes.data());
-  uint16_t done = 0;
-  const bool written =
-      dos_write(p, handle, bytes.data(), uint16_t(bytes.size()), done) && done == bytes.size();
-  const bool closed = dos_close(p, handle);
-  if (written && closed) return true;
-  // A short file would be taken for a map by nothing, but it would hide the disk's state: no
-  // file at all is what a failed write leaves.
-  if (p.dos_error.state != kDosCritical) dos_delete(p, path);
-  return false;
 }
 
 }  // namespace tvn

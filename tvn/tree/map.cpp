@@ -28,28 +28,6 @@ bool same_path(const char* a, const char* b) {
 
 }  // namespace
 
-size_t dotted_node_name(const uint8_t name[node_layout::kNameSize], char* out) {
-  size_t n = 0;
-  int base_end = entry::kNameSize;
-  while (base_end > 0 && name[base_end - 1] == ' ') --base_end;
-  for (int i = 0; i < base_end && name[i] != 0; ++i) out[n++] = char(name[i]);
-  int extension_end = entry::kExtensionSize;
-  while (extension_end > 0 && name[entry::kExtension + extension_end - 1] == ' ') --extension_end;
-  if (extension_end > 0 && std::memchr(name, 0, entry::kNameSize) == nullptr) {
-    out[n++] = '.';
-    for (int i = 0; i < extension_end && name[entry::kExtension + i] != 0; ++i) {
-      out[n++] = char(name[entry::kExtension + i]);
-    }
-  }
-  out[n] = 0;
-  return n;
-}
-
-size_t dotted_name_length(const uint8_t name[node_layout::kNameSize]) {
-  char text[entry::kNameAndExtensionSize + 2];
-  return dotted_node_name(name, text);
-}
-
 int parent_node(const DirectoryMap& map, int node) {
   const uint8_t depth = map.nodes[size_t(node)].depth;
   for (int i = node - 1; i >= 0; --i) {
