@@ -11,6 +11,8 @@ set(ENGINE_GLOBS
   tvn/dos/dos_calls.h tvn/dos/dos_calls.cpp
   tvn/listing/*.h tvn/listing/*.cpp
   tvn/tag/tagging.h tvn/tag/tagging.cpp
+  tvn/tree/map.h tvn/tree/map.cpp tvn/tree/node_name.cpp tvn/tree/log_file.h
+  tvn/tree/log_file.cpp tvn/tree/log_file_io.cpp tvn/tree/scan.h tvn/tree/scan.cpp
   tvn/*/*engine*.h tvn/*/*engine*.cpp)
 
 if(NOT SOURCE_DIR)

@@ -203,12 +203,13 @@ std::vector<std::string> map_paths(const tvn::Program& p) {
 
 // Runs a scan of drive C in the given mode, as a caller that draws for itself does.
 tvn::ScanEnd scan_in(tvn::Program& p, tvn::ScanMode mode) {
-  p.windows.current_slot = 0;
+  tvn::Listing& where = p.windows.slots[tvn::kDestinationSlot];
+  std::strcpy(where.path, "C:\\");
   p.map.mode = mode;
   p.map.drive_to_load = 0;
-  tvn::load_map(p);
-  const tvn::ScanEnd end = tvn::scan_map(p);
-  tvn::finish_map(p, end);
+  tvn::load_map(p, p.map, where);
+  const tvn::ScanEnd end = tvn::scan_map(p, p.map, where);
+  tvn::finish_map(p, p.map, where, end);
   p.map.mode = tvn::ScanMode::kNormal;
   return end;
 }
@@ -229,10 +230,11 @@ TEST(DriveScan, SistersInNameOrderAcrossClustersAndALoadThatReadsNoDirectory) {
     EXPECT_EQ(s.p->map.directories_read, 47u) << fat;
     // Each start sector is the first sector of the directory: resolving its path agrees.
     tvn::DirectoryWindows& d = s.p->windows;
-    d.current_slot = tvn::kDestinationSlot;
+    tvn::Listing& where = d.slots[tvn::kDestinationSlot];
     for (int i = 1; i <= s.p->map.last_node; ++i) {
-      std::strcpy(d.slot().path, expected[size_t(i)].c_str());
-      EXPECT_EQ(tvn::resolve_path(*s.p), s.p->map.nodes[size_t(i)].start_sector)
+      std::strcpy(where.path, expected[size_t(i)].c_str());
+      EXPECT_EQ(tvn::resolve_path(*s.p, where, tvn_configuration.search_attributes),
+                s.p->map.nodes[size_t(i)].start_sector)
           << expected[size_t(i)];
     }
     // The next run loads the log file and reads no directory.
@@ -248,7 +250,7 @@ TEST(DriveScan, DosModeOnAHostDirectoryAndOnAnImageGiveTheSameMap) {
   test::TempDir dir;
   for (const char* d : {"Q", "P", "P/R", "M"}) dir.mkdir(std::string("host/") + d);
   Started host = start_on(dir / "host");
-  EXPECT_TRUE(host.p->windows.dos_mode);
+  EXPECT_TRUE(host.p->reader.dos_mode);
   EXPECT_EQ(map_paths(*host.p),
             (std::vector<std::string>{"C:\\", "C:\\M", "C:\\P", "C:\\P\\R", "C:\\Q"}));
   EXPECT_TRUE(dir.exists("host/tnet.log"));

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <span>
 
-#include "pc/dos_errors.h"
+#include "config/config_block.h"
+#include "pc/base/dos_errors.h"
 #include "tvn/app/program.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/map_window.h"
@@ -26,8 +27,8 @@ void map_changed(Program& p) {
   set_display_lines(map);
   if (drive_is_logged(map.drive)) {
     const uint8_t state = p.dos_error.state, code = p.dos_error.code;
-    read_drive_geometry(p);
-    write_log_file(p, map.drive);
+    read_drive_geometry(p, p.windows.slots[kDestinationSlot]);
+    write_log_file(p, map, map.drive);
     if (p.dos_error.state != kDosCritical) {
       p.dos_error.state = state;
       p.dos_error.code = code;
@@ -143,15 +144,17 @@ void make_directory(Program& p) {
   const int parent = map.selected_node;
   node.depth = uint8_t(map.nodes[size_t(parent)].depth + 1);
   DirectoryWindows& d = p.windows;
-  Slot& s = d.slots[kDestinationSlot];
+  Listing& s = d.slots[kDestinationSlot];
   std::memset(s.path, 0, sizeof s.path);
   std::memcpy(s.path, path, std::strlen(path));
   d.current_slot = kDestinationSlot;
-  if (s.geometry.bytes_per_sector == 0 || d.dos_mode) read_drive_geometry(p);
-  if (!d.dos_mode) {
+  read_drive_geometry(p, s);
+  if (!p.reader.dos_mode) {
     // F1 over the name may have lent the Work segment to help: the FAT window is loaded again.
-    load_fat_window(p);
-    node.start_sector = d.dos_mode ? 0 : resolve_path(p);
+    load_fat_window(p, s);
+    node.start_sector =
+        p.reader.dos_mode ? 0 : resolve_path(p, s, tvn_configuration.search_attributes);
+    report_pending_disk_error(p);
     if (p.dos_error.state == kDosCritical) return;
     clear_dos_error(p);
   }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "pc/memory.h"
+#include "pc/bios/memory.h"
 
 namespace tvn {
 

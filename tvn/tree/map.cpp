@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "config/config_block.h"
-#include "tvn/app/program.h"
+#include "tvn/app/core.h"
 #include "tvn/tree/log_file.h"
 
 namespace tvn {
@@ -114,8 +114,7 @@ void save_view(DirectoryMap& map, char drive, uint16_t checksum) {
   v.selected_node = map.selected_node;
 }
 
-void restore_view(Program& p) {
-  DirectoryMap& map = p.map;
+void restore_view(Core& c, DirectoryMap& map, Listing& where) {
   if (map.drive < 'A' || map.drive > 'Z') return;
   ViewRecord& now = map.views[size_t(map.drive - 'A')];
   const ViewRecord& old = map.view_aside;
@@ -129,7 +128,7 @@ void restore_view(Program& p) {
     return;
   }
   if (old.never_shown()) {
-    select_current_directory_node(p);
+    select_current_directory_node(c, map, where);
     return;
   }
   map.horizontal_scroll = 0;
@@ -137,17 +136,16 @@ void restore_view(Program& p) {
   map.selected_node = 0;
 }
 
-void select_current_directory_node(Program& p) {
-  DirectoryMap& map = p.map;
-  Slot& s = p.windows.slot();
+void select_current_directory_node(Core& c, DirectoryMap& map, Listing& where) {
+  Listing& s = where;
   char current[65] = {};
   std::memset(s.path, 0, sizeof s.path);
   s.path[0] = map.drive;
   s.path[1] = ':';
   s.path[2] = kSeparator;
-  if (dos_current_directory(p, uint8_t(map.drive - 'A' + 1), current)) {
+  if (dos_current_directory(c, uint8_t(map.drive - 'A' + 1), current)) {
     std::memcpy(s.path + kRootPathLength, current,
-                strnlen(current, size_t(kSlotPathSize - kRootPathLength)));
+                strnlen(current, size_t(kPathSize - kRootPathLength)));
   }
   map.horizontal_scroll = 0;
   map.vertical_scroll = 0;

@@ -12,10 +12,11 @@
 #include <functional>
 
 #include "tvn/listing/listing.h"
+#include "tvn/listing/pattern.h"
 
 namespace tvn {
 
-struct Program;
+struct Core;
 
 // --- Directory nodes -------------------------------------------------------------------------
 
@@ -32,7 +33,7 @@ constexpr int kBytes = 19;
 
 constexpr int kMapNodes = 550;
 constexpr int kLastMapSlot = kMapNodes - 1;
-constexpr int kNodePathSize = kSlotPathSize;  // "X:\" and 64 characters
+constexpr int kNodePathSize = kPathSize;  // "X:\" and 64 characters
 
 namespace node_mark {
 constexpr uint8_t kNormal = 0x20;
@@ -141,10 +142,12 @@ uint16_t map_checksum(const DirectoryMap& map);
 // Stores the checksum, scrolls, last and selected node into the drive's view record.
 void save_view(DirectoryMap& map, char drive, uint16_t checksum);
 // After a load or scan: the view as it was when the map was last shown unchanged, the current
-// directory's node for a map never shown, else the top of the map.
-void restore_view(Program& p);
+// directory's node for a map never shown, else the top of the map. `where` is the listing that
+// names the map drive (slot 2); its path becomes DOS's current directory of the drive when the
+// current directory's node is looked for.
+void restore_view(Core& c, DirectoryMap& map, Listing& where);
 // Selects the node of DOS's current directory on the map drive and scrolls it into view.
-void select_current_directory_node(Program& p);
+void select_current_directory_node(Core& c, DirectoryMap& map, Listing& where);
 // The first node after the subtree of `node` (last + 1 when the subtree runs to the end).
 int end_of_subtree(const DirectoryMap& map, int node);
 // The parent of `node` (itself for the root).

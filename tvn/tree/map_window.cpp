@@ -258,15 +258,17 @@ void back_to_map(Program& p) {
 // Is the selected node's directory where the map says it is? Direct mode only.
 bool start_sector_holds_directory(Program& p) {
   const DirectoryMap& map = p.map;
-  const Slot& s = p.windows.slot();
+  const Listing& s = p.windows.slot();
   const DriveGeometry& g = s.geometry;
   const uint32_t start = map.selected().start_sector;
   if (map.selected_node == 0) return start == g.first_root_sector;
   if (start < g.first_data_sector) return false;
   const uint32_t cluster = cluster_of_sector(g, start);
   if (first_sector_of_cluster(g, cluster) != start || cluster > g.highest_cluster) return false;
-  p.windows.cursor.sectors_read = 0;
-  if (!absolute_read(p, s.drive_letter(), start, 1, sector_buffer_address(p))) return false;
+  if (!absolute_read(p, s.drive_letter(), start, 1, sector_buffer_address(p))) {
+    report_pending_disk_error(p);
+    return false;
+  }
   const uint8_t* rec = sector_buffer(p);
   return rec[record::kName] == record::kDot && pc::load16(rec + record::kCluster) == cluster;
 }
@@ -280,20 +282,22 @@ void load_or_scan_map(Program& p) {
   screen::Screen& scr = p.scr;
   const bool starting = scr.state().initialising;
   ScanEnd end = ScanEnd::kComplete;
-  if (!load_map(p)) {
+  Listing& where = p.windows.slot();
+  if (!load_map(p, map, where)) {
     if (starting && tvn_configuration.log_files != 0 && map.mode != ScanMode::kFind) {
       p.dialogs.open_message_box();
       scr.draw_title(map_text::kInitialisationTitle);
       scr.centre_text(map_text::kScanningMapLine, map_text::kScanningMap);
     }
-    end = scan_map(p);
+    end = scan_map(p, map, where);
+    report_pending_disk_error(p);
     if (end == ScanEnd::kTooManyDirectories) {
       scr.centre_text(map_text::kTooManyLine, map_text::kTooManyDirectories);
       p.dialogs.show_message_and_wait(screen::message_box::kPressAnyKeyRow,
                                       screen::message_box::kPressAnyKeyColumn - 6, "");
     }
   }
-  finish_map(p, end);
+  finish_map(p, map, where, end);
   if (starting) {
     scr.set_text_window(screen::kFullScreen);
     restore_list_area(p);
@@ -305,7 +309,7 @@ void load_or_scan_map(Program& p) {
 
 void load_start_drive_map(Program& p) {
   DirectoryWindows& d = p.windows;
-  Slot& s = d.slots[kDestinationSlot];
+  Listing& s = d.slots[kDestinationSlot];
   std::memset(s.path, 0, sizeof s.path);
   s.path[0] = p.start.start_drive;
   s.path[1] = ':';
@@ -461,7 +465,7 @@ bool drive_prompt(Program& p, const char* title, bool load) {
     const screen::Key k = dialogs.prompt_for_key(
         map_text::kDrivePromptRow, map_text::kDrivePromptColumn, map_text::kDrivePrompt);
     if (scr.keys().esc_flag) return false;
-    Slot& s = p.windows.slot();
+    Listing& s = p.windows.slot();
     uint8_t letter = k.extended ? 0 : k.value;
     if (scr.keys().return_flag) {
       letter = uint8_t(s.path[0] != 0 ? s.path[0] : p.start.start_drive);
@@ -493,8 +497,8 @@ bool enter_selected_directory(Program& p, int window) {
   DirectoryWindows& d = p.windows;
   DirectoryMap& map = p.map;
   d.current_slot = kDestinationSlot;
-  read_drive_geometry(p);
-  if (!d.dos_mode && map.mode != ScanMode::kFind && !start_sector_holds_directory(p)) {
+  read_drive_geometry(p, d.slot());
+  if (!p.reader.dos_mode && map.mode != ScanMode::kFind && !start_sector_holds_directory(p)) {
     if (p.dos_error.state == kDosCritical) return false;
     p.dialogs.open_message_box();
     p.scr.draw_title(map_text::kDirectoryTitle);
@@ -510,17 +514,21 @@ bool enter_selected_directory(Program& p, int window) {
   d.current = uint8_t(window);
   d.current_slot = uint8_t(window);
   choose_window_for_new_directory(p);
-  Slot& s = d.slot();
+  Listing& s = d.slot();
   std::memset(s.path, 0, sizeof s.path);
   std::memcpy(s.path, path, strnlen(path, kNodePathSize));
-  read_drive_geometry(p);
-  if (map.mode == ScanMode::kFind && !d.dos_mode) {
-    load_fat_window(p);
-    s.start_sector = resolve_path(p);
+  read_drive_geometry(p, s);
+  load_fat_window(p, s);
+  report_pending_disk_error(p);
+  if (map.mode == ScanMode::kFind && !p.reader.dos_mode) {
+    s.start_sector = resolve_path(p, s, tvn_configuration.search_attributes);
+    clear_dos_error(p);
+    // Resolving walked directories through the FAT window; it is loaded afresh for the reading.
+    load_fat_window(p, s);
+    report_pending_disk_error(p);
   } else {
     s.start_sector = start;
   }
-  load_fat_window(p);
   p.scr.set_text_window(screen::kFullScreen);
   if (!p.map_screen.directory_copy) p.scr.restore_screen();
   d.path_source = PathSource::kReread;

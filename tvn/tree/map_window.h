@@ -88,7 +88,7 @@ struct MapScreenState {
   bool directory_copy = false;  // a directory copy: no source path, no "to:", no clearing
   bool build_only = false;      // the line drawing fills `line` and writes nothing
   std::array<uint8_t, map_screen::kLineWidth> line{};
-  char source_path[kSlotPathSize + 1] = {};  // shown after "Copying from:" and the like
+  char source_path[kPathSize + 1] = {};  // shown after "Copying from:" and the like
 };
 
 // Makes the map of a drive current (the drive to load's log file when it can, else a scan of the

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "config/config_block.h"
-#include "tvn/app/program.h"
+#include "tvn/app/core.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/map.h"
 
@@ -39,22 +39,22 @@ uint8_t directory_mask() {
 
 // Find's path of the node in slot 2: the parent's path there, cut back to the node's depth, and
 // the node's name. False when it would not fit (the scan never gathers such a node).
-bool build_find_path(Program& p, const DirectoryNode& node) {
-  char* path = p.windows.slots[kDestinationSlot].path;
+bool build_find_path(Listing& where, const DirectoryNode& node) {
+  char* path = where.path;
   if (node.depth == 0) {
     path[kRootPathLength] = 0;
     return true;
   }
   size_t at = kRootPathLength;
   for (int level = 1; level < node.depth; ++level) {
-    while (at < size_t(kSlotPathSize) && path[at] != 0 && path[at] != kSeparator) ++at;
+    while (at < size_t(kPathSize) && path[at] != 0 && path[at] != kSeparator) ++at;
     if (path[at] == kSeparator) ++at;
   }
   if (node.depth > 1 && at > size_t(kRootPathLength) && path[at - 1] == kSeparator) --at;
   char name[entry::kNameAndExtensionSize + 2];
   const size_t length = dotted_node_name(node.name.data(), name);
   const size_t separator = node.depth > 1 ? 1 : 0;
-  if (at + separator + length > size_t(kSlotPathSize)) return false;
+  if (at + separator + length > size_t(kPathSize)) return false;
   if (separator) path[at++] = kSeparator;
   std::memcpy(path + at, name, length);
   path[at + length] = 0;
@@ -63,8 +63,8 @@ bool build_find_path(Program& p, const DirectoryNode& node) {
 
 class Scan {
  public:
-  explicit Scan(Program& p)
-      : p_(p), map_(p.map), d_(p.windows), fs_(p.map.find), find_(p.map.mode == ScanMode::kFind) {}
+  Scan(Core& c, DirectoryMap& map, Listing& where)
+      : c_(c), map_(map), where_(where), fs_(map.find), find_(map.mode == ScanMode::kFind) {}
 
   ScanEnd run() {
     compile_pattern(kEveryName, any_.data());
@@ -72,12 +72,12 @@ class Scan {
     DirectoryNode& root = map_.nodes[0];
     root = DirectoryNode{};
     root.name = kRootNodeName;
-    root.start_sector = d_.dos_mode ? 0 : d_.slot().geometry.first_root_sector;
+    root.start_sector = c_.reader.dos_mode ? 0 : where_.geometry.first_root_sector;
     map_.last_node = 0;
     write_ = 0;
     top_ = kMapNodes;
     directory_number_ = 0;
-    d_.scan_in_progress = true;
+    c_.reader.scan_in_progress = true;
     ScanEnd end = ScanEnd::kComplete;
     for (;;) {
       end = read_one_directory();
@@ -85,7 +85,7 @@ class Scan {
       if (top_ == kMapNodes) break;
       map_.nodes[size_t(write_)] = map_.nodes[size_t(top_++)];
     }
-    d_.scan_in_progress = false;
+    c_.reader.scan_in_progress = false;
     if (end == ScanEnd::kFailed && !find_) close_gap();
     return end;
   }
@@ -98,9 +98,9 @@ class Scan {
     size_t path_length = kRootPathLength;
     const char* dos_path = nullptr;
     if (find_) {
-      build_find_path(p_, node);
-      dos_path = d_.slots[kDestinationSlot].path;
-      path_length = strnlen(dos_path, kSlotPathSize);
+      build_find_path(where_, node);
+      dos_path = where_.path;
+      path_length = strnlen(dos_path, kPathSize);
       fs_.state = 0;
       const int stop = fs_.hook ? fs_.hook() : 0;
       if (fs_.searching) fs_.searching(dos_path);
@@ -112,8 +112,8 @@ class Scan {
       dos_path = path;
       path_length = strnlen(path, kNodePathSize);
     }
-    clear_dos_error(p_);
-    begin_directory_read(p_, kEveryName, node.start_sector, dos_path);
+    clear_dos_error(c_);
+    begin_directory_read(c_, where_, kEveryName, node.start_sector, dos_path);
     ++map_.directories_read;
     const int number = directory_number_++;
     ++write_;
@@ -121,10 +121,10 @@ class Scan {
     const uint8_t child_depth = uint8_t(node.depth + 1);
     const size_t separator = node.depth == 0 ? 0 : 1;
     ScanEnd end = ScanEnd::kComplete;
-    while (!directory_ended(p_) && dos_error_none(p_)) {
-      const bool directory = match_record(p_, any_.data(), mask_);
-      if (d_.cursor.end_state == end_state::kEnd) break;
-      const uint8_t* rec = current_record(p_);
+    while (!directory_ended(c_) && dos_error_none(c_)) {
+      const bool directory = match_record(c_, any_.data(), mask_);
+      if (c_.reader.cursor.end_state == end_state::kEnd) break;
+      const uint8_t* rec = current_record(c_);
       if (directory && (rec[record::kAttribute] & attribute::kDirectory) &&
           path_length + separator + dotted_name_length(rec + record::kName) <=
               size_t(kNodePathSize)) {
@@ -138,14 +138,14 @@ class Scan {
         map_.directory_sizes[size_t(number)] += pc::load32(rec + record::kSize);
       }
       if (write_ == top_) {
-        p_.dos_error.state = kDosFailed;
+        c_.dos_error.state = kDosFailed;
         return ScanEnd::kTooManyDirectories;
       }
-      next_directory_record(p_);
+      next_directory_record(c_);
     }
-    if (p_.dos_error.state == kDosCritical) return ScanEnd::kFailed;
+    if (c_.dos_error.state == kDosCritical) return ScanEnd::kFailed;
     // Find next's failure at the end of a directory is no error of the scan.
-    clear_dos_error(p_);
+    clear_dos_error(c_);
     const int children = write_ - first_child;
     if (children > 0) {
       top_ -= children;
@@ -163,10 +163,11 @@ class Scan {
     child.depth = depth;
     child.mark = node_mark::kNormal;
     const uint16_t cluster = pc::load16(rec + record::kCluster);
-    const DriveGeometry& g = d_.slot().geometry;
-    child.start_sector = d_.dos_mode || cluster < fat::kFirstCluster || cluster > g.highest_cluster
-                             ? 0
-                             : first_sector_of_cluster(g, cluster);
+    const DriveGeometry& g = where_.geometry;
+    child.start_sector =
+        c_.reader.dos_mode || cluster < fat::kFirstCluster || cluster > g.highest_cluster
+            ? 0
+            : first_sector_of_cluster(g, cluster);
     int at = first_child;
     while (at < write_ && std::memcmp(map_.nodes[size_t(at)].name.data(), child.name.data(),
                                       node_layout::kNameSize) <= 0) {
@@ -211,9 +212,9 @@ class Scan {
   static constexpr uint8_t kNoMatchYet = 2;
   static constexpr uint8_t kMatched = 1;
 
-  Program& p_;
+  Core& c_;
   DirectoryMap& map_;
-  DirectoryWindows& d_;
+  Listing& where_;
   FindScan& fs_;
   const bool find_;
   std::array<uint8_t, kPatternSize + 1> any_{};
@@ -225,9 +226,8 @@ class Scan {
 
 }  // namespace
 
-bool load_map(Program& p) {
-  DirectoryMap& map = p.map;
-  clear_dos_error(p);
+bool load_map(Core& c, DirectoryMap& map, Listing& where) {
+  clear_dos_error(c);
   map.directory_sizes.fill(0);
   map.tagged_size = 0;
   map.horizontal_scroll = 0;
@@ -235,11 +235,11 @@ bool load_map(Program& p) {
   map.last_node = 0;
   map.selected_node = 0;
   if (map.mode == ScanMode::kFind) {
-    Slot& s = p.windows.slots[kDestinationSlot];
-    std::memset(s.path, 0, sizeof s.path);
-    s.path[0] = p.windows.slot().drive_letter();
-    s.path[1] = ':';
-    s.path[2] = kSeparator;
+    const char letter = where.drive_letter();
+    std::memset(where.path, 0, sizeof where.path);
+    where.path[0] = letter;
+    where.path[1] = ':';
+    where.path[2] = kSeparator;
   }
   char drive = map.drive_to_load;
   if (is_letter(drive) && uint8_t(drive) < uint8_t(tvn_configuration.first_logged_drive)) drive = 0;
@@ -247,9 +247,9 @@ bool load_map(Program& p) {
       map.log_stale[size_t(drive_index(drive))]) {
     return false;
   }
-  const bool geometry = read_drive_geometry(p);
-  if (!read_log_file(p, drive) || !geometry) {
-    clear_dos_error(p);
+  const bool geometry = read_drive_geometry(c, where);
+  if (!read_log_file(c, map, drive) || !geometry) {
+    clear_dos_error(c);
     map.last_node = 0;
     return false;
   }
@@ -259,21 +259,19 @@ bool load_map(Program& p) {
   return true;
 }
 
-ScanEnd scan_map(Program& p) {
-  DirectoryMap& map = p.map;
+ScanEnd scan_map(Core& c, DirectoryMap& map, Listing& where) {
   if (map.mode != ScanMode::kFind) map.needs_saving = true;
-  map.drive = p.windows.slot().drive_letter();
+  map.drive = where.drive_letter();
   if (!is_letter(map.drive)) return ScanEnd::kFailed;
   map.view_aside = map.views[size_t(drive_index(map.drive))];
-  read_drive_geometry(p);
-  load_fat_window(p);
-  if (p.dos_error.state == kDosCritical) return ScanEnd::kFailed;
-  clear_dos_error(p);
-  return Scan(p).run();
+  read_drive_geometry(c, where);
+  load_fat_window(c, where);
+  if (c.dos_error.state == kDosCritical) return ScanEnd::kFailed;
+  clear_dos_error(c);
+  return Scan(c, map, where).run();
 }
 
-void finish_map(Program& p, ScanEnd end) {
-  DirectoryMap& map = p.map;
+void finish_map(Core& c, DirectoryMap& map, Listing& where, ScanEnd end) {
   map.selected_node = 0;
   if (map.mode == ScanMode::kFind) return;
   set_display_lines(map);
@@ -281,11 +279,11 @@ void finish_map(Program& p, ScanEnd end) {
   if (map.needs_saving) {
     // A scan cut short by a disk error is not saved: the next load scans again.
     if (drive_is_logged(map.drive) && end != ScanEnd::kFailed) {
-      const uint8_t state = p.dos_error.state, code = p.dos_error.code;
-      if (write_log_file(p, map.drive)) map.log_stale[size_t(drive_index(map.drive))] = false;
-      if (p.dos_error.state != kDosCritical) {
-        p.dos_error.state = state;
-        p.dos_error.code = code;
+      const uint8_t state = c.dos_error.state, code = c.dos_error.code;
+      if (write_log_file(c, map, map.drive)) map.log_stale[size_t(drive_index(map.drive))] = false;
+      if (c.dos_error.state != kDosCritical) {
+        c.dos_error.state = state;
+        c.dos_error.code = code;
       }
     } else {
       map.needs_saving = false;
@@ -293,7 +291,7 @@ void finish_map(Program& p, ScanEnd end) {
   }
   if (map.last_node > 0) {
     save_view(map, map.drive, map_checksum(map));
-    restore_view(p);
+    restore_view(c, map, where);
   }
 }
 

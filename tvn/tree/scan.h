@@ -6,19 +6,24 @@
 // `load_or_scan_map` (tvn/tree/map_window.h) puts the three steps together with what the user
 // sees; callers that draw for themselves use them directly:
 //
-//   p.map.drive_to_load = letter (or 0 to scan);  p.map.mode = ...;
-//   bool loaded = load_map(p);                  // the log file, when there is a good one
-//   ScanEnd end = loaded ? ScanEnd::kComplete : scan_map(p);
-//   finish_map(p, end);                         // save, lines, view
+//   map.drive_to_load = letter (or 0 to scan);  map.mode = ...;
+//   bool loaded = load_map(c, map, where);      // the log file, when there is a good one
+//   ScanEnd end = loaded ? ScanEnd::kComplete : scan_map(c, map, where);
+//   finish_map(c, map, where, end);             // save, lines, view
 //
-// The drive scanned is the drive of the current slot's path. Nothing here draws.
+// `where` is the listing whose path names the drive (the destination, slot 2, for the map
+// screen); in Find mode its path holds the directory being searched. The drive's geometry goes
+// into it. Nothing here draws; a failed absolute read is left unreported in the DOS error state
+// (report_pending_disk_error) for the caller to show.
 #pragma once
 
 #include <cstdint>
 
 namespace tvn {
 
-struct Program;
+struct Core;
+struct DirectoryMap;
+struct Listing;
 
 enum class ScanEnd : uint8_t {
   kComplete,            // every directory was read
@@ -29,11 +34,11 @@ enum class ScanEnd : uint8_t {
 
 // Resets the header, the sizes and the copy's tagged total, and loads the map of the drive to
 // load from its log file when that is allowed and the file is good. True when it was loaded.
-bool load_map(Program& p);
-// Scans the current slot's drive into the map (in Find mode: walks it).
-ScanEnd scan_map(Program& p);
+bool load_map(Core& c, DirectoryMap& map, Listing& where);
+// Scans the drive of `where` into the map (in Find mode: walks it).
+ScanEnd scan_map(Core& c, DirectoryMap& map, Listing& where);
 // After a load or scan: writes the log file of a scanned map (not after a disk error), sets the
 // display lines, resets the marks and chooses the view.
-void finish_map(Program& p, ScanEnd end);
+void finish_map(Core& c, DirectoryMap& map, Listing& where, ScanEnd end);
 
 }  // namespace tvn
