@@ -224,6 +224,7 @@ bool dos_same_file(Core& c, const char* a, const char* b) {
 
 void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used) {
   c.m.dos().parse_file_name(text, mode, fcb, used);
+}
 
 bool dos_make_directory(Core& c, const char* path) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.make_directory(path); });

@@ -138,15 +138,8 @@ void restore_view(Core& c, DirectoryMap& map, Listing& where) {
 
 void select_current_directory_node(Core& c, DirectoryMap& map, Listing& where) {
   Listing& s = where;
-  char current[65] = {};
   std::memset(s.path, 0, sizeof s.path);
-  s.path[0] = map.drive;
-  s.path[1] = ':';
-  s.path[2] = kSeparator;
-  if (dos_current_directory(c, uint8_t(map.drive - 'A' + 1), current)) {
-    std::memcpy(s.path + kRootPathLength, current,
-                strnlen(current, size_t(kPathSize - kRootPathLength)));
-  }
+  current_directory_path(c, map.drive, s.path);
   map.horizontal_scroll = 0;
   map.vertical_scroll = 0;
   map.selected_node = 0;

@@ -265,7 +265,7 @@ bool start_sector_holds_directory(Program& p) {
   if (start < g.first_data_sector) return false;
   const uint32_t cluster = cluster_of_sector(g, start);
   if (first_sector_of_cluster(g, cluster) != start || cluster > g.highest_cluster) return false;
-  if (!absolute_read(p, s.drive_letter(), start, 1, sector_buffer_address(p))) {
+  if (!dos_absolute_read(p, s.drive_letter(), start, 1, sector_buffer_address(p))) {
     report_pending_disk_error(p);
     return false;
   }
