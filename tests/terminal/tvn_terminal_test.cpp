@@ -66,7 +66,13 @@ TEST(TvnSession, CommandFromF6ThenQuitGivesTheTerminalBack) {
 // on writing where the command left the cursor and its line feeds scroll the output up.
 TEST(TvnSession, LongCommandOutputEndsAboveTheRescanQuestion) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
-  Tmux t("sh -c " + quote("cd /tmp && SHELL=/bin/sh " + std::string(TVN_BIN) + "; sleep 60"));
+  // A directory of its own: TVN's start-up scans the drive's directories and writes its map's
+  // log file there.
+  char dir_template[] = "/tmp/tvn_session_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  Tmux t("sh -c " +
+         quote("cd " + quote(dir) + " && SHELL=/bin/sh " + std::string(TVN_BIN) + "; sleep 60"));
   std::string s;
   ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
   t.send("F6");
@@ -93,6 +99,7 @@ TEST(TvnSession, LongCommandOutputEndsAboveTheRescanQuestion) {
   ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
   t.send("F10");
   t.send("F10");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
