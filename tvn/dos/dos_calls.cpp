@@ -226,16 +226,8 @@ void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37
   c.m.dos().parse_file_name(text, mode, fcb, used);
 }
 
-bool dos_make_directory(Core& c, const char* path) {
-  return dos_call(c, [&](pc::Dos& dos) { return dos.make_directory(path); });
-}
-
 bool dos_remove_directory(Core& c, const char* path) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.remove_directory(path); });
-}
-
-bool dos_delete(Core& c, const char* path) {
-  return dos_call(c, [&](pc::Dos& dos) { return dos.remove(path); });
 }
 
 bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out) {

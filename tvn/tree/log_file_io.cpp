@@ -46,7 +46,7 @@ bool write_log_file(Core& c, const DirectoryMap& map, char drive) {
   if (written && closed) return true;
   // A short file would be taken for a map by nothing, but it would hide the disk's state: no
   // file at all is what a failed write leaves.
-  if (c.dos_error.state != kDosCritical) dos_delete(c, path);
+  if (c.dos_error.state != kDosCritical) dos_remove(c, path);
   return false;
 }
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "program/directory_images.h"
-#include "program/run_program.h"
+#include "support/directory_images.h"
+#include "support/headless_run.h"
 
 namespace {
 
@@ -477,6 +477,55 @@ TEST(DirectoryMap, ADriveReportedAsChangedIsScannedAgain) {
                                     << join(r.screen);
   r = tvn_on(dir, "D");
   EXPECT_EQ(map_rows(r).size(), 2u) << "and the log file was rewritten\n" << join(r.screen);
+}
+
+TEST(DirectoryMap, TheViewScrollsByLinesAndRedrawsForLongJumps) {
+  const std::string dir = make_temp_dir("tall");
+  for (const std::string& name : listing::numbered("D", 40)) fs::create_directory(dir + "/" + name);
+  fs::create_directories(dir + "/D05/INNER");
+  tvn_on(dir, "");
+  // The map line of D<n> is n - 1; the view shows 19 lines from the vertical scroll.
+  auto first_row = [](const RunResult& r) { return map_rows(r).empty() ? "" : map_rows(r)[0]; };
+  struct Case {
+    const char* keys;
+    const char* row4;   // map line at the top of the view
+    const char* row22;  // and at its bottom
+    const char* path;
+  };
+  const Case cases[] = {
+      {"End", "               ├ D22", "               └ D40", "C:\\D40"},
+      {"End Up", "               ├ D22", "               └ D40", "C:\\D39"},
+      {"End Home", "  \\(ROOT) ─────┬ D01", "               ├ D19", "C:\\"},
+      {"Down*19", "  \\(ROOT) ─────┬ D01", "               ├ D19", "C:\\D19"},
+      {"Down*20", "               ├ D02", "               ├ D20", "C:\\D20"},
+      {"Down*20 Up*19", "  \\(ROOT) ─────┬ D01", "               ├ D19", "C:\\D01"},
+      {"End Up*20", "               ├ D20", "               ├ D38", "C:\\D20"},
+      {"PgDn", "  \\(ROOT) ─────┬ D01", "               ├ D19", "C:\\D19"},
+      {"PgDn PgDn", "               ├ D19", "               ├ D37", "C:\\D37"},
+      {"PgDn PgDn PgUp", "               ├ D19", "               ├ D37", "C:\\D19"},
+      {"Alt-D Alt-D Alt-D Alt-D Alt-D Right", "  \\(ROOT) ─────┬ D01", "               ├ D19",
+       "C:\\D05\\INNER"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = tvn_on(dir, std::string("D ") + c.keys);
+    ASSERT_GE(r.screen.size(), 22u);
+    std::string bottom = r.screen[21];
+    bottom.erase(bottom.find_last_not_of(' ') + 1);
+    EXPECT_EQ(first_row(r), c.row4) << c.keys << "\n" << join(r.screen);
+    EXPECT_EQ(bottom, c.row22) << c.keys << "\n" << join(r.screen);
+    EXPECT_EQ(selected_path(r), c.path) << c.keys;
+  }
+}
+
+TEST(DirectoryMap, AScanEndedByADiskErrorIsNotSaved) {
+  // On a 1.44 MB FAT12 image the data area starts at sector 33: A's first cluster.
+  const std::string image = image_with("bad", {"/A", "/B"});
+  const std::vector<std::string> fault = {"--fault", "C:badsector=33-33"};
+  RunResult r = tvn_on(image, "Space", tvn_logging(), fault);
+  EXPECT_TRUE(screen_has(r, "GENERAL DISK ERROR") || screen_has(r, "DISK ERROR")) << join(r.screen);
+  EXPECT_EQ(log_of(image), "") << "no log file after a disk error";
+  r = tvn_on(image, "");
+  EXPECT_EQ(log_of(image).size(), size_t(kLogBytes)) << "a sound scan writes it";
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "pc/drives/mount.h"
-#include "test_machine.h"
+#include "support/started_tvn.h"
+#include "support/test_machine.h"
 #include "tvn/app/program.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/scan.h"
@@ -170,25 +170,14 @@ std::string make_image(const test::TempDir& dir, const std::string& mkfs, int ki
   return image;
 }
 
-struct Started {
-  std::unique_ptr<pc::Machine> m;
-  std::unique_ptr<tvn::Program> p;
-};
+using Started = test::StartedTvn;
 
 Started start_on(const std::string& drive_path, bool network = false) {
-  pc::Options o;
-  o.drives.push_back(pc::DriveOption{'C', {drive_path}});
-  Started s;
-  s.m = test::make_machine(o);
-  std::string error;
-  EXPECT_TRUE(pc::mount_drives(*s.m, o, error)) << error;
-  s.m->dos().select_disk(2);
-  std::vector<std::string> args;
-  if (network) args.push_back("/NC");
-  EXPECT_TRUE(s.m->create_process({"TVN.EXE", tvn::kCodeParagraphs, tvn::kLoadParagraphs}, args));
-  s.p = std::make_unique<tvn::Program>(*s.m);
-  tvn::start_up(*s.p);
-  return s;
+  test::TvnStart how;
+  how.options = test::drive_c(drive_path);
+  how.current_drive = 'C';
+  if (network) how.args.push_back("/NC");
+  return test::start_tvn(how);
 }
 
 std::vector<std::string> map_paths(const tvn::Program& p) {
