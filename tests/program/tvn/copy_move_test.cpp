@@ -52,7 +52,7 @@ class CopyMove : public ::testing::Test {
   RunResult tvn(const std::vector<std::string>& drives, const std::string& keys) {
     std::vector<std::string> args;
     for (const std::string& drive : drives) args.insert(args.end(), {"--drive", drive});
-    return run_headless(TVN_BIN, args, keys);
+    return run_headless(listing::tvn_without_log_files(), args, keys);
   }
   std::string dir, c, d;
 };
