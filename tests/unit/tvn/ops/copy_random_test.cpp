@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_block.h"
 #include "pc/drives/image/fat_drive.h"
 #include "pc/drives/image/fat_volume.h"
 #include "pc/drives/image/image_store.h"
@@ -54,7 +55,11 @@ struct Tvn {
     for (const auto& [letter, drive] : extra) m->dos().mount(letter - 'A', drive);
     ASSERT_TRUE(m->create_process({"TVN.EXE", tvn::kCodeParagraphs, tvn::kLoadParagraphs}, {}));
     p = std::make_unique<tvn::Program>(*m);
+    // Without log files: a map's log file written at start-up is a file the model does not hold.
+    const uint8_t log_files = tvn_configuration.log_files;
+    tvn_configuration.log_files = 0;
     tvn::start_up(*p);
+    tvn_configuration.log_files = log_files;
     // One key stands ready; before the program takes it, it becomes the answer.
     feed->keys.push_back(' ');
     feed->on_wait = [this](pc::Machine&) {
