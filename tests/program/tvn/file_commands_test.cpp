@@ -51,7 +51,7 @@ class FileCommands : public ::testing::Test {
                 std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--drive", "C=" + drive_c};
     args.insert(args.end(), more.begin(), more.end());
-    return run_headless(TVN_BIN, args, keys);
+    return run_headless(listing::tvn_without_log_files(), args, keys);
   }
   // An image with the given files (each holding its own name) in its root.
   std::string image_with(const std::vector<std::string>& names) {
