@@ -121,7 +121,7 @@ void copy_files(Program& p, uint8_t choice) {
     default_destination(p, drive);
   }
   for (;;) {
-    if (use_map && !choose_destination_on_map(p, MapPurpose::kCopy, text::kCopying)) {
+    if (use_map && !choose_destination_on_map(p, MapPurpose::kCopy, text::kCopyMapTitle)) {
       p.scr.restore_screen();
       redraw_counts(p);
       return;
@@ -145,9 +145,7 @@ void copy_files(Program& p, uint8_t choice) {
   end_copy(p);
 }
 
-}  // namespace
-
-void copy_command(Program& p) {
+void copy_command_run(Program& p) {
   p.loop.menu_position = kMenuCopy;
   p.ops.directory_copy_phase = 0;
   const uint8_t choice = choose_sub_command(p, kCopyChoices);
@@ -158,6 +156,14 @@ void copy_command(Program& p) {
     return;
   }
   if (choice == kHighlightedKey || choice == kTaggedKey) copy_files(p, choice);
+}
+
+}  // namespace
+
+void copy_command(Program& p) {
+  const char noted = p.map.drive;
+  copy_command_run(p);
+  map_check_after_copy(p, noted);
 }
 
 }  // namespace tvn

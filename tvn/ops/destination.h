@@ -20,4 +20,9 @@ bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title
 // not the map in memory); false when the drive has no map to give.
 bool map_current_directory(Program& p, char drive, char out[68]);
 
+// After Copy, with log files kept: when choosing the destination left another drive's map in
+// memory that holds only its root, the map of `noted` (the map drive before Copy) comes back,
+// quietly, and the destination directory path names that drive again.
+void map_check_after_copy(Program& p, char noted);
+
 }  // namespace tvn

@@ -84,7 +84,7 @@ void move_command(Program& p) {
   const int count = highlighted ? 1 : w.tagged_count;
   std::snprintf(destination_directory(p), kPathSize + 1, "%s", w.path);
   for (;;) {
-    if (!choose_destination_on_map(p, MapPurpose::kMove, text::kMoving)) {
+    if (!choose_destination_on_map(p, MapPurpose::kMove, text::kMoveMapTitle)) {
       refresh_after_operation(p, 0);
       return;
     }

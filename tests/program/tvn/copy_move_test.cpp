@@ -181,3 +181,68 @@ TEST_F(CopyMove, TheDiskFullPromptAsksForANewDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyMove, CopyOnTheListsOwnDriveChoosesTheDestinationOnTheMap) {
+  write_file(c + "/HELLO.TXT", "hello");
+  fs::create_directories(c + "/OTHER");
+  fs::create_directories(c + "/SUB");
+  RunResult r = tvn({"C=" + c}, "\"C\" \"H\" \"C\"");
+  EXPECT_EQ(row(r, 1).substr(0, 17), "Copying from: C:\\");
+  EXPECT_TRUE(
+      has(r, "Copy Files: Use arrow to highlight destination directory; then, press RETURN"));
+  EXPECT_TRUE(has(r, "Press  'S' to scan or 'L' to logon another drive, or press ESC to quit"));
+  // Down to OTHER, RETURN, RETURN at the confirmation, RETURN (N) at the overwrite question.
+  r = tvn({"C=" + c}, "\"C\" \"H\" \"C\" Down Enter Enter Enter");
+  EXPECT_EQ(read_file(c + "/OTHER/HELLO.TXT"), "hello");
+  EXPECT_EQ(read_file(c + "/HELLO.TXT"), "hello");
+  // The root is the list's own directory: refused, and ESC there ends the command.
+  r = tvn({"C=" + c}, "\"C\" \"H\" \"C\" Enter");
+  EXPECT_TRUE(has(r, "The destination is the same as the source.")) << join(r.screen);
+  r = tvn({"C=" + c}, "\"C\" \"H\" \"C\" Enter Esc");
+  EXPECT_TRUE(has(r, "PATH   >> C:\\"));
+}
+
+TEST_F(CopyMove, DAtTheConfirmationOpensTheMapOfTheDestinationDrive) {
+  write_file(c + "/HELLO.TXT", "hello");
+  fs::create_directories(d + "/DEEP/ER");
+  const RunResult r = tvn({"C=" + c, "D=" + d}, "\"C\" \"H\" \"D\" \"D\"");
+  EXPECT_TRUE(has(r, "DEEP")) << join(r.screen);
+  EXPECT_TRUE(has(r, "Copy Files: Use arrow"));
+  tvn({"C=" + c, "D=" + d}, "\"C\" \"H\" \"D\" \"D\" Down Down Enter Enter Enter");
+  EXPECT_EQ(read_file(d + "/DEEP/ER/HELLO.TXT"), "hello");
+}
+
+TEST_F(CopyMove, MoveRenamesIntoTheChosenDirectoryAndTakesTheFileOutOfTheList) {
+  write_file(c + "/A.TXT", "a");
+  write_file(c + "/B.TXT", "b");
+  fs::create_directories(c + "/SUB");
+  RunResult r = tvn({"C=" + c}, "\"M\" \"H\"");
+  EXPECT_EQ(row(r, 1).substr(0, 14), " Moving from: ");
+  EXPECT_TRUE(
+      has(r, "Move Files: Use arrow to highlight destination directory; then, press RETURN"));
+  EXPECT_EQ(row(r, 25).substr(32, 17), "Press ESC to quit");
+  r = tvn({"C=" + c}, "\"M\" \"H\" Down Enter Enter");
+  EXPECT_EQ(read_file(c + "/SUB/A.TXT"), "a");
+  EXPECT_FALSE(fs::exists(c + "/A.TXT"));
+  // The list holds B.TXT and SUB now, with the bar still on its first row.
+  EXPECT_TRUE(has(r, "║   1║ Files"));
+  EXPECT_TRUE(has(r, "B       .TXT"));
+  EXPECT_FALSE(has(r, "A       .TXT"));
+}
+
+TEST_F(CopyMove, MoveOntoANameThatExistsLeavesBothFilesAndGoesOnWithTheNext) {
+  write_file(c + "/A.TXT", "a");
+  write_file(c + "/B.TXT", "b");
+  fs::create_directories(c + "/SUB");
+  write_file(c + "/SUB/A.TXT", "the other a");
+  const RunResult r = tvn({"C=" + c}, "\"T\" \"A\" \"M\" \"T\" Down Enter Enter");
+  EXPECT_EQ(read_file(c + "/A.TXT"), "a");
+  EXPECT_EQ(read_file(c + "/SUB/A.TXT"), "the other a");
+  EXPECT_EQ(read_file(c + "/SUB/B.TXT"), "b");
+  EXPECT_FALSE(fs::exists(c + "/B.TXT"));
+  EXPECT_TRUE(has(r, "PATH   >> C:\\"));
+}
+
+}  // namespace

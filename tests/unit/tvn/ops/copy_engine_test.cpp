@@ -53,10 +53,15 @@ class CopyEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_attributes_ = tvn_configuration.search_attributes;
+    saved_log_files_ = tvn_configuration.log_files;
+    tvn_configuration.log_files = 0;  // no map log file joins the drives' files
     dir_.mkdir("c");
     dir_.mkdir("d");
   }
-  void TearDown() override { tvn_configuration.search_attributes = saved_attributes_; }
+  void TearDown() override {
+    tvn_configuration.search_attributes = saved_attributes_;
+    tvn_configuration.log_files = saved_log_files_;
+  }
 
   // An image by mkfs.fat: "floppy" (160 KB FAT12), "tiny" (a 16-entry root) or "fat16".
   std::string image(const std::string& name, const std::string& kind) {
@@ -153,6 +158,7 @@ class CopyEngine : public ::testing::Test {
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<tvn::Program> p_;
   uint8_t saved_attributes_ = 0;
+  uint8_t saved_log_files_ = 0;
 };
 
 // Every pair of drive kinds, with the sizes around the read size.
