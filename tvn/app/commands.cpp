@@ -6,6 +6,7 @@
 #include "tvn/app/quit.h"
 #include "tvn/dos/command_line.h"
 #include "tvn/dos/external_program.h"
+#include "tvn/find/find.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/file_commands.h"
@@ -50,7 +51,11 @@ constexpr Command kCommands[] = {
        erase_command(p);
        dos_disk_reset(p);
      }},
-    {KeyMatch::kCharacter, 'F', menu_topic(kMenuFind), false, nullptr},
+    {KeyMatch::kCharacter, 'F', menu_topic(kMenuFind), false,
+     [](Program& p, Key) {
+       find_command(p);
+       dos_disk_reset(p);
+     }},
     {KeyMatch::kCharacter, 'I', kKeep, kNeedsFiles, nullptr},
     {KeyMatch::kCharacter, 'M', menu_topic(kMenuMove), kNeedsFiles,
      [](Program& p, Key) {

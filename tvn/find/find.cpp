@@ -1,0 +1,458 @@
+// The Find command: the pattern and pause questions, the walk with its report, and what the user
+// chose at a match.
+//
+// The walk reuses the directory map's node array, so the whole map is copied aside before it and
+// back after it. A View in the middle of the walk keeps the screen, the sector buffer, the reading
+// state and the FAT window aside and puts them back before the walk goes on, so the directory
+// being read and the cluster chains it follows are the same as without the View.
+#include "tvn/find/find.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "config/config_block.h"
+#include "screen/dialogs.h"
+#include "screen/layout.h"
+#include "screen/texts.h"
+#include "tvn/app/program.h"
+#include "tvn/dos/dos_calls.h"
+#include "tvn/dos/error_handlers.h"
+#include "tvn/listing/reader.h"
+#include "tvn/menu/menu.h"
+#include "tvn/tree/scan.h"
+#include "tvn/viewer/viewer.h"
+#include "tvn/window/file_list.h"
+#include "tvn/window/windows.h"
+
+namespace tvn {
+
+namespace {
+
+using namespace find_layout;
+using screen::ColourClass;
+using screen::Key;
+
+constexpr uint8_t kBlink = 0x80;
+constexpr int kKeyLine = screen::kRows;
+constexpr int kTopRule = 2, kBottomRule = 24;
+constexpr char kEveryFile[] = "*";
+constexpr char kAnyExtension[] = ".*";
+constexpr int kMaxNameLength = 8;
+
+// Erase is built beside Find; until its erase of a found file is here, ALT-E erases nothing.
+bool erase_found_file_not_yet_available(Program&, const char*, const FileEntry&, int) {
+  return false;
+}
+
+bool drive_is_valid(const Program& p, char letter) {
+  return letter >= 'A' && letter <= 'Z' && p.start.drive_table[size_t(letter - 'A')] != kNoDrive;
+}
+
+// A File entry for the directory record under the read cursor.
+FileEntry entry_of_record(const uint8_t* rec) {
+  FileEntry e;
+  std::memcpy(e.bytes.data() + entry::kName, rec + record::kName, entry::kNameAndExtensionSize);
+  e.bytes[entry::kAttribute] = rec[record::kAttribute];
+  std::memcpy(e.bytes.data() + entry::kTime, rec + record::kTime, 4);  // time and date
+  std::memcpy(e.bytes.data() + entry::kSize, rec + record::kSize, 4);
+  return e;
+}
+
+class FindRun {
+ public:
+  FindRun(Program& p, bool pause_at_matches) : p_(p), pause_(pause_at_matches) {}
+
+  bool jump = false;    // the user chose J at a match
+  bool erased = false;  // a file was erased: the current directory is read again
+  bool esc = false;
+  uint8_t found_name[entry::kNameAndExtensionSize] = {};  // the match J was chosen at
+
+  void draw_frame(const char* pattern) {
+    screen::Screen& scr = p_.scr;
+    scr.set_text_window(screen::kFullScreen);
+    scr.use_class(ColourClass::kNormal);
+    scr.clear_text_window();
+    put(1, kTitleColumn, find_text::kTitle, ColourClass::kNormal);
+    char field[kPatternWidth + 1];
+    std::memset(field, ' ', kPatternWidth);
+    std::memcpy(field, pattern, std::min<size_t>(std::strlen(pattern), kPatternWidth));
+    field[kPatternWidth] = 0;
+    put(1, kPatternColumn, field, ColourClass::kHighlight);
+    for (int row : {kTopRule, kBottomRule}) {
+      scr.fill_cells(screen::cell_offset(row, 1), screen::glyph::kSingleHorizontal,
+                     screen::kColumns);
+      scr.fill_cells(screen::attribute_offset(row, 1), attr(ColourClass::kNormal),
+                     screen::kColumns);
+    }
+    key_line(find_text::kPauseLine, "PAUSE");
+  }
+
+  // Called by the scan with each directory's path.
+  void searching(const char* path) {
+    if (matched_) {
+      // A blank line below the last match, then the new heading.
+      heading_ = 0;
+      advance();
+      advance();
+      matched_ = false;
+    }
+    heading_ = out_;
+    clear_row(out_);
+    put(out_, 1, find_text::kSearching, ColourClass::kHighlight);
+    char shown[screen::kColumns - kPathColumn + 2];
+    const size_t n = std::min(strnlen(path, kPathSize), sizeof shown - 1);
+    std::memcpy(shown, path, n);
+    shown[n] = 0;
+    put(out_, kPathColumn, shown, ColourClass::kHighlight);
+  }
+
+  // Called by the scan with each match.
+  void found(const char* name) {
+    matched_ = true;
+    advance();
+    clear_row(out_);
+    put(out_, kNameColumn, name, ColourClass::kNormal);
+    listed_ = true;
+  }
+
+  int hook() {
+    const bool listed = listed_;
+    listed_ = false;
+    uint16_t waiting = 0;
+    if (!esc && p_.m.key_waiting(waiting)) {
+      if (is_esc(read_key())) {
+        esc = true;
+      } else {
+        key_line(find_text::kStartLine, "START");
+        if (is_esc(read_key())) esc = true;
+        key_line(find_text::kPauseLine, "PAUSE");
+      }
+    }
+    if (pause_ && listed && !esc) options();
+    return esc ? 1 : 0;
+  }
+
+  // After the walk: the closing line, and the note that nothing matched.
+  void finish(bool found_any) {
+    screen::Screen& scr = p_.scr;
+    clear_row(kKeyLine);
+    put(kKeyLine, kFinishedColumn, find_text::kFinished, ColourClass::kNormal);
+    scr.ring_bell();
+    if (!found_any) {
+      advance();
+      clear_row(out_);
+      put(out_, kNoMatchesColumn, find_text::kNoMatches, ColourClass::kNormal);
+    }
+    scr.flush_keyboard();
+    read_key();
+  }
+
+ private:
+  uint8_t attr(ColourClass c) const { return p_.scr.attribute_of(c); }
+
+  void put(int row, int column, const char* text, ColourClass c) {
+    put(row, column, text, attr(c));
+  }
+  void put(int row, int column, const char* text, uint8_t attribute) {
+    const uint16_t n = uint16_t(std::min<size_t>(std::strlen(text), size_t(81 - column)));
+    p_.scr.write_text(text, screen::cell_offset(row, column), n);
+    p_.scr.fill_cells(screen::attribute_offset(row, column), attribute, n);
+  }
+  void clear_row(int row) {
+    p_.scr.fill_cells(screen::cell_offset(row, 1), ' ', screen::kColumns);
+    p_.scr.fill_cells(screen::attribute_offset(row, 1), attr(ColourClass::kNormal),
+                      screen::kColumns);
+  }
+  // Repaints the words of a line already written, from `column` on.
+  void mark(int row, int column, const char* line, const char* word, uint8_t attribute) {
+    const char* at = std::strstr(line, word);
+    if (at == nullptr) return;
+    p_.scr.fill_cells(screen::attribute_offset(row, column + int(at - line)), attribute,
+                      uint16_t(std::strlen(word)));
+  }
+
+  // Line 25: the PAUSE or START line, its word blinking and ESC highlighted.
+  void key_line(const char* line, const char* word) {
+    clear_row(kKeyLine);
+    put(kKeyLine, kKeyLineColumn, line, ColourClass::kNormal);
+    const uint8_t high = attr(ColourClass::kHighlight);
+    mark(kKeyLine, kKeyLineColumn, line, word, uint8_t(high | kBlink));
+    mark(kKeyLine, kKeyLineColumn, line, "ESC", high);
+  }
+
+  void options_line() {
+    const char* line = find_text::kOptions;
+    clear_row(kKeyLine);
+    put(kKeyLine, 1, line, ColourClass::kNormal);
+    const uint8_t high = attr(ColourClass::kHighlight);
+    for (const char* word : {"(C", "(J", "(V", "(ALT-E", " ESC"}) {
+      const char* at = std::strstr(line, word);
+      if (at == nullptr) continue;
+      const int skip = 1;  // the bracket or blank in front
+      p_.scr.fill_cells(screen::attribute_offset(kKeyLine, 1 + int(at - line) + skip), high,
+                        uint16_t(std::strlen(word) - size_t(skip)));
+    }
+  }
+
+  Key read_key() {
+    const Key k = p_.dialogs.read_key();
+    p_.scr.keys().last_key = k.value;
+    return k;
+  }
+  static bool is_esc(Key k) { return !k.extended && k.value == screen::ascii::kEsc; }
+
+  // The next report line: down one, or the report scrolls, keeping the current heading on the
+  // report's first line once it has got there.
+  void advance() {
+    if (out_ < kLastReportRow) {
+      ++out_;
+      return;
+    }
+    const int top = heading_ == kFirstReportRow ? kFirstReportRow + 1 : kFirstReportRow;
+    p_.scr.use_class(ColourClass::kNormal);
+    p_.scr.scroll_up(1, uint8_t(top - 1), 0, uint8_t(kLastReportRow - 1),
+                     uint8_t(screen::kColumns - 1));
+    if (heading_ > kFirstReportRow) --heading_;
+  }
+
+  void options() {
+    for (;;) {
+      options_line();
+      const Key k = read_key();
+      if (is_esc(k)) {
+        esc = true;
+        return;
+      }
+      if (k.extended) {
+        if (screen::alt_key_character_of_scan(k.value) == 'E') {
+          erase_match();
+          key_line(find_text::kPauseLine, "PAUSE");
+          return;
+        }
+        continue;
+      }
+      switch (k.value) {
+        case 'C':
+          key_line(find_text::kPauseLine, "PAUSE");
+          return;
+        case 'J':
+          jump = true;
+          erased = false;
+          esc = true;
+          std::memcpy(found_name, current_record(p_) + record::kName, sizeof found_name);
+          return;
+        case 'V':
+          view_match();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void erase_match() {
+    const FileEntry e = entry_of_record(current_record(p_));
+    const Listing& where = p_.windows.slots[kDestinationSlot];
+    if (erase_found_file_not_yet_available(p_, where.path, e, out_)) erased = true;
+  }
+
+  // The viewer on the match; everything the walk still needs is put back afterwards.
+  void view_match() {
+    const FileEntry e = entry_of_record(current_record(p_));
+    char directory[kPathSize + 1];
+    std::memcpy(directory, p_.windows.slots[kDestinationSlot].path, sizeof directory);
+    std::vector<uint8_t> cells(p_.scr.video_memory(0),
+                               p_.scr.video_memory(0) + screen::kScreenBytes);
+    std::vector<uint8_t> sectors(sector_buffer(p_), sector_buffer(p_) + kSectorBufferSize);
+    uint8_t* const fat = p_.m.memory().at(pc::FarPtr{p_.start.work_segment, 0});
+    std::vector<uint8_t> fat_window(fat, fat + kFatWindowSize);
+    const auto reader = std::make_unique<DirectoryReader>(p_.reader);
+    const screen::TextWindow window = p_.scr.text_window();
+
+    view_found_file(p_, directory, e);
+
+    p_.reader = *reader;
+    std::memcpy(p_.m.memory().at(pc::FarPtr{p_.start.work_segment, 0}), fat_window.data(),
+                fat_window.size());
+    std::memcpy(sector_buffer(p_), sectors.data(), sectors.size());
+    p_.scr.set_text_window(window);
+    std::memcpy(p_.scr.video_memory(0), cells.data(), cells.size());
+    clear_dos_error(p_);
+    p_.scr.keys().esc_flag = false;
+  }
+
+  Program& p_;
+  const bool pause_;
+  int out_ = kFirstReportRow;  // the row of the last report line
+  int heading_ = 0;            // the row of the current directory's heading, 0 when none
+  bool matched_ = false;       // the current directory has matches
+  bool listed_ = false;        // the scan has just listed a match
+};
+
+// Asks the pause question in the pattern prompt's box. False on ESC.
+bool ask_pause(Program& p, bool& pause) {
+  p.scr.keys().help_topic = kPauseHelpTopic;
+  p.scr.set_text_window(screen::message_box::kInside);
+  p.dialogs.clear_box_body();
+  for (;;) {
+    const Key k =
+        p.dialogs.prompt_for_key(kQuestionLine, kQuestionColumn, find_text::kPauseQuestion);
+    if (k.extended) continue;
+    switch (k.value) {
+      case screen::ascii::kEsc:
+        return false;
+      case 'N':
+        pause = false;
+        return true;
+      case 'Y':
+      case screen::ascii::kReturn:
+        pause = true;
+        return true;
+      default:
+        break;
+    }
+  }
+}
+
+// Jump: the found file's directory into the current window, the file on the bar.
+void jump_to_match(Program& p, const char* directory,
+                   const uint8_t name[entry::kNameAndExtensionSize]) {
+  DirectoryWindows& d = p.windows;
+  choose_window_for_new_directory(p);
+  Listing& s = d.slot();
+  std::memset(s.path, 0, sizeof s.path);
+  std::memcpy(s.path, directory, strnlen(directory, kPathSize));
+  read_drive_geometry(p, s);
+  load_fat_window(p, s);
+  report_pending_disk_error(p);
+  if (p.dos_error.state == kDosCritical) return;
+  if (!p.reader.dos_mode) {
+    s.start_sector = resolve_path(p, s, tvn_configuration.search_attributes);
+    clear_dos_error(p);
+    // Resolving walked directories through the FAT window; it is loaded afresh for the reading.
+    load_fat_window(p, s);
+    report_pending_disk_error(p);
+    if (p.dos_error.state == kDosCritical) return;
+  }
+  p.scr.restore_screen();
+  d.path_source = PathSource::kReread;
+  show_path(p);
+  read_directory(p);
+  if (p.dos_error.state == kDosCritical) {
+    clear_window(p, d.current_slot);
+    write_path(p);
+    return;
+  }
+  write_path(p);
+  const Listing& w = d.window();
+  for (int i = 0; i < w.entry_count(); ++i) {
+    const int position = w.first_index + i;
+    if (std::memcmp(d.entry_at(position).name(), name, entry::kNameAndExtensionSize) == 0) {
+      go_to_entry(p, position);
+      break;
+    }
+  }
+  redraw_counts(p);
+}
+
+}  // namespace
+
+void normalise_find_pattern(const char* typed, char out[kPatternTextSize]) {
+  const size_t length = strnlen(typed, kPatternTextSize - 1);
+  if (length == 0) {
+    std::memcpy(out, kEveryFile, sizeof kEveryFile);
+    return;
+  }
+  const char* dot = static_cast<const char*>(std::memchr(typed, '.', length));
+  const size_t name_length = dot ? size_t(dot - typed) : length;
+  const size_t kept = std::min<size_t>(name_length, kMaxNameLength);
+  // The name is cut before the extension goes behind it, so the result never outgrows the 12
+  // characters typed (or 8 and ".*").
+  size_t at = 0;
+  std::memcpy(out, typed, kept);
+  at = kept;
+  if (dot) {
+    const size_t extension = length - name_length;
+    std::memcpy(out + at, dot, extension);
+    at += extension;
+  } else {
+    std::memcpy(out + at, kAnyExtension, 2);
+    at += 2;
+  }
+  out[at] = 0;
+}
+
+void find_command(Program& p) {
+  p.loop.menu_position = kMenuFind;
+  screen::Screen& scr = p.scr;
+  save_list_area(p);
+  scr.save_screen();
+  if (!drive_is_valid(p, p.windows.window().drive_letter())) {
+    p.dialogs.open_message_box();
+    scr.draw_title(find_text::kNoDriveTitle);
+    p.dialogs.show_message_and_wait(screen::message_box::kMessageRow,
+                                    screen::message_box::kMessageColumn, find_text::kNoDrive);
+    scr.restore_screen();
+    return;
+  }
+  scr.keys().help_topic = kPromptHelpTopic;
+  if (!pattern_prompt(p, find_text::kPromptTitle, find_text::kPromptVerb, PromptVariant::kRecall)) {
+    return;
+  }
+  bool pause = true;
+  if (!ask_pause(p, pause)) {
+    scr.set_text_window(screen::kFullScreen);
+    scr.restore_screen();
+    return;
+  }
+  scr.keys().help_gate = screen::help_gate::kOff;
+  char pattern[kPatternTextSize];
+  normalise_find_pattern(p.prompt.answer.data(), pattern);
+
+  DirectoryWindows& d = p.windows;
+  Listing& where = d.slots[kDestinationSlot];
+  char destination[kPathSize + 1];
+  std::memcpy(destination, where.path, sizeof destination);
+  std::memset(where.path, 0, sizeof where.path);
+  where.path[0] = d.window().drive_letter();
+  where.path[1] = ':';
+  where.path[2] = '\\';
+
+  const auto saved_map = std::make_unique<DirectoryMap>(p.map);
+  FindRun run(p, pause);
+  run.draw_frame(pattern);
+  DirectoryMap& map = p.map;
+  map.mode = ScanMode::kFind;
+  map.find = FindScan{};
+  compile_pattern(pattern, map.find.pattern.data());
+  map.find.hook = [&run] { return run.hook(); };
+  map.find.searching = [&run](const char* path) { run.searching(path); };
+  map.find.found_name = [&run](const char* name) { run.found(name); };
+  map.drive_to_load = 0;
+  load_map(p, map, where);
+  const ScanEnd end = scan_map(p, map, where);
+  const bool found_any = map.find.found;
+  char found_directory[kPathSize + 1];
+  std::memcpy(found_directory, where.path, sizeof found_directory);
+  const uint32_t directories_read = map.directories_read;
+  map = *saved_map;
+  map.directories_read = directories_read;
+  std::memcpy(where.path, destination, sizeof destination);
+
+  if (end == ScanEnd::kFailed) {
+    report_pending_disk_error(p);
+    scr.restore_screen();
+  } else if (run.jump) {
+    jump_to_match(p, found_directory, run.found_name);
+  } else {
+    if (!run.esc) run.finish(found_any);
+    scr.restore_screen();
+    if (run.erased) re_read_directory(p);
+  }
+  scr.set_text_window(screen::kFullScreen);
+}
+
+}  // namespace tvn
