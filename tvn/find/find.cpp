@@ -38,7 +38,7 @@ using screen::Key;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kKeyLine = screen::kRows;
 constexpr int kTopRule = 2, kBottomRule = 24;
-constexpr char kEveryFile[] = "*";
+constexpr char kEveryFile[] = "*.*";
 constexpr char kAnyExtension[] = ".*";
 constexpr int kMaxNameLength = 8;
 

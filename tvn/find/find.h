@@ -43,7 +43,7 @@ constexpr uint8_t kPromptHelpTopic = 11;
 constexpr uint8_t kPauseHelpTopic = 12;
 }  // namespace find_layout
 
-// The pattern as Find searches for it: "*" for an empty pattern, ".*" behind a name without an
+// The pattern as Find searches for it: "*.*" for an empty pattern, ".*" behind a name without an
 // extension, and a name longer than 8 characters cut to 8 in front of its extension. `typed`
 // holds at most 12 characters; the result always fits the 13 bytes.
 void normalise_find_pattern(const char* typed, char out[kPatternTextSize]);

@@ -1,0 +1,225 @@
+// Find headless on images made by mkfs.fat: the report with matches at several depths, "No
+// matching files found.", a report longer than the screen, Jump three directories deep, View in
+// the middle of a walk (on a FAT12 floppy and a FAT16 volume with a large FAT) and the rest of
+// the report, ESC at each point, and the map and its log file the same before and after a Find.
+//
+// A headless key script hands over its next key two timer ticks after the last one was taken,
+// and the walk lets a tick pass each time it looks for a key: "Wait*30" keeps a key back until
+// the walk has reached the next match.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/directory_images.h"
+#include "support/headless_run.h"
+
+namespace {
+
+using listing::mcopy;
+using listing::mmd;
+using listing::shell;
+using testing_support::join;
+using testing_support::make_temp_dir;
+using testing_support::read_file;
+using testing_support::run_headless;
+using testing_support::RunResult;
+
+constexpr char kNext[] = " Wait*30 ";
+
+std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Screen rows first to last (1-based), without trailing blanks.
+std::vector<std::string> rows(const RunResult& r, int first, int last) {
+  std::vector<std::string> out;
+  for (int row = first; row <= last && size_t(row) <= r.screen.size(); ++row) {
+    out.push_back(trimmed(r.screen[size_t(row - 1)]));
+  }
+  return out;
+}
+
+std::string row(const RunResult& r, int n) {
+  return size_t(n) <= r.screen.size() ? trimmed(r.screen[size_t(n - 1)]) : "(no screen)";
+}
+
+// Files of the drive: REPORT.TXT in the root, REPORT.DOC one deep, REPORT.LOG three deep among
+// other files, and a directory without matches.
+std::string drive_image(const std::string& mkfs = "-F 12", int kilobytes = 1440) {
+  const std::string dir = make_temp_dir("find");
+  const std::string image = listing::make_image(dir, mkfs, kilobytes);
+  for (const char* d : {"A", "A/B", "A/B/C", "D"}) EXPECT_TRUE(mmd(image, d)) << d;
+  const std::string files = dir + "/files";
+  const std::string six = listing::host_file(files, "r.txt", 6);
+  EXPECT_TRUE(mcopy(image, {six}, "/REPORT.TXT"));
+  EXPECT_TRUE(mcopy(image, {six}, "/A/REPORT.DOC"));
+  EXPECT_TRUE(mcopy(image, {six}, "/A/B/NOTE.TXT"));
+  testing_support::write_file(files + "/log", "first line\nsecond line\n");
+  EXPECT_TRUE(mcopy(image, {files + "/log"}, "/A/B/C/REPORT.LOG"));
+  EXPECT_TRUE(mcopy(image, {six}, "/A/B/C/ALPHA.TXT"));
+  EXPECT_TRUE(mcopy(image, {six}, "/A/B/C/ZETA.TXT"));
+  EXPECT_TRUE(mcopy(image, {six}, "/D/OTHER.TXT"));
+  return image;
+}
+
+RunResult tvn_on(const std::string& image, const std::string& keys,
+                 const std::string& exe = listing::tvn_without_log_files()) {
+  return run_headless(exe, {"--drive", "C=" + image}, keys);
+}
+
+const std::vector<std::string> kFullReport = {"Searching:  C:\\",
+                                              "     REPORT.TXT",
+                                              "",
+                                              "Searching:  C:\\A",
+                                              "     REPORT.DOC",
+                                              "",
+                                              "Searching:  C:\\A\\B\\C",
+                                              "     REPORT.LOG",
+                                              "",
+                                              "Searching:  C:\\D",
+                                              ""};
+constexpr char kFinished[] = "                    Finished with FIND -- press any key to continue";
+
+TEST(Find, ReportsMatchesAtEveryDepth) {
+  const std::string image = drive_image();
+  const RunResult r = tvn_on(image, "F \"REPORT\" Enter N");
+  EXPECT_EQ(row(r, 1), "  Find File -- Search for:REPORT.*") << join(r.screen);
+  EXPECT_EQ(rows(r, 3, 13), kFullReport) << join(r.screen);
+  EXPECT_EQ(row(r, 25), kFinished);
+  EXPECT_EQ(r.attrs[2].substr(0, 2), "70") << "the heading is highlighted";
+  EXPECT_TRUE(shell("fsck.fat -n " + listing::quote(image)));
+}
+
+TEST(Find, NoMatchingFilesFound) {
+  const RunResult r = tvn_on(drive_image(), "F \"NOPE.*\" Enter N");
+  EXPECT_EQ(rows(r, 3, 4),
+            (std::vector<std::string>{"Searching:  C:\\D",
+                                      "                      No matching files found."}))
+      << join(r.screen);
+  EXPECT_EQ(row(r, 25), kFinished);
+}
+
+TEST(Find, LongPatternsAreCutBeforeTheyAreSearched) {
+  const std::string dir = make_temp_dir("long");
+  const std::string image = listing::make_image(dir, "-F 12", 1440);
+  EXPECT_TRUE(mcopy(image, {listing::host_file(dir + "/f", "x", 1)}, "/VERYLONG.TXT"));
+  EXPECT_TRUE(mcopy(image, {listing::host_file(dir + "/f", "x", 1)}, "/VERYLONG"));
+  struct Case {
+    std::string typed, title;
+    std::vector<std::string> report;
+  };
+  const Case cases[] = {
+      {"VERYLONGNAME", "VERYLONG.*", {"Searching:  C:\\", "     VERYLONG", "     VERYLONG.TXT"}},
+      {"VERYLONGN.T*", "VERYLONG.T*", {"Searching:  C:\\", "     VERYLONG.TXT", ""}},
+      {"", "*.*", {"Searching:  C:\\", "     VERYLONG", "     VERYLONG.TXT"}},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = tvn_on(image, "F \"" + c.typed + "\" Enter N");
+    EXPECT_EQ(row(r, 1), "  Find File -- Search for:" + c.title) << c.typed;
+    std::vector<std::string> report = rows(r, 3, 5);
+    std::sort(report.begin() + 1, report.end(),
+              [](const std::string& a, const std::string& b) { return !a.empty() && a < b; });
+    EXPECT_EQ(report, c.report) << c.typed << "\n" << join(r.screen);
+  }
+}
+
+TEST(Find, ALongReportScrollsUnderTheHeadingOfItsDirectory) {
+  const std::string dir = make_temp_dir("many");
+  const std::string image = listing::make_image(dir, "-F 12", 1440);
+  EXPECT_TRUE(mmd(image, "MANY"));
+  EXPECT_TRUE(mcopy(image, listing::host_files(dir + "/f", "M", 30, ".TXT"), "/MANY"));
+  const RunResult r = tvn_on(image, "F \"M*\" Enter N");
+  EXPECT_EQ(row(r, 3), "Searching:  C:\\MANY") << join(r.screen);
+  // Lines 4 to 23 hold the last 20 of the 30 matches.
+  std::vector<std::string> names = rows(r, 4, 23);
+  ASSERT_EQ(names.size(), 20u);
+  EXPECT_EQ(names.front(), "     M11.TXT") << join(r.screen);
+  EXPECT_EQ(names.back(), "     M30.TXT");
+}
+
+TEST(Find, JumpMakesTheDirectoryThreeDeepCurrentWithTheFileOnTheBar) {
+  const std::string image = drive_image();
+  // Pause at each match: C twice, then J at the third.
+  const RunResult r = tvn_on(image, std::string("F \"REP*.L?G\" Enter Y") + kNext + "J");
+  EXPECT_EQ(listing::path_field(r), "C:\\A\\B\\C") << join(r.screen);
+  const std::vector<std::string> names = listing::names(r);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[1], "REPORT  .LOG");
+  EXPECT_EQ(listing::bar_row(r), 1) << join(r.attrs);
+
+  const RunResult all =
+      tvn_on(image, std::string("F \"REPORT\" Enter Y") + kNext + "C" + kNext + "C" + kNext + "J");
+  EXPECT_EQ(listing::path_field(all), "C:\\A\\B\\C") << join(all.screen);
+  EXPECT_EQ(listing::bar_row(all), 1);
+}
+
+// View at the second match, then on to the end: the rest of the report is the report of a Find
+// without the View, and the map is the same too.
+class FindView : public testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(FindView, ViewInTheMiddleLeavesTheRestOfTheWalkAsItWas) {
+  const std::string image = drive_image(GetParam().first, GetParam().second);
+  const std::string to_second = std::string("F \"REPORT\" Enter Y") + kNext + "C" + kNext;
+  const RunResult viewing = tvn_on(image, to_second + "V");
+  EXPECT_EQ(row(viewing, 1).rfind("Viewing: REPORT.DOC", 0), 0u) << join(viewing.screen);
+  EXPECT_EQ(row(viewing, 3), "xxxxxx");
+
+  const RunResult options = tvn_on(image, to_second + "V Esc");
+  EXPECT_EQ(rows(options, 3, 7),
+            (std::vector<std::string>{"Searching:  C:\\", "     REPORT.TXT", "",
+                                      "Searching:  C:\\A", "     REPORT.DOC"}))
+      << join(options.screen);
+  EXPECT_EQ(row(options, 25).rfind("Options: (C)ontinue", 0), 0u);
+
+  const RunResult viewed = tvn_on(image, to_second + "V Esc" + kNext + "C" + kNext + "C");
+  EXPECT_EQ(rows(viewed, 3, 13), kFullReport) << join(viewed.screen);
+  EXPECT_EQ(row(viewed, 25), kFinished);
+  const RunResult plain = tvn_on(image, "F \"REPORT\" Enter N");
+  EXPECT_EQ(viewed.screen, plain.screen);
+
+  // The map afterwards: the same as the map of a run without Find.
+  const std::string map_keys = " Wait*5 Esc D";
+  const RunResult map_after =
+      tvn_on(image, to_second + "V Esc" + kNext + "C" + kNext + "C" + kNext + "x" + map_keys);
+  const RunResult map_only = tvn_on(image, "D");
+  EXPECT_EQ(rows(map_after, 1, 23), rows(map_only, 1, 23)) << join(map_after.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FindView,
+                         testing::Values(std::make_pair("-F 12", 1440),
+                                         std::make_pair("-F 16 -s 2", 40960)));
+
+TEST(Find, EscAtEachPointPutsTheMainScreenBack) {
+  const std::string image = drive_image();
+  const RunResult start = tvn_on(image, "");
+  for (const std::string& keys : std::vector<std::string>{
+           "F Esc", "F \"REPORT\" Enter Esc", std::string("F \"REPORT\" Enter Y") + kNext + "Esc",
+           "F \"REPORT\" Enter N Esc"}) {
+    const RunResult r = tvn_on(image, keys);
+    EXPECT_EQ(rows(r, 3, 25), rows(start, 3, 25)) << keys << "\n" << join(r.screen);
+  }
+}
+
+TEST(Find, TheMapAndItsLogFileAreTheSameAfterAFind) {
+  const std::string image = drive_image();
+  const std::string exe = listing::tvn_configured(listing::kDefaultSearchSet, config::kSortName, 1);
+  const std::string dir = make_temp_dir("log");
+  const auto log_of = [&](const std::string& name) {
+    const std::string out = dir + "/" + name;
+    shell(listing::mtools(image, "mcopy", "-o ::/TARVO.LOG " + listing::quote(out)));
+    return read_file(out);
+  };
+  // The first run scans the drive and writes the log file; the map is shown with a node chosen.
+  const RunResult before = tvn_on(image, "D Down Down", exe);
+  const std::string log_before = log_of("before");
+  ASSERT_FALSE(log_before.empty());
+  const RunResult after = tvn_on(
+      image, std::string("D Down Down Esc F \"REPORT\" Enter N") + kNext + "x Wait*5 D", exe);
+  EXPECT_EQ(rows(after, 1, 23), rows(before, 1, 23)) << join(after.screen);
+  EXPECT_EQ(log_of("after"), log_before);
+}
+
+}  // namespace
