@@ -222,4 +222,41 @@ TEST(Find, TheMapAndItsLogFileAreTheSameAfterAFind) {
   EXPECT_EQ(log_of("after"), log_before);
 }
 
+TEST(Find, HiddenFilesAreFoundOnlyWithTheHiddenBitInTheSearchSet) {
+  const std::string image = drive_image();
+  EXPECT_TRUE(listing::mattrib(image, "+h", "/A/REPORT.DOC"));
+  const std::string with_hidden = listing::tvn_configured(
+      listing::kDefaultSearchSet | config::search::kHidden, config::kSortName);
+  const RunResult hidden = tvn_on(image, "F \"REPORT\" Enter N", with_hidden);
+  EXPECT_EQ(rows(hidden, 3, 13), kFullReport) << join(hidden.screen);
+  const RunResult plain = tvn_on(image, "F \"REPORT\" Enter N");
+  EXPECT_EQ(rows(plain, 3, 10),
+            (std::vector<std::string>{"Searching:  C:\\", "     REPORT.TXT", "",
+                                      "Searching:  C:\\A\\B\\C", "     REPORT.LOG", "",
+                                      "Searching:  C:\\D", ""}))
+      << join(plain.screen);
+}
+
+TEST(Find, AKeyPausesTheListingEvenWithoutPausingAtMatches) {
+  const RunResult r = tvn_on(drive_image(), "F \"REPORT\" Enter N X");
+  EXPECT_EQ(row(r, 25), "                 Press any key to START display, or ESC to quit")
+      << join(r.screen);
+  ASSERT_EQ(r.attrs.size(), 25u);
+  const std::string start_word = r.attrs[24].substr(2 * 34, 2);  // column 35
+  EXPECT_EQ(start_word, r.attrs[24].substr(2 * 38, 2));
+  EXPECT_NE(start_word, r.attrs[24].substr(2 * 17, 2)) << "START blinks, highlighted";
+}
+
+TEST(Find, CtrlRRecallsTheLastFindPatternButNotInTagSeveral) {
+  const std::string image = drive_image();
+  const std::string find = "F \"REPORT\" Enter N Wait*30 X ";
+  const RunResult again = tvn_on(image, find + "F Ctrl-R");
+  EXPECT_NE(row(again, 11).find("Enter the file name to find:  REPORT"), std::string::npos)
+      << join(again.screen);
+  const RunResult tag = tvn_on(image, find + "T S Ctrl-R");
+  EXPECT_NE(row(tag, 11).find("Enter the file name to tag:"), std::string::npos)
+      << join(tag.screen);
+  EXPECT_EQ(row(tag, 11).find("REPORT"), std::string::npos);
+}
+
 }  // namespace
