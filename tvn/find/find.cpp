@@ -22,6 +22,7 @@
 #include "tvn/dos/error_handlers.h"
 #include "tvn/listing/reader.h"
 #include "tvn/menu/menu.h"
+#include "tvn/ops/file_commands.h"
 #include "tvn/tree/scan.h"
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"
@@ -41,11 +42,6 @@ constexpr int kTopRule = 2, kBottomRule = 24;
 constexpr char kEveryFile[] = "*.*";
 constexpr char kAnyExtension[] = ".*";
 constexpr int kMaxNameLength = 8;
-
-// Erase is built beside Find; until its erase of a found file is here, ALT-E erases nothing.
-bool erase_found_file_not_yet_available(Program&, const char*, const FileEntry&, int) {
-  return false;
-}
 
 bool drive_is_valid(const Program& p, char letter) {
   return letter >= 'A' && letter <= 'Z' && p.start.drive_table[size_t(letter - 'A')] != kNoDrive;
@@ -256,7 +252,7 @@ class FindRun {
   void erase_match() {
     const FileEntry e = entry_of_record(current_record(p_));
     const Listing& where = p_.windows.slots[kDestinationSlot];
-    if (erase_found_file_not_yet_available(p_, where.path, e, out_)) erased = true;
+    if (erase_found_file(p_, where.path, e, out_)) erased = true;
   }
 
   // The viewer on the match; everything the walk still needs is put back afterwards.

@@ -259,4 +259,25 @@ TEST(Find, CtrlRRecallsTheLastFindPatternButNotInTagSeveral) {
   EXPECT_EQ(row(tag, 11).find("REPORT"), std::string::npos);
 }
 
+TEST(Find, AltEErasesAFoundFileAndTheListIsReadAgain) {
+  const std::string image = drive_image();
+  EXPECT_TRUE(listing::mattrib(image, "+r", "/A/REPORT.DOC"));
+  const std::string erasing =
+      std::string("F \"REPORT\" Enter Y") + kNext + "Alt-E" + kNext + "Alt-E" + kNext;
+  const RunResult report = tvn_on(image, erasing);
+  EXPECT_EQ(rows(report, 4, 7),
+            (std::vector<std::string>{"     REPORT.TXT     File erased", "", "Searching:  C:\\A",
+                                      "     REPORT.DOC     Error - unable to erase"}))
+      << join(report.screen);
+  const RunResult r = tvn_on(image, erasing + "C" + kNext + "X");
+  const std::vector<std::string> names = listing::names(r);
+  ASSERT_GE(names.size(), 3u) << join(r.screen);
+  EXPECT_EQ(names[0], "A           ");
+  EXPECT_EQ(names[1], "D           ");
+  EXPECT_EQ(names[2], "            ") << "REPORT.TXT is gone from the list";
+  EXPECT_TRUE(shell("fsck.fat -n " + listing::quote(image)));
+  EXPECT_FALSE(shell(listing::mtools(image, "mdir", "-b ::/REPORT.TXT")));
+  EXPECT_TRUE(shell(listing::mtools(image, "mdir", "-b ::/A/REPORT.DOC")));
+}
+
 }  // namespace
