@@ -1,0 +1,85 @@
+#!/bin/sh
+# TVN's Find with no pause over a whole drive, headless, side by side with its peers: find -iname
+# on the same tree on the host (TVN in DOS mode) and mdir -/ -b on the same tree in a FAT16 image
+# (TVN in direct mode). Whole processes, with hyperfine.
+#   bench/find.sh BUILD_DIR     (BUILD_DIR holds bin/tvn, a release build: make build)
+#
+# The tree: 550 directories (the root and 549 below it in three levels) holding 20,000 files,
+# 36 or 37 each. TVN (log files off, so that start-up leaves the drive alone) is started, F asks
+# for the pattern, N searches without pausing; the script runs dry on the closing line (exit
+# status 3, hence --ignore-failure). The commands run without a shell (-N).
+set -e
+build=${1:-build}
+tvn="$build/bin/tvn"
+PATH="$PATH:/usr/sbin:/sbin"
+export MTOOLS_SKIP_CHECK=1
+command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
+[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# 10 top directories, 6 below each, 8 below each of those, until 549.
+mkdir "$work/tree"
+count=0
+dirs=""
+for t in 01 02 03 04 05 06 07 08 09 10; do
+  [ $count -ge 549 ] && continue
+  dirs="$dirs TOP$t"
+  count=$((count + 1))
+  for m in 1 2 3 4 5 6; do
+    [ $count -ge 549 ] && continue
+    dirs="$dirs TOP$t/MID$m"
+    count=$((count + 1))
+    for l in 1 2 3 4 5 6 7 8 9; do
+      [ $count -ge 549 ] && continue
+      dirs="$dirs TOP$t/MID$m/LEAF$l"
+      count=$((count + 1))
+    done
+  done
+done
+mkfs.fat -C --invariant -F 16 "$work/disk.img" 65536 >/dev/null
+# shellcheck disable=SC2046
+mmd -i "$work/disk.img" $(for d in $dirs; do printf '::/%s ' "$d"; done)
+# 20,000 files: FILE00001.TXT ... spread over the root and the 549 directories.
+n=0
+i=0
+for d in ROOT $dirs; do
+  here=$(( (20000 - n) / (550 - i) ))
+  host="$work/tree"
+  [ "$d" = ROOT ] || host="$work/tree/$d"
+  mkdir -p "$host"
+  k=0
+  while [ $k -lt $here ]; do
+    n=$((n + 1))
+    k=$((k + 1))
+    printf 'x' >"$host/$(printf 'F%07d.TXT' $n)"
+  done
+  target="::/"
+  [ "$d" = ROOT ] || target="::/$d/"
+  mcopy -i "$work/disk.img" "$host"/F*.TXT "$target"
+  i=$((i + 1))
+done
+[ "$(find "$work/tree" -type d | wc -l)" -eq 550 ] || { echo "the tree is not 550" >&2; exit 1; }
+[ "$(find "$work/tree" -type f | wc -l)" -eq 20000 ] || { echo "the tree is not 20,000 files" >&2; exit 1; }
+
+cp "$tvn" "$work/tvn-nolog"
+offset=$(LC_ALL=C grep -obUaP '\x55\xAA\x43\x4F\x4E\x46\x49\x47\xAA\x55' "$tvn" | head -1 | cut -d: -f1)
+[ -n "$offset" ] || { echo "no configuration block in $tvn" >&2; exit 1; }
+printf '\000' | dd of="$work/tvn-nolog" bs=1 seek=$((offset + 10 + 16)) conv=notrunc 2>/dev/null
+# One match, and the closing line.
+printf 'F "F0000777" Enter N\n' >"$work/find.keys"
+
+for drive in "$work/tree" "$work/disk.img"; do
+  "$work/tvn-nolog" --drive "C=$drive" --keys "$work/find.keys" --dump "$work/screen.txt" || true
+  grep -q 'Finished with FIND' "$work/screen.txt" || { echo "Find did not finish" >&2; exit 1; }
+  grep -q 'F0000777.TXT' "$work/screen.txt" || { echo "Find missed its file" >&2; exit 1; }
+done
+
+hyperfine -N --warmup 2 --ignore-failure --export-markdown "$work/find.md" \
+  -n "TVN Find, FAT16 image (direct)" \
+  "$work/tvn-nolog --drive C=$work/disk.img --keys $work/find.keys --dump $work/out.txt" \
+  -n "mdir -/ -b, FAT16 image" "mdir -/ -b -i $work/disk.img ::/" \
+  -n "TVN Find, host directory (DOS)" \
+  "$work/tvn-nolog --drive C=$work/tree --keys $work/find.keys --dump $work/out.txt" \
+  -n "find -iname, host directory" "find $work/tree -iname F0000777.*"
+cat "$work/find.md"
