@@ -15,6 +15,7 @@
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/moves.h"
+#include "tvn/window/search_specification.h"
 #include "tvn/window/sort_files.h"
 
 namespace tvn {
@@ -94,7 +95,8 @@ constexpr Command kCommands[] = {
      [](Program& p, Key) { enter_directory(p); }},
     {KeyMatch::kFunctionKey, 6, help_topic::kDosCommandLine, false,
      [](Program& p, Key) { dos_command_line(p); }},
-    {KeyMatch::kFunctionKey, 7, help_topic::kSearchSpecification, false, nullptr},
+    {KeyMatch::kFunctionKey, 7, help_topic::kSearchSpecification, false,
+     [](Program& p, Key) { set_search_specification(p); }},
     {KeyMatch::kFunctionKey, 8, help_topic::kSort, false, [](Program& p, Key) { sort_files(p); }},
     {KeyMatch::kFunctionKey, 9, help_topic::kEdit, false,
      [](Program& p, Key k) { edit_file(p, k.value); }},
