@@ -37,7 +37,7 @@ class SearchSpecification : public ::testing::Test {
     fs::create_directories(c + "/SUB");
   }
   RunResult tvn(const std::string& keys) {
-    return run_headless(TVN_BIN, {"--drive", "C=" + c}, keys);
+    return run_headless(listing::tvn_without_log_files(), {"--drive", "C=" + c}, keys);
   }
   std::string c;
 };
