@@ -111,12 +111,16 @@ void Machine::present() {
 
 uint16_t Machine::read_key() {
   uint16_t code = 0;
+  bool waited = false;
   while (!keyboard_->pop(code)) {
     present();
+    waited = true;
     const bool more = front_end_->collect_input(*this, true);
     run_tick_hooks();
     if (!more) script_ran_dry();
   }
+  // Anything may have changed a disk image while the machine waited.
+  if (waited) dos_->note_key_wait();
   return code;
 }
 

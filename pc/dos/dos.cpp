@@ -13,6 +13,7 @@
 //   with room for the 95 bytes that programs copy from the DOS 2.x layout.
 #include "pc/dos/dos.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/dos/internal.h"
@@ -99,6 +100,20 @@ void Dos::mount(int drive, std::shared_ptr<Drive> d) {
   }
   drives_[drive].drive = std::move(d);
   drives_[drive].current.clear();
+}
+
+void Dos::for_each_drive(const std::function<void(Drive&)>& f) {
+  std::vector<Drive*> seen;
+  for (const DriveSlot& s : drives_) {
+    Drive* d = s.drive.get();
+    if (!d || std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+    seen.push_back(d);
+    f(*d);
+  }
+}
+
+void Dos::note_key_wait() {
+  for_each_drive([](Drive& d) { d.note_key_wait(); });
 }
 
 int Dos::slot_index(int drive) const {

@@ -157,6 +157,12 @@ class Dos {
   // The drive a letter stands for, following the single-floppy rule; null when absent.
   Drive* drive_at(int drive) const;
 
+  // The keyboard waited for a key: every drive checks its medium on the host before its next
+  // access (a disk image changed meanwhile is a changed disk).
+  void note_key_wait();
+  // Each mounted drive once (B: standing for A: is A:).
+  void for_each_drive(const std::function<void(Drive&)>& f);
+
   // The memory arena: built by the machine at start.
   void init_arena(uint16_t first_segment, uint16_t end_segment);
   // A program started by EXEC of another program of this machine shares its memory: the arena

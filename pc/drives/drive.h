@@ -152,6 +152,15 @@ class Drive {
   // when the drive has only one.
   virtual bool change_medium() { return false; }
 
+  // What DOS does around a program that may change the medium behind its back. flush() before
+  // it runs writes what the drive holds back; medium_may_have_changed() after it ran makes the
+  // drive take its medium as a disk that may have been changed, read afresh at the next access.
+  // note_key_wait() after a key wait makes the next access check the medium on the host and
+  // treat a change there the same way.
+  virtual Status flush() { return Status::success(); }
+  virtual void medium_may_have_changed() {}
+  virtual void note_key_wait() {}
+
   // The host file or directory a DOS path stands for, for EXEC and for copies between host
   // drives; nullopt on an image drive or when it does not exist.
   virtual std::optional<std::string> host_path(const DosPath& path) {

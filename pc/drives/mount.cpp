@@ -44,6 +44,7 @@ bool mount_drives(Machine& m, const Options& o, std::string& error) {
       return false;
     }
   }
+  auto mounted = std::make_shared<MountedImages>();
   for (const DriveOption& d : drives) {
     std::shared_ptr<Drive> drive;
     if (d.paths.size() == 1 && is_directory(d.paths[0])) {
@@ -53,7 +54,7 @@ bool mount_drives(Machine& m, const Options& o, std::string& error) {
       for (const FaultOption& f : o.faults)
         if (f.target.size() == 1 && f.target[0] == d.letter) faults.push_back(f);
       std::string why;
-      drive = make_image_drive(d.paths, faults, why);
+      drive = make_image_drive(d.paths, faults, why, mounted);
       if (!drive) {
         error = std::string("drive ") + d.letter + ": " + why;
         return false;

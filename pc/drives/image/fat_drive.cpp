@@ -63,10 +63,12 @@ void fill_entry(uint8_t* e, const uint8_t name[kFcbNameSize], uint8_t attributes
 }  // namespace
 
 FatDrive::FatDrive(std::shared_ptr<FatVolume> volume, std::vector<std::string> images,
-                   MediumFaults faults, std::string start_dir)
+                   MediumFaults faults, std::string start_dir,
+                   std::shared_ptr<MountedImages> mounted)
     : vol_(std::move(volume)),
       images_(std::move(images)),
       faults_(std::move(faults)),
+      mounted_(mounted ? std::move(mounted) : std::make_shared<MountedImages>()),
       start_dir_(std::move(start_dir)),
       clock_(host_clock) {}
 
@@ -80,14 +82,30 @@ void FatDrive::now(uint16_t& time, uint16_t& date) const {
 
 Status FatDrive::medium() {
   if (!vol_) return Status::medium(crit::kUnknownMedia, false);
-  return Status::success();
+  return vol_->begin();
+}
+
+Status FatDrive::flush() {
+  return vol_ ? vol_->flush() : Status::success();
+}
+
+void FatDrive::medium_may_have_changed() {
+  if (vol_) vol_->suspect_change();
+}
+
+void FatDrive::note_key_wait() {
+  if (vol_) vol_->note_key_wait();
 }
 
 bool FatDrive::change_medium() {
   if (images_.size() < 2) return false;
   medium_ = (medium_ + 1) % images_.size();
   std::string error;
-  vol_ = mount_image(images_[medium_], faults_, error);
+  if (vol_) vol_->flush();
+  vol_ = mounted_->mount(images_[medium_], faults_, error);
+  // A medium put in is a disk DOS has not seen: read it afresh, even when it is also another
+  // drive's and that drive had it cached.
+  if (vol_) vol_->suspect_change();
   return true;
 }
 
@@ -297,7 +315,7 @@ Status FatDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<Fi
   const uint64_t room = uint64_t(vol_->layout().cluster_count) * vol_->cluster_bytes();
   if ((start != 0 && !vol_->valid_cluster(start)) || (start == 0 && size != 0) || size > room)
     return damaged_volume();
-  out = make_fat_file(vol_, vol_->open_node(f.slot, start, size), mode, clock_);
+  out = make_fat_file(vol_, vol_->open_node(f.slot, f.entry, start, size), mode, clock_);
   return st;
 }
 
@@ -365,7 +383,7 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
     vol_->abort();
     return st;
   }
-  out = make_fat_file(vol_, vol_->open_node(f.slot, 0, 0), 2, clock_);
+  out = make_fat_file(vol_, vol_->open_node(f.slot, f.entry, 0, 0), 2, clock_);
   return st;
 }
 
@@ -434,6 +452,7 @@ Status FatDrive::rename(const DosPath& from, const DosPath& to) {
   if (parent == f.dir) {
     st = remove_long_names(f.dir, f.slot, f.entry);
     if (st.ok()) st = put_entry(f.slot, moved);
+    if (st.ok()) vol_->move_node(f.slot, f.slot, moved);
   } else {
     // The new entry is written before the old one goes, so that the file always has one.
     DirSlot slot;
@@ -442,7 +461,7 @@ Status FatDrive::rename(const DosPath& from, const DosPath& to) {
     const uint16_t cluster = load16(f.entry + dirent::kCluster);
     if (st.ok() && is_dir && vol_->valid_cluster(cluster)) st = set_parent_link(cluster, parent);
     if (st.ok()) st = remove_entry(f);
-    if (st.ok()) vol_->move_node(f.slot, slot);
+    if (st.ok()) vol_->move_node(f.slot, slot, moved);
   }
   if (!st.ok()) vol_->abort();
   return st;

@@ -25,10 +25,12 @@ namespace pc {
 class FatDrive : public Drive {
  public:
   // `volume` is the medium in the drive; `images` (when more than one) the media that
-  // change_medium() goes through, mounted with `faults`; start_dir the host directory for
-  // child processes.
+  // change_medium() goes through, mounted with `faults` through `mounted` (so that an image
+  // that is also another drive's medium is that drive's volume); start_dir the host directory
+  // for child processes.
   explicit FatDrive(std::shared_ptr<FatVolume> volume, std::vector<std::string> images = {},
-                    MediumFaults faults = {}, std::string start_dir = {});
+                    MediumFaults faults = {}, std::string start_dir = {},
+                    std::shared_ptr<MountedImages> mounted = nullptr);
 
   bool has_sectors() const override { return true; }
   Status open_directory(const DosPath& dir, uint32_t& key) override;
@@ -47,6 +49,9 @@ class FatDrive : public Drive {
   Status geometry(DiskGeometry& out) override;
   Status read_sectors(uint32_t first, uint32_t count, uint8_t* buf) override;
   bool change_medium() override;
+  Status flush() override;
+  void medium_may_have_changed() override;
+  void note_key_wait() override;
   std::string host_start_directory() const override { return start_dir_; }
   void set_clock(Clock clock) override;
 
@@ -76,6 +81,7 @@ class FatDrive : public Drive {
   std::shared_ptr<FatVolume> vol_;
   std::vector<std::string> images_;
   MediumFaults faults_;
+  std::shared_ptr<MountedImages> mounted_;
   std::string start_dir_;
   size_t medium_ = 0;
   Clock clock_;

@@ -29,6 +29,8 @@ class FatFile : public File {
   Status close() override;
 
  private:
+  // Starts an operation on the file: the volume's begin(), error 6 once the file is gone.
+  Status begin();
   Status load_chain();
   Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n);
   Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done);
@@ -115,11 +117,18 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
   return Status::success();
 }
 
+Status FatFile::begin() {
+  Status st = node_ ? vol_->begin() : Status::fail(err::kInvalidHandle);
+  if (st.ok() && node_->gone) st = Status::fail(err::kInvalidHandle);
+  return st;
+}
+
 Status FatFile::read(uint8_t* buf, uint32_t n, uint32_t& done) {
   done = 0;
-  if (!node_) return Status::fail(err::kInvalidHandle);
+  Status st = begin();
+  if (!st.ok()) return st;
   if ((mode_ & 3) == 1) return Status::fail(err::kAccessDenied);
-  Status st = vol_->check_ready();
+  st = vol_->check_ready();
   if (!st.ok()) return st;
   if (pos_ >= node_->size) return Status::success();
   uint32_t m = uint32_t(std::min<uint64_t>(n, node_->size - pos_));
@@ -221,9 +230,10 @@ Status FatFile::truncate_to(uint32_t size) {
 
 Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
   done = 0;
-  if (!node_) return Status::fail(err::kInvalidHandle);
+  Status st = begin();
+  if (!st.ok()) return st;
   if ((mode_ & 3) == 0) return Status::fail(err::kAccessDenied);
-  Status st = vol_->check_writable();
+  st = vol_->check_writable();
   if (st.ok()) st = load_chain();
   if (!st.ok()) return st;
   if (n == 0) {
@@ -235,9 +245,9 @@ Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
 }
 
 Status FatFile::get_time(uint16_t& time, uint16_t& date) {
-  if (!node_) return Status::fail(err::kInvalidHandle);
+  Status st = begin();
   uint8_t* p = nullptr;
-  Status st = vol_->sector(node_->slot.sector, p);
+  if (st.ok()) st = vol_->sector(node_->slot.sector, p);
   if (!st.ok()) return st;
   time = load16(p + node_->slot.offset + dirent::kTime);
   date = load16(p + node_->slot.offset + dirent::kDate);
@@ -245,8 +255,8 @@ Status FatFile::get_time(uint16_t& time, uint16_t& date) {
 }
 
 Status FatFile::set_time(uint16_t time, uint16_t date) {
-  if (!node_) return Status::fail(err::kInvalidHandle);
-  Status st = vol_->check_writable();
+  Status st = begin();
+  if (st.ok()) st = vol_->check_writable();
   uint8_t* p = nullptr;
   if (st.ok()) st = vol_->sector(node_->slot.sector, p);
   if (!st.ok()) return st;
@@ -260,8 +270,10 @@ Status FatFile::set_time(uint16_t time, uint16_t date) {
 
 Status FatFile::close() {
   if (!node_) return Status::fail(err::kInvalidHandle);
-  Status st;
-  if (modified_ && !time_set_) {
+  Status st = vol_->begin();
+  // A file whose disk was changed under it is closed with nothing written.
+  if (node_->gone) st = Status::success();
+  if (st.ok() && modified_ && !time_set_ && !node_->gone) {
     st = vol_->check_writable();
     if (st.ok()) st = update_entry(node_->size, node_->start, true);
   }

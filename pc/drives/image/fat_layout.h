@@ -83,6 +83,7 @@ struct FatLayout {
   uint32_t first_data_sector = 0;
   uint32_t cluster_count = 0;  // data clusters 2 .. cluster_count + 1
   bool fat16 = false;
+  bool operator==(const FatLayout&) const = default;
 };
 
 // Checks a boot sector (the first `n` bytes of the volume, n >= 512) and derives the layout.

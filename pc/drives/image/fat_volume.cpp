@@ -28,11 +28,13 @@ bool FatVolume::is_bad(uint32_t first, uint32_t count) const {
 
 Status FatVolume::check_ready() const {
   if (faults_.not_ready) return Status::medium(crit::kNotReady, false);
+  if (unknown_media_) return Status::medium(crit::kUnknownMedia, false);
   return Status::success();
 }
 
 Status FatVolume::check_writable() const {
   if (faults_.not_ready) return Status::medium(crit::kNotReady, true);
+  if (unknown_media_) return Status::medium(crit::kUnknownMedia, true);
   if (faults_.read_only) return Status::medium(crit::kWriteProtect, true);
   return Status::success();
 }
@@ -130,6 +132,58 @@ void FatVolume::abort() {
     if (sector(slot.sector, p).ok()) {
       node->start = load16(p + slot.offset + dirent::kCluster);
       node->size = load32(p + slot.offset + dirent::kSize);
+    }
+  }
+}
+
+Status FatVolume::begin() {
+  if (check_host_) {
+    check_host_ = false;
+    if (store_->changed_on_host()) suspect_ = true;
+  }
+  if (suspect_) {
+    suspect_ = false;
+    revalidate();
+  }
+  return unknown_media_ ? Status::medium(crit::kUnknownMedia, false) : Status::success();
+}
+
+// The medium as DOS finds a disk that may have been changed: nothing cached is trusted, the
+// boot sector is read again. An open file keeps working when its entry still holds its name
+// (with the start and size now found there); on another layout, or with the entry gone, its
+// handles fail.
+void FatVolume::revalidate() {
+  // Cached sectors are clean here (every operation commits or aborts), so none is lost.
+  cache_.clear();
+  dir_chains_.clear();
+  free_known_ = false;
+  store_->changed_on_host();  // takes the file's present size
+  FatLayout fresh;
+  std::string why;
+  unknown_media_ = !locate_volume(*store_, fresh, why);
+  const bool same_layout = !unknown_media_ && fresh == l_;
+  if (!unknown_media_ && !same_layout) {
+    l_ = fresh;
+    hint_ = 2;
+  }
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    auto node = it->second.lock();
+    if (!node) {
+      it = nodes_.erase(it);
+      continue;
+    }
+    node->chain_valid = false;
+    uint8_t* p = nullptr;
+    const uint8_t* e = nullptr;
+    if (same_layout && sector(it->first.sector, p).ok()) e = p + it->first.offset;
+    if (e && std::memcmp(e + dirent::kName, node->name, sizeof node->name) == 0 &&
+        !(e[dirent::kAttr] & (attr::kDirectory | attr::kVolume))) {
+      node->start = load16(e + dirent::kCluster);
+      node->size = load32(e + dirent::kSize);
+      ++it;
+    } else {
+      node->gone = true;
+      it = nodes_.erase(it);
     }
   }
 }
@@ -333,21 +387,24 @@ std::shared_ptr<OpenNode> FatVolume::find_node(const DirSlot& slot) {
   return node;
 }
 
-std::shared_ptr<OpenNode> FatVolume::open_node(const DirSlot& slot, uint16_t start, uint32_t size) {
+std::shared_ptr<OpenNode> FatVolume::open_node(const DirSlot& slot, const uint8_t* name,
+                                               uint16_t start, uint32_t size) {
   if (auto node = find_node(slot)) return node;
   auto node = std::make_shared<OpenNode>();
   node->slot = slot;
+  std::memcpy(node->name, name, sizeof node->name);
   node->start = start;
   node->size = size;
   nodes_[slot] = node;
   return node;
 }
 
-void FatVolume::move_node(const DirSlot& from, const DirSlot& to) {
+void FatVolume::move_node(const DirSlot& from, const DirSlot& to, const uint8_t* name) {
   auto node = find_node(from);
   if (!node) return;
   nodes_.erase(from);
   node->slot = to;
+  std::memcpy(node->name, name, sizeof node->name);
   nodes_[to] = node;
 }
 
@@ -364,6 +421,29 @@ std::shared_ptr<FatVolume> mount_image(const std::string& path, const MediumFaul
   if (!store) return nullptr;
   auto vol = mount_store(std::move(store), faults, error);
   if (!vol) error = path + ": " + error;
+  return vol;
+}
+
+std::shared_ptr<FatVolume> MountedImages::mount(const std::string& path, const MediumFaults& faults,
+                                                std::string& error) {
+  auto store = open_host_image(path, error);
+  if (!store) return nullptr;
+  const std::pair<uint64_t, uint64_t> id = store->identity().value_or(std::pair{0, 0});
+  std::erase_if(mounted_, [](const Mounted& m) { return m.volume.expired(); });
+  for (const Mounted& m : mounted_) {
+    if (m.id != id) continue;
+    if (m.faults != faults) {
+      error = path + ": the image is mounted on another drive with other faults";
+      return nullptr;
+    }
+    return m.volume.lock();
+  }
+  auto vol = mount_store(std::move(store), faults, error);
+  if (!vol) {
+    error = path + ": " + error;
+    return nullptr;
+  }
+  mounted_.push_back(Mounted{id, faults, vol});
   return vol;
 }
 

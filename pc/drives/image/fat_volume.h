@@ -6,6 +6,13 @@
 // operation commits at each point where the image must be consistent, in an order that never
 // lets a directory entry point at clusters whose data or FAT links are not yet on the medium.
 // A failing write aborts: the cache drops what was not written and is read again.
+//
+// Cache rule: the cache is a claim about the medium, and anything that can change the image
+// behind the volume's back ends it. After a program ran (suspect_change()), and after a key wait
+// when the image file's size or modification time moved on the host (note_key_wait()), the
+// next operation begins by dropping every cached sector and chain and reading the boot sector
+// again (begin()). Open files stay open when their entry still holds their name; the others
+// answer error 6. Between operations the cache holds nothing that is not on the medium.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +49,7 @@ struct MediumFaults {
   bool read_only = false;
   bool not_ready = false;
   std::vector<std::pair<uint32_t, uint32_t>> bad_sectors;  // inclusive ranges
+  bool operator==(const MediumFaults&) const = default;
 };
 
 // A directory: its first cluster, 0 for the root.
@@ -61,6 +69,8 @@ struct DirSlot {
 // What several handles of one open file share.
 struct OpenNode {
   DirSlot slot;
+  uint8_t name[11] = {};  // the stored short name, to know the file again on a changed medium
+  bool gone = false;      // the medium changed and the entry no longer holds the file
   uint16_t start = 0;
   uint32_t size = 0;
   std::vector<uint16_t> chain;  // the file's clusters, once read
@@ -72,6 +82,16 @@ class FatVolume {
   FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout, MediumFaults faults);
 
   const FatLayout& layout() const { return l_; }
+
+  // The medium may have changed (a program ran): the next begin() reads it afresh.
+  void suspect_change() { suspect_ = true; }
+  // A key wait ended: the next begin() checks the image file on the host first.
+  void note_key_wait() { check_host_ = true; }
+  // Starts an operation: takes in a suspected change (see the cache rule above). The critical
+  // error "unknown media" while the image holds no FAT volume.
+  Status begin();
+  // Writes back whatever the cache holds that is not yet on the medium.
+  Status flush() { return commit(); }
   uint32_t cluster_bytes() const { return uint32_t(l_.sectors_per_cluster) * l_.bytes_per_sector; }
   uint32_t cluster_sector(uint32_t cluster) const {
     return l_.first_data_sector + (cluster - 2) * l_.sectors_per_cluster;
@@ -119,9 +139,11 @@ class FatVolume {
   Status zero_cluster(uint16_t cluster);
 
   // Open files, shared by their handles.
-  std::shared_ptr<OpenNode> open_node(const DirSlot& slot, uint16_t start, uint32_t size);
+  std::shared_ptr<OpenNode> open_node(const DirSlot& slot, const uint8_t* name, uint16_t start,
+                                      uint32_t size);
   std::shared_ptr<OpenNode> find_node(const DirSlot& slot);
-  void move_node(const DirSlot& from, const DirSlot& to);
+  // A renamed or moved file keeps its handles.
+  void move_node(const DirSlot& from, const DirSlot& to, const uint8_t* name);
 
  private:
   struct Cached {
@@ -135,6 +157,7 @@ class FatVolume {
     return s >= l_.first_fat_sector && s < l_.first_fat_sector + l_.sectors_per_fat;
   }
   Status write_dirty(bool fat_sectors, uint32_t copy);
+  void revalidate();
 
   std::unique_ptr<ImageStore> store_;
   FatLayout l_;
@@ -145,6 +168,27 @@ class FatVolume {
   bool free_known_ = false;
   uint16_t hint_ = 2;
   std::map<DirSlot, std::weak_ptr<OpenNode>> nodes_;
+  bool suspect_ = false;
+  bool check_host_ = false;
+  bool unknown_media_ = false;  // the boot sector read last is no FAT volume
+};
+
+// The image files one machine has mounted. One file mounted as two drives (or as a medium of
+// two) is one volume, so that both letters share one cache and one set of open files.
+class MountedImages {
+ public:
+  // mount_image(), or the volume already mounted from the same host file (whatever path names
+  // it). Null with a message when that one was mounted with other faults.
+  std::shared_ptr<FatVolume> mount(const std::string& path, const MediumFaults& faults,
+                                   std::string& error);
+
+ private:
+  struct Mounted {
+    std::pair<uint64_t, uint64_t> id;
+    MediumFaults faults;
+    std::weak_ptr<FatVolume> volume;
+  };
+  std::vector<Mounted> mounted_;
 };
 
 // Mounts an image file: opens it, finds and checks its volume. Null with a message otherwise;

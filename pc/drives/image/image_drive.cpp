@@ -22,8 +22,8 @@ std::string current_directory() {
 }  // namespace
 
 std::shared_ptr<Drive> make_image_drive(const std::vector<std::string>& images,
-                                        const std::vector<FaultOption>& faults,
-                                        std::string& error) {
+                                        const std::vector<FaultOption>& faults, std::string& error,
+                                        std::shared_ptr<MountedImages> mounted) {
   if (images.empty()) {
     error = "no disk image given";
     return nullptr;
@@ -43,13 +43,14 @@ std::shared_ptr<Drive> make_image_drive(const std::vector<std::string>& images,
       mf.bad_sectors.emplace_back(f.first, f.last);
     }
   }
+  if (!mounted) mounted = std::make_shared<MountedImages>();
   std::shared_ptr<FatVolume> first;
   for (const std::string& path : images) {
-    auto vol = mount_image(path, mf, error);
+    auto vol = mounted->mount(path, mf, error);
     if (!vol) return nullptr;
     if (!first) first = vol;
   }
-  return std::make_shared<FatDrive>(first, images, mf, current_directory());
+  return std::make_shared<FatDrive>(first, images, mf, current_directory(), mounted);
 }
 
 }  // namespace pc

@@ -11,9 +11,26 @@ namespace pc {
 
 namespace {
 
+// What tells a change of the file on the host: its size and modification time.
+struct HostStamp {
+  uint64_t size = 0;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  bool operator==(const HostStamp&) const = default;
+};
+
+HostStamp stamp_of(const struct stat& st) {
+  return {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+}
+
 class HostImage : public ImageStore {
  public:
-  HostImage(int fd, uint64_t size, bool writable) : fd_(fd), size_(size), writable_(writable) {}
+  HostImage(int fd, const struct stat& st, bool writable)
+      : fd_(fd),
+        size_(uint64_t(st.st_size)),
+        writable_(writable),
+        stamp_(stamp_of(st)),
+        id_(uint64_t(st.st_dev), uint64_t(st.st_ino)) {}
   ~HostImage() override { ::close(fd_); }
   uint64_t size() const override { return size_; }
   bool writable() const override { return writable_; }
@@ -27,10 +44,26 @@ class HostImage : public ImageStore {
 
   bool write(uint64_t offset, const uint8_t* buf, size_t n) override {
     if (!writable_ || !in_range(offset, n)) return false;
-    return transfer(offset, n, [&](size_t done, size_t left, off_t at) {
+    const bool ok = transfer(offset, n, [&](size_t done, size_t left, off_t at) {
       return ::pwrite(fd_, buf + done, left, at);
     });
+    // The store's own write moves the modification time: that is no change from outside.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) stamp_ = stamp_of(st);
+    return ok;
   }
+
+  bool changed_on_host() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return false;
+    const HostStamp now = stamp_of(st);
+    if (now == stamp_) return false;
+    stamp_ = now;
+    size_ = now.size;
+    return true;
+  }
+
+  std::optional<std::pair<uint64_t, uint64_t>> identity() const override { return id_; }
 
  private:
   bool in_range(uint64_t offset, size_t n) const { return offset <= size_ && n <= size_ - offset; }
@@ -50,6 +83,8 @@ class HostImage : public ImageStore {
   int fd_;
   uint64_t size_;
   bool writable_;
+  HostStamp stamp_;
+  std::pair<uint64_t, uint64_t> id_;
 };
 
 }  // namespace
@@ -71,7 +106,7 @@ std::unique_ptr<ImageStore> open_host_image(const std::string& path, std::string
     error = path + ": not a disk-image file";
     return nullptr;
   }
-  return std::make_unique<HostImage>(fd, uint64_t(st.st_size), writable);
+  return std::make_unique<HostImage>(fd, st, writable);
 }
 
 bool MemoryImage::read(uint64_t offset, uint8_t* buf, size_t n) {

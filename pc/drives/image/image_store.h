@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -21,6 +23,12 @@ class ImageStore {
   // False on an I/O error or when the range reaches past the end.
   virtual bool read(uint64_t offset, uint8_t* buf, size_t n) = 0;
   virtual bool write(uint64_t offset, const uint8_t* buf, size_t n) = 0;
+  // True when the file changed on the host (its size or modification time) since the last
+  // call or the store's own last write; the store then takes the new size.
+  virtual bool changed_on_host() { return false; }
+  // The host file's identity (device and inode), to tell two paths of one image apart; nullopt
+  // for an image in memory.
+  virtual std::optional<std::pair<uint64_t, uint64_t>> identity() const { return std::nullopt; }
 };
 
 // Opens a host image file for reading and writing, or for reading alone when the file or its
