@@ -287,4 +287,40 @@ TEST_F(Commands, TvnflagFromTheCommandLineMarksDrivesThroughTheStub) {
   EXPECT_EQ(alone.status, 2);
 }
 
+// A command that adds files to a disk image: TVN reads the disk afresh wherever it looks next,
+// in the directory it was in, in its parent and at the root (the parents' sectors were cached).
+TEST_F(Commands, FilesACommandAddsToAnImageAreListedInEveryDirectoryAfterIt) {
+  const std::string dir = make_temp_dir("changed-image");
+  const std::string base = listing::make_image(dir, "-F 12", 720);
+  ASSERT_TRUE(listing::mmd(base, "/DOS") && listing::mmd(base, "/DOS/UTIL"));
+  ASSERT_TRUE(listing::mcopy(base, {listing::host_file(dir + "/old", "OLD.TXT", 3)}, "/DOS/UTIL"));
+  for (const char* name : {"NEW.TXT", "ROOTNEW.TXT", "HERE.TXT"}) listing::host_file(dir, name, 5);
+  const std::string image = dir + "/work.img";
+  auto mcopy = [&](const char* file, const char* to) {
+    return listing::mtools(image, "mcopy", listing::quote(dir + "/" + file) + " ::" + to);
+  };
+  make_script(dir + "/add.sh", mcopy("NEW.TXT", "/DOS/") + " && " + mcopy("ROOTNEW.TXT", "/") +
+                                   " && " + mcopy("HERE.TXT", "/DOS/UTIL/") + "\n");
+  const std::string in_util_after_the_command =
+      "F3 \"A\" + F5 + F5 F6 \"" + dir + "/add.sh\" Enter Enter Esc";
+  struct Case {
+    const char* then;
+    const char* path;
+    std::vector<const char*> listed;
+  };
+  const Case cases[] = {
+      {"", "A:\\DOS\\UTIL", {"HERE    .TXT", "OLD     .TXT"}},
+      {" .", "A:\\DOS", {"NEW     .TXT", "UTIL "}},
+      {" . .", "A:\\", {"DOS ", "ROOTNEW .TXT"}},
+      {" F3 \"A\"", "A:\\DOS\\UTIL", {"HERE    .TXT", "OLD     .TXT"}},
+  };
+  for (const Case& k : cases) {
+    fs::copy_file(base, image, fs::copy_options::overwrite_existing);
+    const RunResult r = tvn(in_util_after_the_command + k.then, {}, {"--drive", "A=" + image});
+    EXPECT_TRUE(starts(r.screen[3], std::string("   PATH   >> ") + k.path)) << join(r.screen);
+    for (const char* name : k.listed) EXPECT_TRUE(screen_has(r, name)) << name << join(r.screen);
+    EXPECT_TRUE(listing::shell("fsck.fat -n " + listing::quote(image))) << k.then;
+  }
+}
+
 }  // namespace
