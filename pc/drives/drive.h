@@ -25,8 +25,10 @@ namespace pc {
 
 // One directory entry as a search reports it.
 struct DirEntry {
-  char name[kFcbNameSize] =
-      {};  // FCB form: 8 + 3 characters, upper case, blank padded ("README  TXT")
+  // FCB form: 8 + 3 characters, blank padded ("README  TXT"); a name's first byte E5h as such
+  // (on a disk it is stored as 05h). Upper case, except where a disk image holds a name that
+  // another system stored in lower case: a search returns the stored bytes.
+  char name[kFcbNameSize] = {};
   uint8_t attr = 0;
   uint16_t time = 0;  // DOS time word
   uint16_t date = 0;  // DOS date word

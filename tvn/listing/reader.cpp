@@ -215,6 +215,8 @@ void convert_found_entry(Core& c) {
       rec[entry::kExtension + k] = uint8_t(name[i]);
     }
   }
+  // A name that begins with E5h is stored as 05h in a record, where E5h marks a deleted one.
+  if (rec[record::kName] == record::kDeleted) rec[record::kName] = record::kDeletedStandIn;
   rec[record::kAttribute] = found[pc::dta::kAttribute];
   pc::store16(rec + record::kTime, pc::load16(found + pc::dta::kTime));
   pc::store16(rec + record::kDate, pc::load16(found + pc::dta::kDate));

@@ -17,10 +17,17 @@ constexpr uint8_t kChangeableAttributes =
 const uint8_t kDotName[kFcbNameSize] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 const uint8_t kDotDotName[kFcbNameSize] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// The name of an entry as DOS shows it: 05h stands for E5h, letters upper case.
-void shown_name(const uint8_t* e, uint8_t out[kFcbNameSize]) {
-  for (int i = 0; i < kFcbNameSize; ++i) out[i] = ascii_upper(e[dirent::kName + i]);
+// The name of an entry as a search returns it: the stored bytes, 05h standing for E5h.
+void found_name(const uint8_t* e, uint8_t out[kFcbNameSize]) {
+  std::memcpy(out, e + dirent::kName, kFcbNameSize);
   if (out[0] == dirent::kE5Stand) out[0] = dirent::kDeleted;
+}
+
+// The name a path is compared with: the found name in upper case, so that a name stored in
+// lower case by another system can still be opened.
+void shown_name(const uint8_t* e, uint8_t out[kFcbNameSize]) {
+  found_name(e, out);
+  for (int i = 0; i < kFcbNameSize; ++i) out[i] = ascii_upper(out[i]);
 }
 
 void store_name(uint8_t* e, const uint8_t name[kFcbNameSize]) {
@@ -276,7 +283,7 @@ Status FatDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
     if (e[0] == dirent::kEnd) return Status::fail(err::kNoMoreFiles);
     if (e[0] == dirent::kDeleted || is_long_name(e)) continue;
     if ((e[dirent::kAttr] & attr::kVolume) && key != kRootDir) continue;
-    shown_name(e, reinterpret_cast<uint8_t*>(out.name));
+    found_name(e, reinterpret_cast<uint8_t*>(out.name));
     out.attr = e[dirent::kAttr];
     out.time = load16(e + dirent::kTime);
     out.date = load16(e + dirent::kDate);
@@ -292,7 +299,7 @@ Status FatDrive::stat(const DosPath& path, DirEntry& out) {
   Found f;
   if (st.ok()) st = locate(path, f);
   if (!st.ok()) return st;
-  shown_name(f.entry, reinterpret_cast<uint8_t*>(out.name));
+  found_name(f.entry, reinterpret_cast<uint8_t*>(out.name));
   out.attr = f.entry[dirent::kAttr];
   out.time = load16(f.entry + dirent::kTime);
   out.date = load16(f.entry + dirent::kDate);

@@ -300,6 +300,35 @@ TEST(DirectoryListing, TheSearchAttributeSetChoosesHiddenAndSystemEntries) {
   }
 }
 
+// Names that other systems store: a first byte 05h (a name beginning with E5h) and lower-case
+// letters. DOS returns what is stored, so DOS mode lists them as the directory holds them.
+TEST(DirectoryListing, DosModeListsStoredNamesAsDirectModeReadsThem) {
+  const std::string dir = make_temp_dir("stored-names");
+  const std::string image = listing::make_image(dir, "-F 12", 720);
+  std::vector<std::string> files;
+  for (const char* name : {"AAA.TXT", "BBB.TXT", "CCC.TXT"})
+    files.push_back(listing::host_file(dir + "/f", name, 7));
+  ASSERT_TRUE(listing::mcopy(image, files, "/"));
+  std::string bytes = testing_support::read_file(image);
+  for (const auto& [stored, poked] : {std::pair<std::string, std::string>{"AAA     TXT",
+                                                                          "\x05"
+                                                                          "AA     TXT"},
+                                      {"BBB     TXT", "bbb     txt"}}) {
+    const size_t at = bytes.find(stored);
+    ASSERT_NE(at, std::string::npos) << stored;
+    bytes.replace(at, stored.size(), poked);
+  }
+  testing_support::write_file(image, bytes);
+  std::vector<std::string> expected = {"CCC     .TXT", "bbb     .txt", "\u03c3AA     .TXT"};
+  expected.resize(listing::kListRows, std::string(12, ' '));
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"/NC"}}) {
+    const RunResult r = tvn_on(image, "", mode);
+    EXPECT_EQ(r.status, kScriptDry) << r.err;
+    EXPECT_EQ(names(r), expected) << (mode.empty() ? "direct" : "/NC") << screen_text(r);
+  }
+}
+
 TEST(DirectoryListing, FailingMediaShowTheirMessageAndLeaveAnEmptyWindow) {
   const std::string dir = make_temp_dir("faults");
   const std::vector<std::string> files = listing::host_files(dir + "/f", "F", 40, ".TXT");
