@@ -121,13 +121,15 @@ TEST(FatDirectory, lists_in_slot_order_skipping_deleted_and_long_name_entries) {
   EXPECT_EQ(listing(*d, {}), (std::vector<std::string>{"DISK LABEL ", "ZED     TXT",
                                                        "\xE5"
                                                        "ATE    TXT",
-                                                       "LOWER   TXT"}));
+                                                       "lower   txt"}));
   pc::DirEntry e;
   EXPECT_TRUE(d->stat({"\xE5"
                        "ATE.TXT"},
                       e)
                   .ok());
-  EXPECT_TRUE(d->stat({"LOWER.TXT"}, e).ok());
+  // A name stored in lower case is returned as stored and still found by its DOS path.
+  ASSERT_TRUE(d->stat({"LOWER.TXT"}, e).ok());
+  EXPECT_EQ(std::string(e.name, 11), "lower   txt");
   EXPECT_EQ(d->stat({"DISK LAB.EL"}, e).error, pc::err::kFileNotFound);  // a label is no file
 }
 
