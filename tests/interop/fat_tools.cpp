@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace fattest {
@@ -126,17 +127,19 @@ std::string shown(const char name[11]) {
   return ext.empty() ? base : base + "." + ext;
 }
 
+// Walks every directory once: a directory whose key was seen (a damaged image that loops) is
+// not entered again, however deep the tree.
 void list_into(pc::Drive& d, const std::string& prefix, std::map<std::string, Listed>& out,
-               int depth) {
+               std::set<uint32_t>& seen) {
   uint32_t key = 0;
-  if (depth > 16 || !d.open_directory(dos_path(prefix), key).ok()) return;
+  if (!d.open_directory(dos_path(prefix), key).ok() || !seen.insert(key).second) return;
   pc::DirEntry e;
   for (uint32_t i = 0; d.read_directory(key, i, e).ok(); ++i) {
     std::string name = shown(e.name);
     if (name == "." || name == ".." || (e.attr & pc::attr::kVolume)) continue;
     bool dir = e.attr & pc::attr::kDirectory;
     out[prefix + name + (dir ? "/" : "")] = Listed{dir, dir ? 0 : e.size};
-    if (dir) list_into(d, prefix + name + "/", out, depth + 1);
+    if (dir) list_into(d, prefix + name + "/", out, seen);
   }
 }
 
@@ -149,7 +152,8 @@ std::string upper(std::string s) {
 
 std::map<std::string, Listed> our_listing(pc::Drive& d) {
   std::map<std::string, Listed> out;
-  list_into(d, "", out, 0);
+  std::set<uint32_t> seen;
+  list_into(d, "", out, seen);
   return out;
 }
 
