@@ -48,8 +48,10 @@ mcopy -i "$work/half_b.img" "$work"/src/B/* ::/
 tvn_run() {  # source drive C (a directory or image), destination D
   echo "$tvn --drive C=$1 --drive D=$2 --keys $work/keys --dump $work/out.txt"
 }
+# TVN's start-up also writes the directory map's log file into the root of the drive it starts
+# on (the source), and Tag All then takes it too: only the source's own files are counted.
 check() {
-  [ "$(ls "$1" | wc -l)" -eq 1004 ] || { echo "$2: not all files copied" >&2; exit 1; }
+  [ "$(ls "$1" | grep -c -E '\.(BIN|DAT)$')" -eq 1004 ] || { echo "$2: not all files copied" >&2; exit 1; }
 }
 
 # Once each, to show that the copies are whole.
