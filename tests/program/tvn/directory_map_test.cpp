@@ -528,4 +528,36 @@ TEST(DirectoryMap, AScanEndedByADiskErrorIsNotSaved) {
   EXPECT_EQ(log_of(image).size(), size_t(kLogBytes)) << "a sound scan writes it";
 }
 
+TEST(DirectoryMap, LoggingOnAgainToAnUnchangedMapKeepsItsView) {
+  const std::string image = image_with("view", kTree);
+  tvn_on(image, "");
+  RunResult r = tvn_on(image, "D End L C");
+  EXPECT_EQ(selected_path(r), "C:\\H") << join(r.screen);
+  // A scan that finds the map changed starts at the top.
+  ASSERT_TRUE(mmd(image, "/D"));
+  r = tvn_on(image, "D End S C");
+  EXPECT_EQ(selected_path(r), "C:\\") << join(r.screen);
+}
+
+TEST(DirectoryMap, MakeDirectoryOnAHostDirectoryAndOnAFullMap) {
+  const std::string dir = make_temp_dir("hostmake");
+  fs::create_directories(dir + "/B");
+  RunResult r = tvn_on(dir, "D M \"a\" Enter");
+  EXPECT_EQ(map_rows(r), (std::vector<std::string>{"  \\(ROOT) ─────┬ A", "               └ B"}))
+      << join(r.screen);
+  EXPECT_TRUE(fs::is_directory(dir + "/A") || fs::is_directory(dir + "/a"));
+  r = tvn_on(dir, "D");
+  EXPECT_EQ(map_rows(r).size(), 2u) << "the log file holds the new directory\n" << join(r.screen);
+  // 548 directories and the root: the map can take no more.
+  const std::string full = make_temp_dir("fullmap");
+  for (const std::string& name : listing::numbered("D", 548))
+    fs::create_directory(full + "/" + name);
+  tvn_on(full, "");
+  r = tvn_on(full, "D M");
+  EXPECT_FALSE(screen_has(r, "Too many directories -- press any key"))
+      << "549 nodes: one more fits";
+  r = tvn_on(full, "D M \"X\" Enter M");
+  EXPECT_TRUE(screen_has(r, "Too many directories -- press any key")) << join(r.screen);
+}
+
 }  // namespace
