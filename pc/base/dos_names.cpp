@@ -8,9 +8,6 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr char kDot = '.';
-constexpr char kAnyChar = '?';
-constexpr char kAnyRest = '*';
-constexpr char kDosSeparator = '\\';
 constexpr uint8_t kDelete = 0x7F;
 // Characters DOS refuses in a name, besides the controls, the blank and the dot.
 constexpr const char* kIllegalNameChars = "\"*+,/:;<=>?[\\]|";
@@ -29,10 +26,6 @@ constexpr uint8_t kUpperHigh[128] = {
 
 char upper(char c) {
   return char(dos_upper(uint8_t(c)));
-}
-
-void trim_blanks(std::string& s) {
-  while (!s.empty() && s.back() == kBlank) s.pop_back();
 }
 
 // Fills an FCB field from text, "*" filling the rest with "?".
@@ -74,6 +67,10 @@ bool is_dos_name_char(uint8_t c) {
   return strchr(kIllegalNameChars, char(c)) == nullptr;
 }
 
+void trim_trailing_blanks(std::string& s) {
+  while (!s.empty() && s.back() == kBlank) s.pop_back();
+}
+
 std::string join_dos_path(const DosPath& path) {
   std::string s;
   for (const std::string& c : path) {
@@ -97,8 +94,8 @@ void to_fcb_name(const std::string& name, char out[kFcbNameSize]) {
 
 std::string from_fcb_name(const char fcb[kFcbNameSize]) {
   std::string base(fcb, kBaseNameSize), ext(fcb + kBaseNameSize, kExtensionSize);
-  trim_blanks(base);
-  trim_blanks(ext);
+  trim_trailing_blanks(base);
+  trim_trailing_blanks(ext);
   return ext.empty() ? base : base + kDot + ext;
 }
 

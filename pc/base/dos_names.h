@@ -14,6 +14,12 @@ constexpr int kFcbNameSize = 11;  // 8 name + 3 extension characters
 constexpr int kBaseNameSize = 8;
 constexpr int kExtensionSize = 3;
 
+// The separator of a DOS path's names, and the wildcards of a pattern: "?" stands for any one
+// character, "*" fills the rest of its field (name or extension) with "?".
+constexpr char kDosSeparator = '\\';
+constexpr char kAnyChar = '?';
+constexpr char kAnyRest = '*';
+
 // A canonical DOS path: its names from the root ({"DOS", "UTIL"}); the empty list is the root.
 using DosPath = std::vector<std::string>;
 
@@ -30,6 +36,9 @@ uint8_t dos_upper(uint8_t c);
 uint8_t ascii_upper(uint8_t c);
 // The small letter of a capital (A-Z and the accented capitals of the code page), else c.
 uint8_t dos_lower(uint8_t c);
+
+// Drops the blanks at the end of a name or extension field.
+void trim_trailing_blanks(std::string& s);
 
 // The FCB form of a canonical name ("README.TXT" -> "README  TXT", "." and ".." as they are).
 // An "*" fills the rest of its field with "?", as DOS compiles search patterns.

@@ -8,9 +8,6 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr char kDot = '.';
-constexpr char kAnyChar = '?';
-constexpr char kAnyRest = '*';
-constexpr char kDosSeparator = '\\';
 // 29h: what ends a name or an extension, and what is skipped before a name with mode 01h.
 constexpr const char* kFcbTerminators = ".\"/\\[]:|<>+=;,";
 constexpr const char* kFcbSeparators = ":.;,=+";
@@ -36,18 +33,14 @@ bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-void trim_blanks(std::string& s) {
-  while (!s.empty() && s.back() == kBlank) s.pop_back();
-}
-
 // One component of a path: "tvn     .exe" -> "TVN.EXE". False when DOS refuses it.
 bool normalise_component(const std::string& token, bool allow_wildcards, std::string& out) {
   const size_t dot = token.find(kDot);
   std::string base = token.substr(0, dot);
   std::string ext = dot == std::string::npos ? std::string() : token.substr(dot + 1);
   if (ext.find(kDot) != std::string::npos) return false;
-  trim_blanks(base);
-  trim_blanks(ext);
+  trim_trailing_blanks(base);
+  trim_trailing_blanks(ext);
   if (base.empty()) return false;
   for (std::string* part : {&base, &ext}) {
     for (char& c : *part) {
@@ -127,7 +120,7 @@ uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow
   for (size_t i = 0; i < tokens.size(); ++i) {
     const bool final = i + 1 == tokens.size();
     std::string token = tokens[i];
-    trim_blanks(token);
+    trim_trailing_blanks(token);
     if (token == ".") continue;
     if (token == "..") {
       if (!comps.empty()) comps.pop_back();
