@@ -26,6 +26,9 @@ constexpr size_t kMaxEnvironment = 0x7FF0;  // DOS limits the block to 32 KB
 constexpr uint16_t kEquipFloppies = 0x0001;
 constexpr uint16_t kEquipMonoVideo = 0x0030;
 constexpr uint16_t kEquipColourVideo = 0x0020;
+constexpr uint16_t kEquipOnePrinter = 0x4000;
+constexpr uint16_t kLpt1PortAddress = 0x08;  // 0040:0008
+constexpr uint16_t kLpt1Port = 0x378;
 constexpr int kMaxDryPolls = 10000;  // polls of a used-up key script before the run ends
 
 // The programmable interval timer's channel 2 and the speaker bits of port 61h.
@@ -42,6 +45,15 @@ constexpr uint32_t kTimerClockHz = 1193182;
 constexpr uint8_t kTickVector = 0x1C;
 constexpr uint8_t kCriticalErrorVector = 0x24;
 constexpr uint8_t kCriticalAnswerFail = 3;
+std::unique_ptr<Printer> make_printer(const Options& options) {
+  auto printer = std::make_unique<Printer>(options.printer);
+  for (const FaultOption& f : options.faults) {
+    if (f.target != "LPT1") continue;
+    printer->set_fault(f.kind == "paper" ? Printer::Fault::kPaper : Printer::Fault::kOffline,
+                       f.first);
+  }
+  return printer;
+}
 
 std::string command_interpreter() {
   if (const char* c = getenv("COMSPEC"); c && *c) return c;
@@ -67,6 +79,7 @@ Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end)
   dos_->init_arena(kFirstFreeSegment, uint16_t(options.memory_kb * kParagraphsPerKb));
   dos_->set_dta(FarPtr{0, 0});
   ticks_run_ = timer_->ticks_since_start();
+  printer_ = make_printer(options);
 }
 
 Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end,
@@ -81,14 +94,16 @@ Machine::Machine(const Options& options, std::unique_ptr<FrontEnd> front_end,
   dos_->join_arena(kFirstFreeSegment);
   dos_->set_dta(FarPtr{0, 0});
   ticks_run_ = timer_->ticks_since_start();
+  printer_ = make_printer(options);
 }
 
 Machine::~Machine() = default;
 
 void Machine::reset_bios_data() {
-  uint16_t equipment = options_.mono ? kEquipMonoVideo : kEquipColourVideo;
+  uint16_t equipment = (options_.mono ? kEquipMonoVideo : kEquipColourVideo) | kEquipOnePrinter;
   mem_->write16(addr::kBiosDataSeg, addr::kEquipmentWord, equipment);
   mem_->write16(addr::kBiosDataSeg, addr::kMemorySizeKb, uint16_t(options_.memory_kb));
+  mem_->write16(addr::kBiosDataSeg, kLpt1PortAddress, kLpt1Port);
 }
 
 void Machine::set_floppy_count(int n) {
@@ -105,6 +120,8 @@ uint16_t Machine::memory_size_kb() {
 }
 
 void Machine::present() {
+  // The program waits for the user: what it printed goes out now.
+  printer_->flush();
   if (video_->take_bell()) front_end_->tone(0, 0);
   front_end_->present(video_->view());
 }
@@ -146,6 +163,26 @@ void Machine::script_ran_dry() {
 
 uint8_t Machine::shift_flags() {
   return keyboard_->shift_flags();
+}
+
+uint8_t Machine::printer_service(uint8_t function, uint8_t character, uint16_t printer_number) {
+  if (printer_number != 0) {
+    return function == printer_function::kPrint
+               ? uint8_t(printer_status::kNothingAttached | printer_status::kTimeOut)
+               : printer_status::kNothingAttached;
+  }
+  switch (function) {
+    case printer_function::kPrint:
+      return printer_->print(character);
+    case printer_function::kInitialise:
+      return printer_->initialise();
+    default:
+      return printer_->status();
+  }
+}
+
+void Machine::printer_ready() {
+  printer_->put_right();
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
@@ -386,7 +423,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Mac
            : std::make_unique<Machine>(options, std::move(fe));
   Machine& m = *machine;
   const uint8_t single_floppy_byte = m.memory().read8(addr::kSingleFloppyDrive);
-  if (!mount_drives(m, options, error)) {
+  if (!mount_drives(m, options, error) || !m.printer().open(error)) {
     fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }

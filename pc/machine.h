@@ -14,6 +14,7 @@
 #include "pc/base/options.h"
 #include "pc/bios/keyboard.h"
 #include "pc/bios/memory.h"
+#include "pc/bios/printer.h"
 #include "pc/bios/timer.h"
 #include "pc/bios/video.h"
 #include "pc/dos/dos.h"
@@ -67,6 +68,7 @@ class Machine {
   Keyboard& keyboard() { return *keyboard_; }
   Timer& timer() { return *timer_; }
   Dos& dos() { return *dos_; }
+  Printer& printer() { return *printer_; }
   FrontEnd& front_end() { return *front_end_; }
   const Options& options() const { return options_; }
 
@@ -76,6 +78,9 @@ class Machine {
   uint16_t read_key();               // int 16h, 00h: waits for a key
   bool key_waiting(uint16_t& code);  // int 16h, 01h: zero flag clear when a key waits
   uint8_t shift_flags();             // int 16h, 02h
+  // int 17h: function (AH) 0 print the character, 1 initialise, 2 status, for printer number
+  // (DX) 0, LPT1; returns the status for AH. Other printers are ports with nothing attached.
+  uint8_t printer_service(uint8_t function, uint8_t character, uint16_t printer_number = 0);
 
   // Ports: the CRT controller's, and the speaker's (timer channel 2 at 42h and 43h, the gate
   // and speaker bits of 61h).
@@ -111,6 +116,7 @@ class Machine {
   // Events from the front end.
   void ctrl_break();
   bool change_disk(char letter);  // 0: the first drive with several media
+  void printer_ready();           // paper put in, printer on line again
 
   // The running program's process.
   uint16_t psp_segment() const { return psp_; }
@@ -140,6 +146,7 @@ class Machine {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Timer> timer_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<Printer> printer_;
   std::unique_ptr<FrontEnd> front_end_;
   std::map<uint32_t, Handler> natives_;
   // The speaker: timer channel 2's divisor and port 61h. A tone is passed to the front end with

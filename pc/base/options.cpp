@@ -129,11 +129,19 @@ bool parse_fault(std::string_view v, Options& o, std::string& error) {
       error = "--fault badsector wants FIRST-LAST, got '" + std::string(range) + "'";
       return false;
     }
-  } else if (target == "LPT1" && (kind == "paper" || kind == "offline")) {
-    f.kind = std::string(kind);
+  } else if (target == "LPT1" && (kind.substr(0, kind.find('=')) == "paper" ||
+                                  kind.substr(0, kind.find('=')) == "offline")) {
+    // LPT1:paper=N: the paper runs out after N characters.
+    const size_t equals = kind.find('=');
+    f.kind = std::string(kind.substr(0, equals));
+    if (equals != std::string_view::npos && !parse_u32(kind.substr(equals + 1), f.first)) {
+      error = "--fault LPT1:" + f.kind + "=N wants a count of characters, got '" +
+              std::string(kind.substr(equals + 1)) + "'";
+      return false;
+    }
   } else {
     error = "unknown fault '" + std::string(v) +
-            "' (X:readonly, X:notready, X:badsector=FIRST-LAST, LPT1:paper, LPT1:offline)";
+            "' (X:readonly, X:notready, X:badsector=FIRST-LAST, LPT1:paper[=N], LPT1:offline[=N])";
     return false;
   }
   f.target = target;
@@ -268,7 +276,8 @@ std::string options_help(const char* program) {
          "  --fault X:readonly      drive X: is write-protected\n"
          "  --fault X:notready      drive X: has no medium\n"
          "  --fault X:badsector=FIRST-LAST  those sectors of X: cannot be read\n"
-         "  --fault LPT1:paper|offline      the printer is out of paper or off line\n"
+         "  --fault LPT1:paper|offline[=N]  the printer is out of paper or off line (after N\n"
+         "                          characters); the printer key or PrinterReady puts it right\n"
          "  --mono                  monochrome adapter (video mode 7)\n"
          "  --video-mode N          start in BIOS video mode N (0 to 19)\n"
          "  --dos M.mm              DOS version reported (default 5.00)\n"

@@ -44,6 +44,7 @@
 #include "pc/dos/path.h"
 #include "pc/machine.h"
 #include "pc/machine_join.h"
+#include "pc/base/spawn_attributes.h"
 
 extern char** environ;
 
@@ -62,9 +63,6 @@ constexpr const char* kSwitchC = "/c";
 constexpr const char* kShellCommand = "-c";
 constexpr uint8_t kEndNormal = 0, kEndCtrlC = 1;
 constexpr int kSignalStatusBase = 128;
-constexpr int kChildDefaultSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN,
-                                        SIGTTOU, SIGPIPE, SIGHUP,  SIGCHLD, SIGWINCH,
-                                        SIGALRM, SIGUSR1, SIGUSR2};
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -237,28 +235,6 @@ struct StepAside {
   FrontEnd& fe_;
   bool lent_ = false;
   int script_fd_ = -1;
-};
-
-struct SpawnAttributes {
-  SpawnAttributes() {
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int s : kChildDefaultSignals) sigaddset(&defaults, s);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnAttributes() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
 };
 
 uint16_t return_code_of(int status) {

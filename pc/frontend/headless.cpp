@@ -138,6 +138,9 @@ bool HeadlessFrontEnd::collect_input(Machine& m, bool block) {
       case ScriptStep::Kind::kDiskChange:
         m.change_disk(char(s.value));
         break;
+      case ScriptStep::Kind::kPrinterReady:
+        m.printer_ready();
+        break;
       case ScriptStep::Kind::kCtrlBreak:
         m.ctrl_break();
         key_out_ = true;

@@ -216,6 +216,10 @@ void KeyDecoder::emit(Press p, std::vector<TermKey>& out) {
   }
   const unsigned prefix = prefix_mods_;
   prefix_mods_ = keys::kNone;
+  if (p.kind == K::kFunction && p.value == kDiskChangeKey && (p.mods & keys::kShift)) {
+    out.push_back(TermKey{TermKey::Kind::kPrinterReady, 0});
+    return;
+  }
   if (p.kind == K::kFunction && p.value == kDiskChangeKey) {
     out.push_back(TermKey{TermKey::Kind::kDiskChange, 0});
     return;

@@ -18,7 +18,7 @@
 // Stand-ins for keys a terminal cannot send:
 // - Ctrl-\ (1Ch) is Ctrl-Break; so is the Pause key where the terminal reports it
 //   (CSI 57362 u).
-// - F12 is the disk-change key.
+// - F12 is the disk-change key; Shift-F12 the printer key (paper in, printer on line again).
 // - F11 is a prefix: F11 then a key gives that key with Alt (Alt-F5, Alt-X), F11 twice then a
 //   key gives it with Ctrl (Ctrl-F5), a third F11 cancels. For terminals that keep Alt-Fn or
 //   Ctrl-Fn for themselves (the Linux console switches consoles with them).
@@ -33,7 +33,7 @@ namespace pc {
 
 // A key as the front end hands it to the machine.
 struct TermKey {
-  enum class Kind : uint8_t { kKey, kCtrlBreak, kDiskChange };
+  enum class Kind : uint8_t { kKey, kCtrlBreak, kDiskChange, kPrinterReady };
   Kind kind = Kind::kKey;
   uint16_t code = 0;  // the BIOS code, for kKey
   friend bool operator==(const TermKey&, const TermKey&) = default;

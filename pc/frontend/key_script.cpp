@@ -158,6 +158,7 @@ class Parser {
   std::optional<ScriptStep> meaning(std::string_view base) {
     const std::string name = lower(base);
     if (name == "wait") return step(Kind::kWait, 0);
+    if (name == "printerready") return step(Kind::kPrinterReady, 0);
     if (name == "capslock") return step(Kind::kLock, shift::kCapsLock);
     if (name == "numlock") return step(Kind::kLock, shift::kNumLock);
     if (name == "scrolllock") return step(Kind::kLock, shift::kScrollLock);

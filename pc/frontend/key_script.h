@@ -16,6 +16,7 @@
 //                                        media, or of drive A:
 //   CapsLock  NumLock  ScrollLock        toggle the lock states in the BIOS shift flags
 //   Wait                                 one timer tick (55 ms) passes before the next key
+//   PrinterReady                         paper in, printer on line again (--fault LPT1:...)
 //
 // Key names are not case-sensitive (see pc/frontend/bios_keys.h for the full list).
 #pragma once
@@ -28,7 +29,7 @@
 namespace pc {
 
 struct ScriptStep {
-  enum class Kind : uint8_t { kKey, kCtrlBreak, kDiskChange, kLock, kWait };
+  enum class Kind : uint8_t { kKey, kCtrlBreak, kDiskChange, kLock, kWait, kPrinterReady };
   Kind kind = Kind::kKey;
   // kKey: the BIOS key code; kDiskChange: the drive letter, or 0 for the first drive with
   // several media; kLock: the shift-flag bit to toggle.

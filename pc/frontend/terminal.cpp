@@ -464,6 +464,9 @@ void TerminalFrontEnd::deliver(Machine& m) {
       case TermKey::Kind::kDiskChange:
         m.change_disk(0);
         break;
+      case TermKey::Kind::kPrinterReady:
+        m.printer_ready();
+        break;
     }
     queue_.pop_front();
   }

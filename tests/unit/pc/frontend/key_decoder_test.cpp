@@ -16,6 +16,7 @@ TermKey key(uint16_t code) {
 }
 const TermKey kBreak{TermKey::Kind::kCtrlBreak, 0};
 const TermKey kDiskChange{TermKey::Kind::kDiskChange, 0};
+const TermKey kPrinterReady{TermKey::Kind::kPrinterReady, 0};
 
 std::vector<TermKey> decode_whole(const std::string& bytes, uint8_t erase = 0x7F) {
   KeyDecoder d(erase);
@@ -114,6 +115,7 @@ const Case kOtherCases[] = {
     {"Ctrl-\\ is Ctrl-Break", "\x1c", {kBreak}},
     {"Pause is Ctrl-Break", "\x1b[57362u", {kBreak}},
     {"F12 is the disk change", "\x1b[24~", {kDiskChange}},
+    {"Shift-F12 puts the printer right", "\x1b[24;2~", {kPrinterReady}},
     {"F11 then F5 is Alt-F5", "\x1b[23~\x1b[15~", {key(0x6C00)}},
     {"F11 twice then F5 is Ctrl-F5", "\x1b[23~\x1b[23~\x1b[15~", {key(0x6200)}},
     {"F11 three times cancels", "\x1b[23~\x1b[23~\x1b[23~\x1b[15~", {key(0x3F00)}},

@@ -58,6 +58,7 @@ TEST(KeyScript, tokens_become_keys_and_commands) {
         {Kind::kLock, pc::shift::kNumLock},
         {Kind::kLock, pc::shift::kScrollLock}}},
       {"Wait*2 wait", {{Kind::kWait, 0}, {Kind::kWait, 0}, {Kind::kWait, 0}}},
+      {"PrinterReady", {{Kind::kPrinterReady, 0}}},
       {"# a comment\n  enter # another\n\"#\" # and \"one\"", {key(0x1C0D), key(0x0423)}},
       {"F1#no blank needed", {key(0x3B00)}},
       {"", {}},
