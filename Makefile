@@ -13,8 +13,9 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVN_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The current directory is C:, the built product files (TVN.HLP) are T:.
 run: build
-	$(BUILD)/bin/tvn $(ARGS)
+	$(BUILD)/bin/tvn-run --drive C=$(CURDIR) --drive T=$(CURDIR)/$(BUILD)/dist $(ARGS)
 
 test-build:
 	@tests/need-tools.sh

@@ -3,6 +3,7 @@
 
 #include "tvn/app/program.h"
 #include "tvn/dos/error_handlers.h"
+#include "tvn/help/help.h"
 
 namespace tvn {
 
@@ -13,6 +14,7 @@ void connect_dialog_hooks(Program& p) {
   };
   hooks.dos_error_none = [&p] { return dos_error_none(p); };
   hooks.current_window = [&p] { return p.windows.current; };
+  hooks.help_viewer = [&p] { show_help(p); };
 }
 
 }  // namespace tvn

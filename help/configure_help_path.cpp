@@ -1,0 +1,49 @@
+// Writes a help-file path into the Configuration block of a copy of TVN's executable, as the
+// configurator would: `make run` starts such a copy, which finds the help file the build made.
+//
+//   configure_help_path SOURCE DESTINATION DOS-PATH
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/config_block.h"
+#include "config/config_file.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::strlen(argv[3]) >= config::kPathSize) {
+    fprintf(stderr, "usage: %s SOURCE DESTINATION DOS-PATH (at most %zu characters)\n", argv[0],
+            config::kPathSize - 1);
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  uint8_t signature[config::kSignatureSize];
+  config::make_signature(signature);
+  const char* sig = reinterpret_cast<const char*>(signature);
+  size_t found = 0, count = 0;
+  for (auto it = file.begin();
+       (it = std::search(it, file.end(), sig, sig + config::kSignatureSize)) != file.end(); ++it) {
+    found = size_t(it - file.begin());
+    ++count;
+  }
+  const size_t field = found + config::kFieldAreaOffset + config::field::kHelpPath;
+  if (count != 1 || field + config::kPathSize > file.size()) {
+    fprintf(stderr, "%s: %s holds %zu configuration blocks, not one\n", argv[0], argv[1], count);
+    return 1;
+  }
+  std::memset(file.data() + field, 0, config::kPathSize);
+  std::memcpy(file.data() + field, argv[3], std::strlen(argv[3]));
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out.write(file.data(), std::streamsize(file.size()));
+  out.close();
+  if (!out || chmod(argv[2], 0755) != 0) {
+    fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+    return 1;
+  }
+  return 0;
+}
