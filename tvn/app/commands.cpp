@@ -10,6 +10,8 @@
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/file_commands.h"
+#include "tvn/status/space.h"
+#include "tvn/status/status.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/tree/map_window.h"
 #include "tvn/viewer/viewer.h"
@@ -67,7 +69,8 @@ constexpr Command kCommands[] = {
     {KeyMatch::kCharacter, 'Q', help_topic::kQuit, false, [](Program& p, Key) { quit(p); }},
     {KeyMatch::kCharacter, 'R', menu_topic(kMenuRename), kNeedsFiles,
      [](Program& p, Key) { rename_command(p); }},
-    {KeyMatch::kCharacter, 'S', menu_topic(kMenuSpace), false, nullptr},
+    {KeyMatch::kCharacter, 'S', menu_topic(kMenuSpace), false,
+     [](Program& p, Key) { space_command(p); }},
     {KeyMatch::kCharacter, 'T', menu_topic(kMenuTag), kNeedsFiles,
      [](Program& p, Key) { tag_command(p); }},
     {KeyMatch::kCharacter, 'V', menu_topic(kMenuView), kNeedsFiles,
@@ -86,7 +89,8 @@ constexpr Command kCommands[] = {
     {KeyMatch::kScanCode, screen::scan::kCtrlBreak, help_topic::kQuit, false,
      [](Program& p, Key) { quit(p); }},
     // The function keys.
-    {KeyMatch::kFunctionKey, 2, help_topic::kStatus, false, nullptr},
+    {KeyMatch::kFunctionKey, 2, help_topic::kStatus, false,
+     [](Program& p, Key) { status_screen(p); }},
     {KeyMatch::kFunctionKey, 3, help_topic::kChangeDrive, false,
      [](Program& p, Key) { change_drive(p); }},
     {KeyMatch::kFunctionKey, 4, help_topic::kPreviousDirectory, false,

@@ -1,0 +1,105 @@
+// Space on disk: the drive prompt in its box and the three figures.
+#include "tvn/status/space.h"
+
+#include "screen/dialogs.h"
+#include "screen/texts.h"
+#include "tvn/app/program.h"
+#include "tvn/menu/menu.h"
+#include "tvn/window/file_list.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr int kTop = 13, kLeft = 20, kBottom = 24, kRight = 77;
+constexpr char kTitle[] = "Space On Disk  ";
+constexpr int kHintLine = 9;
+constexpr char kHint[] = "Enter drive letter, or press ESC";
+constexpr int kPromptLine = 5, kPromptColumn = 12;
+constexpr char kPrompt[] = "Check space on drive: ";
+constexpr int kInvalidLine = 8;
+constexpr char kInvalidDrive[] = "Invalid drive.";
+constexpr int kFirstClearedLine = 3, kLastClearedLine = 10;
+constexpr int kLabelColumn = 14, kValueColumn = 31;
+struct Figure {
+  int line;
+  const char* label;
+  uint32_t DiskSpace::*value;
+};
+constexpr Figure kFigures[] = {{4, "Total space: ", &DiskSpace::total},
+                               {6, "Total used: ", &DiskSpace::used},
+                               {8, "Total available: ", &DiskSpace::available}};
+constexpr int kPressKeyLine = 10, kPressKeyColumn = 16;
+constexpr uint16_t kInvalidDriveAnswer = 0xFFFF;
+
+}  // namespace
+
+SpaceResult disk_space(Core& c, uint8_t drive, DiskSpace& out) {
+  begin_dos_call(c);
+  pc::FreeSpace fs;
+  const uint16_t answer = c.m.dos().free_space(drive, fs);
+  if (c.dos_error.state == kDosCritical) return SpaceResult::kCritical;
+  if (answer == kInvalidDriveAnswer) return SpaceResult::kInvalidDrive;
+  const uint32_t cluster = uint32_t(fs.bytes_per_sector) * fs.sectors_per_cluster;
+  out.total = uint32_t(fs.total_clusters) * cluster;
+  out.available = uint32_t(fs.free_clusters) * cluster;
+  out.used = out.total - out.available;
+  return SpaceResult::kDone;
+}
+
+void space_command(Program& p) {
+  screen::Screen& scr = p.scr;
+  p.loop.menu_position = kMenuSpace;
+  scr.save_screen();
+  scr.set_text_window(kTop, kLeft, kBottom, kRight);
+  scr.clear_text_window();
+  scr.draw_box(kTop, kLeft, kBottom, kRight);
+  scr.set_text_window(kTop + 1, kLeft + 1, kBottom - 1, kRight - 1);
+  scr.draw_title(kTitle);
+  scr.centre_text(kHintLine, kHint);
+  const screen::Key k = p.dialogs.prompt_for_key(kPromptLine, kPromptColumn, kPrompt);
+  if (!k.extended && k.value == screen::ascii::kEsc) {
+    scr.restore_screen();
+    return;
+  }
+  uint8_t letter = k.value;
+  if (!k.extended && k.value == screen::ascii::kReturn) {
+    letter = uint8_t(p.windows.window().drive_letter());
+    scr.go_to(kPromptLine, kPromptColumn + int(sizeof kPrompt) - 1);
+    scr.echo_character(letter);
+  }
+  if (k.extended || p.dialogs.drive_value(letter) == 0) {
+    scr.centre_text(kInvalidLine, kInvalidDrive);
+    p.m.dos().character_output(screen::kBell);
+  } else {
+    for (int line = kFirstClearedLine; line <= kLastClearedLine; ++line) {
+      const screen::TextWindow& w = scr.text_window();
+      scr.fill_cells(screen::cell_offset(w.top + line - 1, w.left), screen::glyph::kBlank,
+                     uint16_t(w.right - w.left + 1));
+    }
+    clear_dos_error(p);
+    DiskSpace space;
+    const SpaceResult r = disk_space(p, uint8_t(letter - 'A' + 1), space);
+    if (r == SpaceResult::kInvalidDrive) {
+      scr.centre_text(kInvalidLine, kInvalidDrive);
+      p.m.dos().character_output(screen::kBell);
+    } else if (r == SpaceResult::kDone) {
+      for (const Figure& f : kFigures) {
+        char value[list::kSizeWidth + 1];
+        format_size_into(value, space.*f.value);
+        scr.go_to(f.line, kLabelColumn);
+        scr.write_normal_string(f.label);
+        scr.go_to(f.line, kValueColumn);
+        scr.write_normal_string(value);
+      }
+    }
+  }
+  scr.go_to(kPressKeyLine, kPressKeyColumn);
+  scr.write_normal_string(screen::dialog_text::kPressAnyKey);
+  scr.flush_keyboard();
+  p.scr.keys().last_key = p.dialogs.read_key().value;
+  clear_dos_error(p);
+  scr.restore_screen();
+}
+
+}  // namespace tvn
