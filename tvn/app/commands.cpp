@@ -10,6 +10,7 @@
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/file_commands.h"
+#include "tvn/print/print.h"
 #include "tvn/status/space.h"
 #include "tvn/status/status.h"
 #include "tvn/tag/tagging.h"
@@ -65,7 +66,8 @@ constexpr Command kCommands[] = {
        move_command(p);
        dos_disk_reset(p);
      }},
-    {KeyMatch::kCharacter, 'P', menu_topic(kMenuPrint), false, nullptr},
+    {KeyMatch::kCharacter, 'P', menu_topic(kMenuPrint), false,
+     [](Program& p, Key) { print_command(p); }},
     {KeyMatch::kCharacter, 'Q', help_topic::kQuit, false, [](Program& p, Key) { quit(p); }},
     {KeyMatch::kCharacter, 'R', menu_topic(kMenuRename), kNeedsFiles,
      [](Program& p, Key) { rename_command(p); }},

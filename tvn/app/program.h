@@ -16,6 +16,7 @@
 #include "tvn/dos/external_program.h"
 #include "tvn/menu/pattern_prompt.h"
 #include "tvn/ops/operations.h"
+#include "tvn/print/print.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/tree/map.h"
 #include "tvn/tree/map_window.h"
@@ -73,6 +74,7 @@ struct Program : Core {
   PatternPromptState prompt;  // the last find pattern
   OperationState ops;         // the run of a command on several files
   ViewerState viewer;         // the viewer's mode and filter, kept between views
+  PrintState printing;        // the Print command
 };
 
 // The whole program: start-up, the command loop, the end. Returns the exit code.

@@ -1,0 +1,165 @@
+// Print headless with --printer FILE: the listing byte for byte against a listing built here
+// from the host's own view of the files, the printer's problems with RETURN and ESC, and the map
+// without a map.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::join;
+using testing_support::make_temp_dir;
+using testing_support::read_file;
+using testing_support::run_headless;
+using testing_support::RunResult;
+using testing_support::write_file;
+
+bool has(const RunResult& r, const std::string& text) {
+  return join(r.screen).find(text) != std::string::npos;
+}
+
+void set_time(const std::string& path, int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  const time_t when = mktime(&t);
+  utimbuf u{when, when};
+  utime(path.c_str(), &u);
+}
+
+std::string pad(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+std::string two(int v) {
+  return (v < 10 ? " " : "") + std::to_string(v);
+}
+
+// A listing line as the host sees the file: name, size or <DIRECTORY>, date and time.
+std::string listing_line(const std::string& dos_name, const std::string& host_path) {
+  struct stat st;
+  stat(host_path.c_str(), &st);
+  std::string line = pad(dos_name, 16);
+  if (S_ISDIR(st.st_mode)) {
+    line += "<DIRECTORY>";
+  } else {
+    std::string digits = std::to_string(st.st_size), grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+      grouped += digits[i];
+    }
+    line += std::string(11 - grouped.size(), ' ') + grouped;
+  }
+  line = pad(line, 31);
+  std::tm t{};
+  localtime_r(&st.st_mtime, &t);
+  line += two(t.tm_mon + 1) + "-" + two(t.tm_mday) + "-" +
+          std::string(1, char('0' + t.tm_year % 100 / 10)) + char('0' + t.tm_year % 10);
+  line = pad(line, 45);
+  const int h12 = t.tm_hour == 0 ? 12 : t.tm_hour > 12 ? t.tm_hour - 12 : t.tm_hour;
+  line += " " + two(h12) + ":" + (t.tm_min < 10 ? "0" : "") + std::to_string(t.tm_min) +
+          (t.tm_hour >= 12 ? "p" : "a") + " ";
+  return pad(line, 54) + "\r\n";
+}
+
+class Print : public testing::Test {
+ protected:
+  void SetUp() override {
+    c = make_temp_dir("c");
+    fs::create_directory(c + "/SUB");
+    write_file(c + "/A.TXT", "hello\r\n");
+    write_file(c + "/BIG.BIN", std::string(1234567 % 5000, 'x'));
+    set_time(c + "/A.TXT", 1988, 3, 5, 13, 7);
+    set_time(c + "/BIG.BIN", 2001, 12, 24, 0, 5);
+    printer = make_temp_dir("lpt") + "/lpt1.out";
+  }
+  RunResult tvn(const std::string& keys, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--drive", "C=" + c, "--printer", printer};
+    args.insert(args.end(), more.begin(), more.end());
+    return run_headless(TVN_BIN, args, keys);
+  }
+  // The list is sorted by name.
+  std::string expected_listing() {
+    return "Directory listing of C:\\\r\n\r\n" + listing_line("A.TXT", c + "/A.TXT") +
+           listing_line("BIG.BIN", c + "/BIG.BIN") + listing_line("SUB", c + "/SUB") + "\f";
+  }
+  std::string c, printer;
+};
+
+TEST_F(Print, TheListingMatchesTheListBuiltFromTheHost) {
+  RunResult r = tvn("\"P\" \"D\"");
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(read_file(printer), expected_listing());
+  // Printing appends; RETURN on "Dir listing" selected by the arrows does the same.
+  tvn("\"P\" Left Enter");
+  EXPECT_EQ(read_file(printer), expected_listing() + expected_listing());
+}
+
+TEST_F(Print, APrinterOffLineIsAskedAboutBeforeTheFirstCharacterAndRetried) {
+  RunResult r = tvn("\"P\" \"D\"", {"--fault", "LPT1:offline"});
+  EXPECT_TRUE(has(r, "Printer Error")) << join(r.screen);
+  EXPECT_TRUE(has(r, "Printer busy or out of paper"));
+  EXPECT_TRUE(has(r, "Press RETURN to continue or ESC to quit"));
+  EXPECT_EQ(read_file(printer), "");
+  // RETURN while it is still off line asks again; once it is on line the listing prints whole.
+  r = tvn("\"P\" \"D\" Enter PrinterReady Enter", {"--fault", "LPT1:offline"});
+  EXPECT_EQ(read_file(printer), expected_listing());
+  EXPECT_FALSE(has(r, "Printer Error")) << join(r.screen);
+}
+
+TEST_F(Print, PaperRunningOutRetriesTheSameCharacterOrStopsOnEsc) {
+  RunResult r = tvn("\"P\" \"D\"", {"--fault", "LPT1:paper=30"});
+  EXPECT_TRUE(has(r, "Printer out of paper")) << join(r.screen);
+  EXPECT_EQ(read_file(printer), expected_listing().substr(0, 30));
+  tvn("\"P\" \"D\" PrinterReady Enter", {"--fault", "LPT1:paper=30"});
+  EXPECT_EQ(read_file(printer), expected_listing().substr(0, 30) + expected_listing());
+  // ESC: nothing more is printed, and the list is back.
+  fs::remove(printer);
+  r = tvn("\"P\" \"D\" Esc", {"--fault", "LPT1:paper=30"});
+  EXPECT_EQ(read_file(printer), expected_listing().substr(0, 30));
+  EXPECT_FALSE(has(r, "Printer Error"));
+  EXPECT_TRUE(has(r, "A       .TXT")) << join(r.screen);
+}
+
+TEST_F(Print, NoPrinterAttachedTimesOutAfterTheBusyQuestion) {
+  // Without --printer the port has nothing on it: busy first, and a time-out once the status
+  // read is passed (the status is read again after each problem, so busy it stays).
+  RunResult r = run_headless(TVN_BIN, {"--drive", "C=" + c}, "\"P\" \"D\" Enter");
+  EXPECT_TRUE(has(r, "Printer busy or out of paper")) << join(r.screen);
+}
+
+TEST_F(Print, AnEmptyListingAndAMissingMapSaySo) {
+  const std::string empty = make_temp_dir("empty");
+  RunResult r =
+      run_headless(TVN_BIN, {"--drive", "C=" + empty, "--printer", printer}, "\"P\" \"D\"");
+  EXPECT_TRUE(has(r, "Print Directory Listing")) << join(r.screen);
+  EXPECT_TRUE(has(r, "No entries in current directory listing"));
+  EXPECT_TRUE(has(r, "Press RETURN or ESC to continue"));
+  // Highlighted and Tagged need files: the no-files message.
+  r = run_headless(TVN_BIN, {"--drive", "C=" + empty, "--printer", printer}, "\"P\" \"H\"");
+  EXPECT_TRUE(has(r, "That command won't work when there are no files")) << join(r.screen);
+  r = tvn("\"P\" \"M\"");
+  EXPECT_TRUE(has(r, "Print Directory Map")) << join(r.screen);
+  EXPECT_TRUE(has(r, "No directory map to print"));
+  EXPECT_TRUE(has(r, "Use the Directory command to scan a drive"));
+  EXPECT_EQ(read_file(printer), "");
+  // The key puts the main screen back as it was.
+  const RunResult before = tvn("Right*10");
+  EXPECT_TRUE(tvn("\"P\" \"M\" Enter").screen == before.screen);
+  EXPECT_TRUE(tvn("\"P\" \"D\"").screen == before.screen);
+}
+
+}  // namespace

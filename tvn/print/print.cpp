@@ -1,0 +1,320 @@
+// Printing: the printer's characters and problems, the listing, the map and the files.
+#include "tvn/print/print.h"
+
+#include <array>
+#include <cstring>
+
+#include "pc/bios/printer.h"
+#include "screen/texts.h"
+#include "tvn/app/commands.h"
+#include "tvn/app/program.h"
+#include "tvn/menu/menu.h"
+#include "tvn/tag/tagging.h"
+#include "tvn/window/file_list.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kFormFeed = 0x0C;
+
+constexpr char kPrinterErrorTitle[] = "Printer Error";
+constexpr char kFixPrinter[] = "Press RETURN to continue or ESC to quit";
+constexpr const char* kPrinterMessages[] = {"", "Printer busy or out of paper", "Printer time out",
+                                            "Printer I/O error", "Printer out of paper"};
+constexpr char kMessageSeparator[] = " - ";
+constexpr int kPrinterMessageLine = 5, kFixPrinterLine = 7, kPrinterBoxColumn = 8;
+
+constexpr char kListingTitle[] = "Print Directory Listing";
+constexpr char kNoEntries[] = "No entries in current directory listing";
+constexpr char kReturnOrEsc[] = "Press RETURN or ESC to continue";
+constexpr int kNoEntriesLine = 6, kListingReturnLine = 8;
+constexpr char kListingHeader[] = "Directory listing of ";
+
+constexpr char kMapTitle[] = "Print Directory Map";
+constexpr char kNoMap[] = "No directory map to print";
+constexpr char kUseDirectory[] = "Use the Directory command to scan a drive";
+constexpr int kNoMapLine = 6, kUseDirectoryLine = 7, kMapReturnLine = 9;
+
+// The listing line's fields, each padded to its width.
+constexpr int kNameWidth = 16, kSizeWidth = 15, kDateWidth = 14, kTimeWidth = 9;
+constexpr char kDirectoryText[] = "<DIRECTORY>";
+constexpr int kDatePartWidth = 2;
+
+// Line-drawing characters of the map and their printable forms.
+constexpr uint8_t kCorner = 0xC0, kVertical = 0xB3, kTeeDown = 0xC2, kTeeRight = 0xC3,
+                  kHorizontal = 0xC4;
+
+// The whole screen under a box that a print routine opens for a moment.
+using ScreenCopy = std::array<uint8_t, screen::kScreenBytes>;
+
+// Waits for RETURN or ESC; true for RETURN.
+bool return_or_escape(Program& p) {
+  for (;;) {
+    p.dialogs.read_key();
+    if (p.scr.keys().return_flag) return true;
+    if (p.scr.keys().esc_flag) return false;
+  }
+}
+
+void write_at(Program& p, int line, int column, const char* text) {
+  p.scr.go_to(line, column);
+  p.scr.write_normal_string(text);
+}
+
+void centre_box_text(Program& p, int line, const char* text) {
+  p.scr.centre_text(line, text);
+}
+
+// A message box over the screen, a wait for RETURN or ESC, and the screen back as it was.
+bool box_and_wait(Program& p, const char* title,
+                  std::initializer_list<std::pair<int, const char*>> lines) {
+  ScreenCopy under;
+  std::memcpy(under.data(), p.scr.video_memory(0), under.size());
+  const screen::TextWindow window = p.scr.text_window();
+  p.dialogs.open_message_box();
+  p.scr.draw_title(title);
+  for (const auto& [line, text] : lines) centre_box_text(p, line, text);
+  const bool go_on = return_or_escape(p);
+  std::memcpy(p.scr.video_memory(0), under.data(), under.size());
+  p.scr.set_text_window(window);
+  return go_on;
+}
+
+// The Message line with a text in the frame class, and the cursor after it.
+void message_line(Program& p, const char* first, const char* second = nullptr,
+                  const char* third = nullptr) {
+  p.dialogs.clear_message_line();
+  p.scr.use_class(screen::ColourClass::kFrame);
+  for (const char* t : {first, second, third}) {
+    if (t) p.scr.write_string(t);
+  }
+}
+
+// Tells the user of a printer problem; true when the user wants to go on.
+bool tell_printer_problem(Program& p, PrintState& s, uint8_t state) {
+  const char* message = kPrinterMessages[state];
+  bool go_on;
+  if (s.mode == PrintMode::kMap || s.mode == PrintMode::kListing) {
+    ScreenCopy under;
+    std::memcpy(under.data(), p.scr.video_memory(0), under.size());
+    const screen::TextWindow window = p.scr.text_window();
+    p.dialogs.open_message_box();
+    p.scr.draw_title(kPrinterErrorTitle);
+    write_at(p, kPrinterMessageLine, kPrinterBoxColumn, message);
+    write_at(p, kFixPrinterLine, kPrinterBoxColumn, kFixPrinter);
+    go_on = return_or_escape(p);
+    std::memcpy(p.scr.video_memory(0), under.data(), under.size());
+    p.scr.set_text_window(window);
+  } else {
+    message_line(p, message, kMessageSeparator, kFixPrinter);
+    go_on = return_or_escape(p);
+    p.dialogs.clear_message_line();
+  }
+  return go_on;
+}
+
+PrintState& print_state(Program& p) {
+  return p.printing;
+}
+
+uint8_t printer_state_of(uint8_t status) {
+  namespace ps = pc::printer_status;
+  if (status & ps::kTimeOut) return printer_state::kTimeOut;
+  if (status & ps::kIoError) return printer_state::kIoError;
+  if (status & ps::kOutOfPaper) return printer_state::kOutOfPaper;
+  return printer_state::kReady;
+}
+
+// Sends the line until its NUL, stopping as soon as the printer state is not ready.
+bool print_line_buffer(Program& p, const char* line) {
+  for (; *line; ++line) {
+    if (!print_character(p, uint8_t(*line))) return false;
+  }
+  return true;
+}
+
+bool print_new_line(Program& p) {
+  return print_character(p, kCarriageReturn) && print_character(p, kLineFeed);
+}
+
+void pad(char* line, int width) {
+  int n = int(std::strlen(line));
+  while (n < width && n < kPrintLineSize) line[n++] = ' ';
+  line[n] = 0;
+}
+
+void dotted_name_into(const FileEntry& e, char* out) {
+  int n = 0;
+  for (int i = 0; i < entry::kNameSize && e.name()[i] != ' '; ++i) out[n++] = char(e.name()[i]);
+  if (e.extension()[0] != ' ') {
+    out[n++] = '.';
+    for (int i = 0; i < entry::kExtensionSize && e.extension()[i] != ' '; ++i) {
+      out[n++] = char(e.extension()[i]);
+    }
+  }
+  out[n] = 0;
+}
+
+void two_places_blank(char* out, int v) {
+  out[0] = v >= 10 ? char('0' + v / 10 % 10) : ' ';
+  out[1] = char('0' + v % 10);
+}
+
+void print_listing(Program& p) {
+  const Listing& w = p.windows.window();
+  if (w.entry_count() == 0) {
+    box_and_wait(p, kListingTitle,
+                 {{kNoEntriesLine, kNoEntries}, {kListingReturnLine, kReturnOrEsc}});
+    return;
+  }
+  PrintState& s = print_state(p);
+  if (!print_line_buffer(p, kListingHeader) || !print_line_buffer(p, w.path) ||
+      !print_new_line(p) || !print_new_line(p)) {
+    return;
+  }
+  for (int i = 0; i < w.entry_count() && !s.abort; ++i) {
+    char line[kPrintLineSize + 1];
+    format_listing_line(p.windows.entry_at(w.first_index + i), line);
+    if (!print_line_buffer(p, line) || !print_new_line(p)) return;
+  }
+  print_character(p, kFormFeed);
+}
+
+void print_map(Program& p) {
+  box_and_wait(
+      p, kMapTitle,
+      {{kNoMapLine, kNoMap}, {kUseDirectoryLine, kUseDirectory}, {kMapReturnLine, kReturnOrEsc}});
+}
+
+}  // namespace
+
+void format_listing_line(const FileEntry& e, char* out) {
+  out[0] = 0;
+  dotted_name_into(e, out);
+  pad(out, kNameWidth);
+  char* field = out + std::strlen(out);
+  if (e.is_directory()) {
+    std::strcpy(field, kDirectoryText);
+  } else {
+    format_size_into(field, e.size());
+  }
+  pad(out, kNameWidth + kSizeWidth);
+  int width = kNameWidth + kSizeWidth;
+  if (e.date() != 0) {
+    const int day = e.date() & 0x1F, month = (e.date() >> 5) & 0x0F;
+    const int year = ((e.date() >> 9) + 80) % 100;
+    char* d = out + std::strlen(out);
+    two_places_blank(d, month);
+    d[2] = '-';
+    two_places_blank(d + 3, day);
+    d[5] = '-';
+    d[6] = char('0' + year / 10);
+    d[7] = char('0' + year % 10);
+    d[8] = 0;
+    width += kDateWidth;
+    pad(out, width);
+  }
+  if (e.time() != 0) {
+    const int hour = e.time() >> 11, minute = (e.time() >> 5) & 0x3F;
+    const int h12 = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+    char* t = out + std::strlen(out);
+    t[0] = ' ';
+    two_places_blank(t + 1, h12);
+    t[3] = ':';
+    t[4] = char('0' + minute / 10 % 10);
+    t[5] = char('0' + minute % 10);
+    t[6] = hour >= 12 ? 'p' : 'a';
+    t[7] = ' ';
+    t[8] = 0;
+    width += kTimeWidth;
+    pad(out, width);
+  }
+  (void)kDatePartWidth;
+}
+
+int make_printable(char* line, int length) {
+  while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == 0)) --length;
+  for (int i = 0; i < length; ++i) {
+    const uint8_t c = uint8_t(line[i]);
+    if (c == 0) {
+      line[i] = ' ';
+    } else if (c == kCorner) {
+      line[i] = '`';
+    } else if (c == kVertical) {
+      line[i] = '|';
+    } else if (c == kTeeDown || c == kTeeRight) {
+      line[i] = '|';
+      if (i + 1 < length) line[++i] = '-';
+    } else if (c == kHorizontal) {
+      line[i] = '-';
+    }
+  }
+  line[length] = 0;
+  return length;
+}
+
+bool print_character(Program& p, uint8_t character) {
+  PrintState& s = print_state(p);
+  for (;;) {
+    uint8_t state = printer_state::kReady;
+    if (s.status_first) {
+      s.status_first = false;
+      const uint8_t status = p.m.printer_service(pc::printer_function::kStatus, 0);
+      if (!(status & pc::printer_status::kNotBusy)) state = printer_state::kBusy;
+    }
+    if (state == printer_state::kReady) {
+      state = printer_state_of(p.m.printer_service(pc::printer_function::kPrint, character));
+    }
+    p.dos_error.state = state;
+    if (state == printer_state::kReady) return true;
+    s.status_first = true;
+    if (!tell_printer_problem(p, s, state)) {
+      s.abort = true;
+      return false;
+    }
+  }
+}
+
+void print_command(Program& p) {
+  p.loop.menu_position = kMenuPrint;
+  const uint8_t choice = choose_sub_command(p, kPrintChoices);
+  PrintState& s = print_state(p);
+  s = PrintState{};
+  clear_dos_error(p);
+  if (choice == screen::ascii::kEsc) {
+    p.scr.restore_screen();
+    move_bar(p, p.windows.view().highlight_row);
+    return;
+  }
+  const bool files = choice != 'M' && choice != 'D';
+  if (files && p.windows.window().entry_count() == 0) {
+    p.scr.restore_screen();
+    no_files_message(p);
+    return;
+  }
+  switch (choice) {
+    case 'M':
+      s.mode = PrintMode::kMap;
+      p.scr.restore_screen();
+      print_map(p);
+      break;
+    case 'D':
+      s.mode = PrintMode::kListing;
+      p.scr.restore_screen();
+      print_listing(p);
+      break;
+    default:
+      s.mode = choice == 'T' ? PrintMode::kTagged : PrintMode::kHighlighted;
+      p.scr.restore_screen();
+      clear_dos_error(p);
+      return;
+      break;
+  }
+  move_bar(p, p.windows.view().highlight_row);
+  clear_dos_error(p);
+}
+
+}  // namespace tvn
