@@ -41,14 +41,31 @@ constexpr int kNoMapLine = 6, kUseDirectoryLine = 7, kMapReturnLine = 9;
 // The listing line's fields, each padded to its width.
 constexpr int kNameWidth = 16, kSizeWidth = 15, kDateWidth = 14, kTimeWidth = 9;
 constexpr char kDirectoryText[] = "<DIRECTORY>";
-constexpr int kDatePartWidth = 2;
 
 // Line-drawing characters of the map and their printable forms.
 constexpr uint8_t kCorner = 0xC0, kVertical = 0xB3, kTeeDown = 0xC2, kTeeRight = 0xC3,
                   kHorizontal = 0xC4;
 
-// The whole screen under a box that a print routine opens for a moment.
-using ScreenCopy = std::array<uint8_t, screen::kScreenBytes>;
+// The screen under a box that a print routine opens for a moment, put back when it closes.
+class BoxOverScreen {
+ public:
+  BoxOverScreen(Program& p, const char* title) : p_(p), window_(p.scr.text_window()) {
+    std::memcpy(under_.data(), p.scr.video_memory(0), under_.size());
+    p.dialogs.open_message_box();
+    p.scr.draw_title(title);
+  }
+  ~BoxOverScreen() {
+    std::memcpy(p_.scr.video_memory(0), under_.data(), under_.size());
+    p_.scr.set_text_window(window_);
+  }
+  BoxOverScreen(const BoxOverScreen&) = delete;
+  BoxOverScreen& operator=(const BoxOverScreen&) = delete;
+
+ private:
+  Program& p_;
+  screen::TextWindow window_;
+  std::array<uint8_t, screen::kScreenBytes> under_;
+};
 
 // Waits for RETURN or ESC; true for RETURN.
 bool return_or_escape(Program& p) {
@@ -64,23 +81,12 @@ void write_at(Program& p, int line, int column, const char* text) {
   p.scr.write_normal_string(text);
 }
 
-void centre_box_text(Program& p, int line, const char* text) {
-  p.scr.centre_text(line, text);
-}
-
-// A message box over the screen, a wait for RETURN or ESC, and the screen back as it was.
-bool box_and_wait(Program& p, const char* title,
+// A message box with centred lines, until RETURN or ESC.
+void box_and_wait(Program& p, const char* title,
                   std::initializer_list<std::pair<int, const char*>> lines) {
-  ScreenCopy under;
-  std::memcpy(under.data(), p.scr.video_memory(0), under.size());
-  const screen::TextWindow window = p.scr.text_window();
-  p.dialogs.open_message_box();
-  p.scr.draw_title(title);
-  for (const auto& [line, text] : lines) centre_box_text(p, line, text);
-  const bool go_on = return_or_escape(p);
-  std::memcpy(p.scr.video_memory(0), under.data(), under.size());
-  p.scr.set_text_window(window);
-  return go_on;
+  BoxOverScreen box(p, title);
+  for (const auto& [line, text] : lines) p.scr.centre_text(line, text);
+  return_or_escape(p);
 }
 
 // The Message line with a text in the frame class, and the cursor after it.
@@ -98,16 +104,10 @@ bool tell_printer_problem(Program& p, PrintState& s, uint8_t state) {
   const char* message = kPrinterMessages[state];
   bool go_on;
   if (s.mode == PrintMode::kMap || s.mode == PrintMode::kListing) {
-    ScreenCopy under;
-    std::memcpy(under.data(), p.scr.video_memory(0), under.size());
-    const screen::TextWindow window = p.scr.text_window();
-    p.dialogs.open_message_box();
-    p.scr.draw_title(kPrinterErrorTitle);
+    BoxOverScreen box(p, kPrinterErrorTitle);
     write_at(p, kPrinterMessageLine, kPrinterBoxColumn, message);
     write_at(p, kFixPrinterLine, kPrinterBoxColumn, kFixPrinter);
     go_on = return_or_escape(p);
-    std::memcpy(p.scr.video_memory(0), under.data(), under.size());
-    p.scr.set_text_window(window);
   } else {
     message_line(p, message, kMessageSeparator, kFixPrinter);
     go_on = return_or_escape(p);
@@ -232,7 +232,6 @@ void format_listing_line(const FileEntry& e, char* out) {
     width += kTimeWidth;
     pad(out, width);
   }
-  (void)kDatePartWidth;
 }
 
 int make_printable(char* line, int length) {
