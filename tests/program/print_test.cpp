@@ -162,4 +162,109 @@ TEST_F(Print, AnEmptyListingAndAMissingMapSaySo) {
   EXPECT_TRUE(tvn("\"P\" \"D\"").screen == before.screen);
 }
 
+// Files: the bytes as they are, each file followed by a form feed.
+class PrintFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    c = make_temp_dir("c");
+    for (int i = 0; i < 256; ++i) all_bytes.push_back(char(i));
+    write_file(c + "/ALL.BIN", all_bytes);
+    write_file(c + "/BEE.TXT", "bee\r\nline two\r\n");
+    write_file(c + "/EMPTY.TXT", "");
+    fs::create_directory(c + "/DIR");
+    printer = make_temp_dir("lpt") + "/lpt1.out";
+  }
+  RunResult tvn(const std::string& keys, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--drive", "C=" + c, "--printer", printer};
+    args.insert(args.end(), more.begin(), more.end());
+    return run_headless(TVN_BIN, args, keys);
+  }
+  // The list by name: ALL.BIN, BEE.TXT, DIR, EMPTY.TXT.
+  std::string c, printer, all_bytes;
+};
+
+TEST_F(PrintFiles, TheHighlightedFileGoesRawWithAFormFeed) {
+  RunResult r = tvn("\"P\" \"H\" Enter");
+  EXPECT_EQ(read_file(printer), all_bytes + "\f");
+  EXPECT_TRUE(has(r, "ALL     .BIN")) << join(r.screen);  // the main screen is back
+  // An empty file prints a form feed only; ESC at the start prints nothing.
+  fs::remove(printer);
+  tvn("Down*3 \"P\" \"H\" Enter");
+  EXPECT_EQ(read_file(printer), "\f");
+  fs::remove(printer);
+  tvn("\"P\" \"H\" Esc");
+  EXPECT_EQ(read_file(printer), "");
+}
+
+TEST_F(PrintFiles, TaggedFilesPrintInListOrderAndKeepTheRetagMark) {
+  RunResult r = tvn("Space Space Down Space \"P\" \"T\"");
+  EXPECT_TRUE(has(r, "Press RETURN to start printing or ESC to stop")) << join(r.screen);
+  EXPECT_TRUE(has(r, "Print From: C:\\"));
+  EXPECT_TRUE(has(r, "Printing this file  ===>  ALL.BIN"));
+  r = tvn("Space Space Down Space \"P\" \"T\" Enter");
+  EXPECT_EQ(read_file(printer), all_bytes + "\f" + "bee\r\nline two\r\n\f" + "\f");
+  // The printed files carry the retag mark; Tag, Retag tags them again.
+  EXPECT_NE(join(r.screen).find("∙ALL"), std::string::npos) << join(r.screen);
+  EXPECT_NE(join(r.screen).find("∙EMPTY"), std::string::npos);
+  // (Keys typed while files print are read and dropped: the Tag command waits for the end.)
+  r = tvn("Space Space Down Space \"P\" \"T\" Enter Wait*300 \"T\" \"R\"");
+  EXPECT_NE(join(r.screen).find("►ALL"), std::string::npos) << join(r.screen);
+}
+
+TEST_F(PrintFiles, RefusalsForADirectoryAndForNoTaggedFiles) {
+  RunResult r = tvn("Down*2 \"P\" \"H\"");
+  EXPECT_TRUE(has(r, "Print Files")) << join(r.screen);
+  EXPECT_TRUE(has(r, "You can't print a directory"));
+  r = tvn("\"P\" \"T\"");
+  EXPECT_TRUE(has(r, "There are no tagged files in this directory")) << join(r.screen);
+  EXPECT_EQ(read_file(printer), "");
+}
+
+TEST_F(PrintFiles, EscWhilePrintingAsksAndStopsOrGoesOn) {
+  // ESC after the first byte of the first file: RETURN goes on with everything.
+  tvn("Space Space \"P\" \"T\" Enter Esc Enter");
+  EXPECT_EQ(read_file(printer), all_bytes + "\f" + "bee\r\nline two\r\n\f");
+  // ESC again stops: one byte was printed and both files stay tagged.
+  fs::remove(printer);
+  RunResult r = tvn("Space Space \"P\" \"T\" Enter Esc");
+  EXPECT_TRUE(has(r, "Press RETURN to continue or ESC to Quit")) << join(r.screen);
+  r = tvn("Space Space \"P\" \"T\" Enter Esc Esc");
+  EXPECT_EQ(read_file(printer), all_bytes.substr(0, 1) + all_bytes.substr(0, 1));
+  EXPECT_NE(join(r.screen).find("►ALL"), std::string::npos) << join(r.screen);
+  EXPECT_NE(join(r.screen).find("►BEE"), std::string::npos);
+}
+
+TEST_F(PrintFiles, AFileShorterThanListedGivesTheReadErrorAndGoesOnWithTheNext) {
+  // The file shrinks behind the list's back (a command from F6, back without a new reading).
+  const std::string shrink = "F6 \"truncate -s 10 ALL.BIN\" Enter Esc Esc ";
+  RunResult r = tvn(shrink + "Space Space \"P\" \"T\" Enter");
+  EXPECT_TRUE(has(r, "ALL.BIN - Error reading file. RET to skip or ESC to abort"))
+      << join(r.screen);
+  fs::remove(printer);
+  write_file(c + "/ALL.BIN", all_bytes);
+  r = tvn(shrink + "Space Space \"P\" \"T\" Enter Wait*20 Enter");
+  EXPECT_EQ(read_file(printer), all_bytes.substr(0, 10) + "bee\r\nline two\r\n\f");
+}
+
+TEST_F(PrintFiles, PrinterProblemsOnTheMessageLineRetryTheSameCharacter) {
+  RunResult r = tvn("\"P\" \"H\" Enter", {"--fault", "LPT1:offline"});
+  EXPECT_NE(r.screen[3].find("Printer busy or out of paper - Press RETURN to continue or ESC to "
+                             "quit"),
+            std::string::npos)
+      << join(r.screen);
+  tvn("\"P\" \"H\" Enter PrinterReady Enter", {"--fault", "LPT1:offline"});
+  EXPECT_EQ(read_file(printer), all_bytes + "\f");
+  fs::remove(printer);
+  // The paper runs out after 100 characters; the user puts it in when the question is up.
+  r = tvn("\"P\" \"H\" Enter Wait*150 PrinterReady Enter", {"--fault", "LPT1:paper=100"});
+  EXPECT_EQ(read_file(printer), all_bytes + "\f");
+  fs::remove(printer);
+  r = tvn("\"P\" \"H\" Enter", {"--fault", "LPT1:paper=100"});
+  EXPECT_NE(r.screen[3].find("Printer out of paper - Press RETURN"), std::string::npos)
+      << join(r.screen);
+  fs::remove(printer);
+  r = tvn("\"P\" \"H\" Enter Wait*150 Esc", {"--fault", "LPT1:paper=100"});
+  EXPECT_EQ(read_file(printer), all_bytes.substr(0, 100));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tvn/app/commands.h"
 #include "tvn/app/program.h"
 #include "tvn/menu/menu.h"
+#include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"
 
@@ -146,18 +147,6 @@ void pad(char* line, int width) {
   line[n] = 0;
 }
 
-void dotted_name_into(const FileEntry& e, char* out) {
-  int n = 0;
-  for (int i = 0; i < entry::kNameSize && e.name()[i] != ' '; ++i) out[n++] = char(e.name()[i]);
-  if (e.extension()[0] != ' ') {
-    out[n++] = '.';
-    for (int i = 0; i < entry::kExtensionSize && e.extension()[i] != ' '; ++i) {
-      out[n++] = char(e.extension()[i]);
-    }
-  }
-  out[n] = 0;
-}
-
 void two_places_blank(char* out, int v) {
   out[0] = v >= 10 ? char('0' + v / 10 % 10) : ' ';
   out[1] = char('0' + v % 10);
@@ -189,11 +178,143 @@ void print_map(Program& p) {
       {{kNoMapLine, kNoMap}, {kUseDirectoryLine, kUseDirectory}, {kMapReturnLine, kReturnOrEsc}});
 }
 
+// --- Files ---------------------------------------------------------------------------------
+
+constexpr char kPrintFilesTitle[] = "Print Files";
+constexpr char kNoDirectory[] = "You can't print a directory";
+constexpr char kNoTagged[] = "There are no tagged files in this directory";
+constexpr char kOperationTitle[] = "Print";
+constexpr char kOperationVerb[] = "Printing";
+constexpr char kStartPrompt[] = "Press RETURN to start printing or ESC to stop";
+constexpr int kStartPromptLine = 4, kStartPromptColumn = 10;
+constexpr char kPauseQuestion[] = "Press RETURN to continue or ESC to Quit";
+constexpr int kPauseLine = 4;
+constexpr char kReadError[] = " - Error reading file. RET to skip or ESC to abort";
+constexpr uint8_t kOpenForReading = 0;
+
+bool escape_waiting(Program& p) {
+  uint16_t code = 0;
+  if (!p.m.key_waiting(code)) return false;
+  p.dialogs.read_key();
+  return p.scr.keys().esc_flag;
+}
+
+// ESC while a file prints: go on (RETURN) or stop (ESC).
+void pause_question(Program& p, PrintState& s) {
+  p.dialogs.clear_message_line();
+  p.scr.set_text_window(screen::kFullScreen);
+  p.scr.centre_text(kPauseLine, kPauseQuestion);
+  if (!return_or_escape(p)) s.abort = true;
+  p.dialogs.clear_message_line();
+}
+
+// A read that failed or gave nothing: skip the rest of the file (RETURN) or stop (ESC).
+void read_error(Program& p, PrintState& s, const char* name) {
+  p.dialogs.clear_message_line();
+  p.scr.use_class(screen::ColourClass::kHighlight);
+  p.scr.write_string(name);
+  p.scr.use_class(screen::ColourClass::kFrame);
+  p.scr.write_string(kReadError);
+  if (return_or_escape(p)) {
+    clear_dos_error(p);
+  } else {
+    s.abort = true;
+  }
+  p.dialogs.clear_message_line();
+}
+
+// The file's bytes up to the size in its File entry, unchanged, then a form feed.
+void print_one_file(Program& p, const FileEntry& e) {
+  PrintState& s = print_state(p);
+  char path[kOperationPathSize + 1];
+  join_path(p.windows.window().path, e, path);
+  char name[kDottedNameSize];
+  dotted_name(e, name);
+  uint16_t handle = 0;
+  if (!dos_open(p, path, kOpenForReading, handle)) {
+    read_error(p, s, name);
+    return;
+  }
+  bool problem = false;
+  for (uint32_t i = 0; i < e.size(); ++i) {
+    uint8_t byte = 0;
+    uint16_t got = 0;
+    if (!dos_read(p, handle, &byte, 1, got) || got == 0) {
+      read_error(p, s, name);
+      problem = true;
+      break;
+    }
+    if (!print_character(p, byte)) {
+      problem = true;
+      break;
+    }
+    if (escape_waiting(p)) pause_question(p, s);
+    if (s.abort) {
+      problem = true;
+      break;
+    }
+  }
+  if (!problem) print_character(p, kFormFeed);
+  const DosError kept = p.dos_error;  // the printer's state outlives the close
+  dos_close(p, handle);
+  p.dos_error = kept;
+}
+
+void refuse(Program& p, const char* text) {
+  p.dialogs.restore_list_area_for_dialog();
+  p.scr.draw_title(kPrintFilesTitle);
+  p.dialogs.show_error_in_box(text);
+}
+
+void print_files(Program& p) {
+  PrintState& s = print_state(p);
+  const Listing& w = p.windows.window();
+  const bool tagged = s.mode == PrintMode::kTagged;
+  if (!tagged) {
+    const FileEntry* e = current_entry(p);
+    if (e == nullptr) return;
+    if (e->is_directory()) {
+      refuse(p, kNoDirectory);
+      return;
+    }
+  } else if (w.tagged_count == 0) {
+    refuse(p, kNoTagged);
+    return;
+  }
+  const int count = tagged ? w.tagged_count : 1;
+  p.scr.save_screen();
+  show_operation_screen(p, kOperationVerb, count,
+                        tagged ? OperationMode::kTagged : OperationMode::kHighlighted,
+                        kOperationTitle);
+  p.scr.go_to(kStartPromptLine, kStartPromptColumn);
+  p.scr.write_normal_string(kStartPrompt);
+  const bool start = return_or_escape(p);
+  p.dialogs.clear_message_line();
+  if (start) {
+    p.tags.retag_marks = tagged;
+    for (int i = 1; i <= count; ++i) {
+      if (escape_waiting(p)) break;
+      FileEntry* e = operation_entry(p);
+      if (e == nullptr) break;
+      print_one_file(p, *e);
+      if (s.abort || p.dos_error.state != kDosNone) break;
+      if (tagged) untag_entry(p, *e);
+      if (i < count && !next_tagged_file(p)) break;
+    }
+    p.tags.retag_marks = false;
+  }
+  if (tagged) {
+    refresh_after_operation(p, 0);
+  } else {
+    p.scr.restore_screen();
+  }
+}
+
 }  // namespace
 
 void format_listing_line(const FileEntry& e, char* out) {
   out[0] = 0;
-  dotted_name_into(e, out);
+  dotted_name(e, out);
   pad(out, kNameWidth);
   char* field = out + std::strlen(out);
   if (e.is_directory()) {
@@ -308,6 +429,7 @@ void print_command(Program& p) {
     default:
       s.mode = choice == 'T' ? PrintMode::kTagged : PrintMode::kHighlighted;
       p.scr.restore_screen();
+      print_files(p);
       clear_dos_error(p);
       return;
       break;
