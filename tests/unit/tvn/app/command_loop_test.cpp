@@ -123,9 +123,10 @@ TEST_F(CommandLoop, EachActionSetsItsHelpTopicForF1) {
 }
 
 TEST_F(CommandLoop, ReturnRunsTheSelectedItemAndCtrlBreakQuits) {
-  // RETURN on "Print" is "P": nothing yet, the loop goes on; Ctrl-Break is the quit key.
+  // RETURN on "Print" is "P": its sub-choice line, left with ESC, and the loop goes on;
+  // Ctrl-Break is the quit key.
   p->loop.menu_position = tvn::kMenuPrint;
-  feed->keys = {kEnter, 0x0000, extended_key(scan::kF10)};
+  feed->keys = {kEnter, kEsc, 0x0000, extended_key(scan::kF10)};
   run_dry([&] { tvn::command_loop(*p); });
   EXPECT_FALSE(p->loop.running);
   EXPECT_EQ(p->loop.menu_position, tvn::kMenuPrint);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "program/run_program.h"
+#include "support/headless_run.h"
 #include "terminal/tmux_harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "unit/test_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "program/run_program.h"
+#include "support/headless_run.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "program/run_program.h"
+#include "support/headless_run.h"
 
 namespace {
 
