@@ -120,8 +120,6 @@ uint16_t Machine::memory_size_kb() {
 }
 
 void Machine::present() {
-  // The program waits for the user: what it printed goes out now.
-  printer_->flush();
   if (video_->take_bell()) front_end_->tone(0, 0);
   front_end_->present(video_->view());
 }
@@ -130,6 +128,9 @@ uint16_t Machine::read_key() {
   uint16_t code = 0;
   bool waited = false;
   while (!keyboard_->pop(code)) {
+    // The program waits for the user: what it printed goes out now (a look at the keyboard
+    // between characters does not send it).
+    printer_->flush();
     present();
     waited = true;
     const bool more = front_end_->collect_input(*this, true);

@@ -123,7 +123,10 @@ TEST(Printer, TheMachineAnswersInterrupt17hForLpt1Only) {
   EXPECT_EQ(m->printer_service(pc::printer_function::kPrint, 'Z'), st::kReady);
   EXPECT_EQ(m->printer_service(pc::printer_function::kStatus, 0, 1),
             st::kOutOfPaper | st::kSelected);
-  m->present();  // waiting for a key sends what was printed
+  uint16_t code = 0;
+  m->key_waiting(code);  // a look at the keyboard sends nothing
+  EXPECT_EQ(read_file(dir / "lpt"), "");
+  EXPECT_THROW(m->read_key(), pc::ProgramExit);  // waiting for a key sends what was printed
   EXPECT_EQ(read_file(dir / "lpt"), "Z");
 }
 

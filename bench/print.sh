@@ -1,0 +1,31 @@
+#!/bin/sh
+# Print of one 64 KB file headless to --printer FILE, byte by byte through one DOS read and one
+# printer call each, side by side with its peer: cat of the same file to a file. Whole processes,
+# with hyperfine. The printer buffers in the device, so the printout costs a few writes, not one
+# per byte.
+#   bench/print.sh BUILD_DIR     (BUILD_DIR holds bin/tvn, a release build: make build)
+#
+# Every byte is followed by a look at the keyboard; a Wait token per look keeps the script from
+# running dry before the end (exit status 3 after the last byte, hence --ignore-failure).
+set -e
+build=${1:-build}
+tvn="$build/bin/tvn"
+command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
+[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir "$work/c"
+head -c 65536 /dev/urandom >"$work/c/DATA.BIN"
+printf '"P" "H" Enter Wait*70000\n' >"$work/keys"
+
+# Once, to show that the printout is the file and its form feed.
+"$tvn" --drive "C=$work/c" --printer "$work/lpt1" --keys "$work/keys" --dump "$work/screen" || true
+{ cat "$work/c/DATA.BIN"; printf '\f'; } | cmp -s - "$work/lpt1" ||
+  { echo "the printout is not the file" >&2; exit 1; }
+
+hyperfine -N --warmup 2 --ignore-failure --export-markdown "$work/print.md" \
+  -n "TVN, Print Highlighted, 64 KB" \
+  "$tvn --drive C=$work/c --printer $work/out --keys $work/keys --dump $work/screen" \
+  -n "cat, 64 KB" "sh -c 'cat $work/c/DATA.BIN >$work/out2'"
+cat "$work/print.md"
