@@ -202,6 +202,14 @@ void dos_character_output(Core& c, uint8_t character) {
   c.m.dos().character_output(character);
 }
 
+pc::DosDateTime dos_date_time(Core& c) {
+  return c.m.dos().date_time();
+}
+
+bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.free_space(drive, out); });
+}
+
 pc::FarPtr dos_dta(Core& c) {
   return c.m.dos().dta();
 }

@@ -98,6 +98,8 @@ bool dos_absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t coun
 // A call whose refusal is an answer, not a failure, and which records nothing: the drive
 // parameter block of a drive (1 = A) that DOS does not read sector by sector is refused.
 bool dos_drive_parameter_block(Core& c, uint8_t drive, pc::FarPtr& block);
+// drive: 0 the default drive, 1 = A. False (and the state `failed`) when DOS answers FFFFh.
+bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out);
 
 // Calls that cannot fail, which the state does not see.
 uint16_t dos_version(Core& c);
@@ -106,6 +108,7 @@ uint8_t dos_current_disk(Core& c);
 void dos_select_disk(Core& c, uint8_t drive);
 void dos_disk_reset(Core& c);
 void dos_character_output(Core& c, uint8_t character);
+pc::DosDateTime dos_date_time(Core& c);
 pc::FarPtr dos_dta(Core& c);
 void dos_set_dta(Core& c, pc::FarPtr dta);
 pc::FarPtr dos_get_vector(Core& c, uint8_t vector);

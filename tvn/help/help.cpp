@@ -248,7 +248,7 @@ bool open_on_drive(Program& p, char drive, uint16_t& handle) {
 char start_drive_for_search(Program& p) {
   const char letter = p.windows.window().drive_letter();
   if (letter >= 'A' && letter <= 'Z') return letter;
-  return char('A' + p.m.dos().current_disk());
+  return char('A' + dos_current_disk(p));
 }
 
 }  // namespace

@@ -30,16 +30,14 @@ constexpr Figure kFigures[] = {{4, "Total space: ", &DiskSpace::total},
                                {6, "Total used: ", &DiskSpace::used},
                                {8, "Total available: ", &DiskSpace::available}};
 constexpr int kPressKeyLine = 10, kPressKeyColumn = 16;
-constexpr uint16_t kInvalidDriveAnswer = 0xFFFF;
 
 }  // namespace
 
 SpaceResult disk_space(Core& c, uint8_t drive, DiskSpace& out) {
-  begin_dos_call(c);
   pc::FreeSpace fs;
-  const uint16_t answer = c.m.dos().free_space(drive, fs);
+  const bool ok = dos_free_space(c, drive, fs);
   if (c.dos_error.state == kDosCritical) return SpaceResult::kCritical;
-  if (answer == kInvalidDriveAnswer) return SpaceResult::kInvalidDrive;
+  if (!ok) return SpaceResult::kInvalidDrive;
   const uint32_t cluster = uint32_t(fs.bytes_per_sector) * fs.sectors_per_cluster;
   out.total = uint32_t(fs.total_clusters) * cluster;
   out.available = uint32_t(fs.free_clusters) * cluster;
@@ -70,7 +68,7 @@ void space_command(Program& p) {
   }
   if (k.extended || p.dialogs.drive_value(letter) == 0) {
     scr.centre_text(kInvalidLine, kInvalidDrive);
-    p.m.dos().character_output(screen::kBell);
+    dos_character_output(p, screen::kBell);
   } else {
     for (int line = kFirstClearedLine; line <= kLastClearedLine; ++line) {
       const screen::TextWindow& w = scr.text_window();
@@ -82,7 +80,7 @@ void space_command(Program& p) {
     const SpaceResult r = disk_space(p, uint8_t(letter - 'A' + 1), space);
     if (r == SpaceResult::kInvalidDrive) {
       scr.centre_text(kInvalidLine, kInvalidDrive);
-      p.m.dos().character_output(screen::kBell);
+      dos_character_output(p, screen::kBell);
     } else if (r == SpaceResult::kDone) {
       for (const Figure& f : kFigures) {
         char value[list::kSizeWidth + 1];

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "config/config_block.h"
-#include "pc/base/dos_errors.h"
 #include "screen/texts.h"
 #include "tvn/app/program.h"
 
@@ -71,9 +70,7 @@ void fill_fixed_fields(Program& p) {
       installed + screen::kCountFieldWidth - kMemoryDigits, kMemoryDigits);
   uint16_t segment = 0, largest = 0;
   // Asking for all of memory fails and says how much there is.
-  if (p.m.dos().allocate(kAllParagraphs, segment, largest) == pc::err::kNone) {
-    p.m.dos().free(segment);
-  }
+  if (dos_allocate(p, kAllParagraphs, segment, largest)) dos_free(p, segment);
   const char* free_kb = scr.format_count(uint16_t(largest / kParagraphsPerKb + kProgramKb));
   put(p, ss::kLocksFieldRow, ss::kFreeColumn, free_kb + screen::kCountFieldWidth - kMemoryDigits,
       kMemoryDigits);
@@ -125,7 +122,7 @@ void status_screen(Program& p) {
   uint16_t waiting = 0;
   while (!p.m.key_waiting(waiting)) {
     const uint8_t locks = uint8_t(p.m.shift_flags() & kLockBits);
-    const pc::DosDateTime now = p.m.dos().date_time();
+    const pc::DosDateTime now = dos_date_time(p);
     scr.use_class(screen::ColourClass::kHighlight);
     if (locks != last_locks) {
       show_locks(p, locks);
