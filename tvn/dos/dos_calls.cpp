@@ -238,10 +238,6 @@ bool dos_remove_directory(Core& c, const char* path) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.remove_directory(path); });
 }
 
-bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out) {
-  return dos_call(c, [&](pc::Dos& dos) { return dos.free_space(drive, out); });
-}
-
 bool host_name_for_command_line(Core& c, const char* path, std::string& out) {
   std::string host;
   if (!c.m.dos().host_name(path, host)) return false;

@@ -124,7 +124,5 @@ bool host_name_for_command_line(Core& c, const char* path, std::string& out);
 // DOS 29h into a 37-byte file control block; `used` receives the characters parsed.
 void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used);
 bool dos_remove_directory(Core& c, const char* path);
-// drive: 0 the default drive, 1 = A. False (and the state `failed`) when DOS answers FFFFh.
-bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out);
 
 }  // namespace tvn

@@ -1,6 +1,7 @@
 // Printing: the printer's characters and problems, the listing, the map and the files.
 #include "tvn/print/print.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "tvn/menu/menu.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
+#include "tvn/tree/map_window.h"
 #include "tvn/window/file_list.h"
 
 namespace tvn {
@@ -38,6 +40,9 @@ constexpr char kMapTitle[] = "Print Directory Map";
 constexpr char kNoMap[] = "No directory map to print";
 constexpr char kUseDirectory[] = "Use the Directory command to scan a drive";
 constexpr int kNoMapLine = 6, kUseDirectoryLine = 7, kMapReturnLine = 9;
+constexpr char kMapHeader[] = "Directory map of drive ";
+constexpr int kStripLevels = 5;  // levels of the map on one strip of paper
+constexpr int kStripGap = 4;     // new lines before every strip after the first
 
 // The listing line's fields, each padded to its width.
 constexpr int kNameWidth = 16, kSizeWidth = 15, kDateWidth = 14, kTimeWidth = 9;
@@ -173,9 +178,43 @@ void print_listing(Program& p) {
 }
 
 void print_map(Program& p) {
-  box_and_wait(
-      p, kMapTitle,
-      {{kNoMapLine, kNoMap}, {kUseDirectoryLine, kUseDirectory}, {kMapReturnLine, kReturnOrEsc}});
+  DirectoryMap& map = p.map;
+  if (map.drive == 0 || map.last_node == 0) {
+    box_and_wait(
+        p, kMapTitle,
+        {{kNoMapLine, kNoMap}, {kUseDirectoryLine, kUseDirectory}, {kMapReturnLine, kReturnOrEsc}});
+    return;
+  }
+  PrintState& s = print_state(p);
+  const uint8_t saved_horizontal = map.horizontal_scroll;
+  const uint16_t saved_vertical = map.vertical_scroll;
+  map.horizontal_scroll = 0;
+  map.vertical_scroll = 0;
+  int deepest = 0;
+  for (int i = 0; i <= map.last_node; ++i)
+    deepest = std::max<int>(deepest, map.nodes[size_t(i)].depth);
+  const int lines = map.nodes[size_t(map.last_node)].line + 1;
+  const char drive[] = {map.drive, 0};
+  bool ok = print_character(p, kFormFeed) && print_character(p, kLineFeed) &&
+            print_line_buffer(p, kMapHeader) && print_line_buffer(p, drive) &&
+            print_character(p, kLineFeed) && print_character(p, kLineFeed) &&
+            print_character(p, kLineFeed);
+  for (bool first = true; ok && map.horizontal_scroll <= deepest; first = false) {
+    for (int n = 0; !first && ok && n < kStripGap; ++n) ok = print_new_line(p);
+    for (int line = 0; ok && line < lines && !s.abort; ++line) {
+      uint8_t cells[map_screen::kLineWidth];
+      build_map_line(map, line, cells);
+      char text[kPrintLineSize + 1];
+      std::memcpy(text, cells, kPrintLineSize);
+      text[make_printable(text, kPrintLineSize)] = 0;
+      ok = print_line_buffer(p, text) && print_new_line(p);
+    }
+    if (s.abort) break;
+    map.horizontal_scroll = uint8_t(map.horizontal_scroll + kStripLevels);
+    ok = ok && print_character(p, kFormFeed);
+  }
+  map.horizontal_scroll = saved_horizontal;
+  map.vertical_scroll = saved_vertical;
 }
 
 // --- Files ---------------------------------------------------------------------------------

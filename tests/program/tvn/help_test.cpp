@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "support/directory_images.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -64,7 +65,7 @@ class Help : public testing::Test {
   RunResult tvn(const std::string& keys, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--drive", "C=" + c};
     args.insert(args.end(), more.begin(), more.end());
-    return run_headless(TVN_BIN, args, keys);
+    return run_headless(listing::tvn_without_log_files(), args, keys);
   }
   // The run with and without the help in between must leave the same screen.
   void expect_same_screen(const std::string& before, const std::string& with_help) {

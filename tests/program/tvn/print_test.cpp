@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/directory_images.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -89,7 +90,7 @@ class Print : public testing::Test {
   RunResult tvn(const std::string& keys, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--drive", "C=" + c, "--printer", printer};
     args.insert(args.end(), more.begin(), more.end());
-    return run_headless(TVN_BIN, args, keys);
+    return run_headless(listing::tvn_without_log_files(), args, keys);
   }
   // The list is sorted by name.
   std::string expected_listing() {
@@ -137,19 +138,21 @@ TEST_F(Print, PaperRunningOutRetriesTheSameCharacterOrStopsOnEsc) {
 TEST_F(Print, NoPrinterAttachedTimesOutAfterTheBusyQuestion) {
   // Without --printer the port has nothing on it: busy first, and a time-out once the status
   // read is passed (the status is read again after each problem, so busy it stays).
-  RunResult r = run_headless(TVN_BIN, {"--drive", "C=" + c}, "\"P\" \"D\" Enter");
+  RunResult r =
+      run_headless(listing::tvn_without_log_files(), {"--drive", "C=" + c}, "\"P\" \"D\" Enter");
   EXPECT_TRUE(has(r, "Printer busy or out of paper")) << join(r.screen);
 }
 
 TEST_F(Print, AnEmptyListingAndAMissingMapSaySo) {
   const std::string empty = make_temp_dir("empty");
-  RunResult r =
-      run_headless(TVN_BIN, {"--drive", "C=" + empty, "--printer", printer}, "\"P\" \"D\"");
+  RunResult r = run_headless(listing::tvn_without_log_files(),
+                             {"--drive", "C=" + empty, "--printer", printer}, "\"P\" \"D\"");
   EXPECT_TRUE(has(r, "Print Directory Listing")) << join(r.screen);
   EXPECT_TRUE(has(r, "No entries in current directory listing"));
   EXPECT_TRUE(has(r, "Press RETURN or ESC to continue"));
   // Highlighted and Tagged need files: the no-files message.
-  r = run_headless(TVN_BIN, {"--drive", "C=" + empty, "--printer", printer}, "\"P\" \"H\"");
+  r = run_headless(listing::tvn_without_log_files(),
+                   {"--drive", "C=" + empty, "--printer", printer}, "\"P\" \"H\"");
   EXPECT_TRUE(has(r, "That command won't work when there are no files")) << join(r.screen);
   r = tvn("\"P\" \"M\"");
   EXPECT_TRUE(has(r, "Print Directory Map")) << join(r.screen);
@@ -160,6 +163,33 @@ TEST_F(Print, AnEmptyListingAndAMissingMapSaySo) {
   const RunResult before = tvn("Right*10");
   EXPECT_TRUE(tvn("\"P\" \"M\" Enter").screen == before.screen);
   EXPECT_TRUE(tvn("\"P\" \"D\"").screen == before.screen);
+}
+
+TEST(PrintMap, TheMapInStripsOfFiveLevelsMadePrintable) {
+  // TVN with its log files scans the drive at start; the map is then in memory.
+  const std::string c = make_temp_dir("map");
+  fs::create_directories(c + "/A/B/C/D");
+  fs::create_directories(c + "/A/F");
+  fs::create_directories(c + "/E");
+  const std::string printer = make_temp_dir("lpt") + "/lpt1.out";
+  run_headless(TVN_BIN, {"--drive", "C=" + c, "--printer", printer}, "\"P\" \"M\"");
+  EXPECT_EQ(read_file(printer),
+            "\f\nDirectory map of drive C\n\n\n"
+            "  \\(ROOT) -----|-A -----------|-B ------------ C ------------ D\r\n"
+            "               |              ` F\r\n"
+            "               ` E\r\n"
+            "\f");
+  // Seven levels below the root: a second strip from level 5, after four new lines.
+  const std::string deep = make_temp_dir("deep");
+  fs::create_directories(deep + "/L1/L2/L3/L4/L5/L6/L7");
+  fs::remove(printer);
+  run_headless(TVN_BIN, {"--drive", "C=" + deep, "--printer", printer}, "\"P\" \"M\"");
+  EXPECT_EQ(read_file(printer),
+            "\f\nDirectory map of drive C\n\n\n"
+            "  \\(ROOT) ------ L1 ----------- L2 ----------- L3 ----------- L4 ----------\r\n"
+            "\f\r\n\r\n\r\n\r\n"
+            "- L5 ----------- L6 ----------- L7\r\n"
+            "\f");
 }
 
 // Files: the bytes as they are, each file followed by a form feed.
@@ -177,7 +207,7 @@ class PrintFiles : public testing::Test {
   RunResult tvn(const std::string& keys, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--drive", "C=" + c, "--printer", printer};
     args.insert(args.end(), more.begin(), more.end());
-    return run_headless(TVN_BIN, args, keys);
+    return run_headless(listing::tvn_without_log_files(), args, keys);
   }
   // The list by name: ALL.BIN, BEE.TXT, DIR, EMPTY.TXT.
   std::string c, printer, all_bytes;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/directory_images.h"
 #include "support/headless_run.h"
 #include "terminal/tmux_harness.h"
 
@@ -65,7 +66,7 @@ class StatusAndSpace : public testing::Test {
   RunResult tvn(const std::string& keys, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--drive", "C=" + c};
     args.insert(args.end(), more.begin(), more.end());
-    return run_headless(TVN_BIN, args, keys);
+    return run_headless(listing::tvn_without_log_files(), args, keys);
   }
   std::string c;
 };
