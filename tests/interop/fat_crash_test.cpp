@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "fat_tools.h"
+#include "support/killed_store.h"
 
 namespace {
 
@@ -16,31 +17,7 @@ using fattest::pattern;
 using fattest::quote;
 using fattest::run;
 
-// An image in memory that takes only a given number of writes, as if the process died then.
-class KilledStore : public pc::ImageStore {
- public:
-  KilledStore(std::vector<uint8_t>& bytes, int budget) : bytes_(bytes), budget_(budget) {}
-  uint64_t size() const override { return bytes_.size(); }
-  bool writable() const override { return true; }
-  bool read(uint64_t offset, uint8_t* buf, size_t n) override {
-    if (offset + n > bytes_.size()) return false;
-    std::memcpy(buf, bytes_.data() + offset, n);
-    return true;
-  }
-  bool write(uint64_t offset, const uint8_t* buf, size_t n) override {
-    if (budget_ == 0 || offset + n > bytes_.size()) return false;
-    if (budget_ > 0) --budget_;
-    ++writes_;
-    std::memcpy(bytes_.data() + offset, buf, n);
-    return true;
-  }
-  int writes() const { return writes_; }
-
- private:
-  std::vector<uint8_t>& bytes_;
-  int budget_;
-  int writes_ = 0;
-};
+using testing_support::KilledStore;
 
 struct Operation {
   const char* name;

@@ -358,9 +358,10 @@ void view_file(Program& p, const char* path, const char* name) {
   if (opened && dos_find_first(p, path, kSearchAll)) {
     size = pc::load32(p.m.memory().at(p.dos_error.search_buffer) + pc::dta::kSize);
   } else if (opened) {
+    const DosError lookup = p.dos_error;  // the close must not hide why the lookup failed
     dos_close(p, handle);
+    p.dos_error = lookup;
     opened = false;
-    p.dos_error.state = p.dos_error.state == kDosCritical ? kDosCritical : kDosFailed;
   }
   if (!opened) {
     if (p.dos_error.state == kDosFailed) {

@@ -18,6 +18,7 @@
 #include "pc/drives/image/image_store.h"
 #include "pc/drives/mount.h"
 #include "support/dialog_test_support.h"
+#include "support/killed_store.h"
 #include "tvn/app/program.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/copy_talk.h"
@@ -256,31 +257,7 @@ TEST(CopyRandom, CopiesAndMovesAcrossDrivesOfBothKindsKeepEveryDriveAsTheModelSa
   }
 }
 
-// An image in memory that takes only so many writes, as if the process died there.
-class KilledStore : public pc::ImageStore {
- public:
-  KilledStore(std::vector<uint8_t>& bytes, int budget) : bytes_(bytes), budget_(budget) {}
-  uint64_t size() const override { return bytes_.size(); }
-  bool writable() const override { return true; }
-  bool read(uint64_t offset, uint8_t* buf, size_t n) override {
-    if (offset + n > bytes_.size()) return false;
-    std::memcpy(buf, bytes_.data() + offset, n);
-    return true;
-  }
-  bool write(uint64_t offset, const uint8_t* buf, size_t n) override {
-    if (budget_ == 0 || offset + n > bytes_.size()) return false;
-    if (budget_ > 0) --budget_;
-    ++writes_;
-    std::memcpy(bytes_.data() + offset, buf, n);
-    return true;
-  }
-  int writes() const { return writes_; }
-
- private:
-  std::vector<uint8_t>& bytes_;
-  int budget_;
-  int writes_ = 0;
-};
+using testing_support::KilledStore;
 
 TEST(CopyKill, ACopyKilledAtAnyWriteLeavesEveryFileThatWasThereWhole) {
   test::TempDir dir;
