@@ -12,10 +12,7 @@ set(KNOWN_WRONG_WAY
   pc/dos/exec.cpp>pc/machine_join.h
   pc/dos/files.cpp>pc/machine.h
   pc/dos/memory.cpp>pc/machine.h
-  pc/dos/search.cpp>pc/machine.h
-  pc/drives/mount.cpp>pc/machine.h
-  pc/frontend/headless.cpp>pc/machine.h
-  pc/frontend/terminal.cpp>pc/machine.h)
+  pc/dos/search.cpp>pc/machine.h)
 
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "pc/base/printable.h"
 #include "pc/drives/mount.h"
 #include "pc/frontend/headless.h"
+#include "pc/frontend/key_entry.h"
 #include "pc/frontend/make_front_end.h"
 #include "pc/frontend/terminal.h"
 #include "pc/machine_join.h"
@@ -289,6 +291,19 @@ bool Machine::call_routine(FarPtr where, Regs& r) {
   return where.linear() >= first && where.linear() <= last && (where.linear() - first) % 4 == 0;
 }
 
+bool Machine::enter_key(uint16_t code) {
+  return pc::enter_key(*keyboard_, code);
+}
+
+bool Machine::key_in_buffer() {
+  uint16_t code;
+  return keyboard_->peek(code);
+}
+
+void Machine::set_shift_flags(uint8_t flags) {
+  keyboard_->set_shift_flags(flags);
+}
+
 void Machine::ctrl_break() {
   keyboard_->push(0x0000);
   Regs r;
@@ -306,6 +321,37 @@ bool Machine::change_disk(char letter) {
     if (drive && drive->change_medium()) return true;
   }
   return false;
+}
+
+bool mount_drives(Machine& m, const Options& o, std::string& error) {
+  MountedDrives mounted;
+  if (!make_drives(o, mounted, error)) return false;
+  Dos& dos = m.dos();
+  for (int d = 0; d < kDriveCount; ++d) {
+    if (mounted.drives[size_t(d)]) dos.mount(d, mounted.drives[size_t(d)]);
+  }
+  m.set_floppy_count(mounted.floppies);
+  if (mounted.single_floppy) {
+    dos.set_single_floppy(true);
+    m.memory().write8(addr::kSingleFloppyDrive, 0);
+  }
+  // The current drive and directory: where --start says, else where make_drives found them.
+  if (o.start) {
+    const uint8_t drive = uint8_t(std::toupper(static_cast<unsigned char>((*o.start)[0])) - 'A');
+    if (!dos.slot(drive).drive) {
+      error = "--start " + *o.start + ": no such drive";
+      return false;
+    }
+    if (o.start->size() > 2 && dos.change_directory(o.start->c_str()) != err::kNone) {
+      error = "--start " + *o.start + ": no such directory";
+      return false;
+    }
+    dos.select_disk(drive);
+    return true;
+  }
+  dos.slot(mounted.current_drive).current = mounted.current_directory;
+  dos.select_disk(uint8_t(mounted.current_drive));
+  return true;
 }
 
 bool Machine::create_process(const ProgramInfo& info, const std::vector<std::string>& args,
@@ -370,7 +416,7 @@ void Machine::terminate(int code) {
   throw ProgramExit{code};
 }
 
-int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&)) {
+int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&)) {
   const char* name = argc > 0 ? argv[0] : info.name;
   if (const char* slash = strrchr(name, '/')) name = slash + 1;
   // A program started through EXEC by a program of this machine joins its PC: the parent's

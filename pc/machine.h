@@ -32,7 +32,7 @@ struct Regs {
   void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | (v << 8)); }
 };
 
-// Thrown by terminate() and by the keyboard when a key script runs dry; caught by run_program.
+// Thrown by terminate() and by the keyboard when a key script runs dry; caught by machine_main.
 struct ProgramExit {
   int code;
 };
@@ -55,7 +55,7 @@ struct ParentMachine {
   bool virtual_time = false;
 };
 
-class Machine {
+class Machine : public InputSink {
  public:
   Machine(const Options& options, std::unique_ptr<FrontEnd> front_end);
   // Joins the parent's PC: its memory as it stands (vectors, BIOS data, arena and screen are
@@ -66,7 +66,7 @@ class Machine {
   Memory& memory() { return *mem_; }
   Video& video() { return *video_; }
   Keyboard& keyboard() { return *keyboard_; }
-  Timer& timer() { return *timer_; }
+  Timer& timer() override { return *timer_; }
   Dos& dos() { return *dos_; }
   Printer& printer() { return *printer_; }
   FrontEnd& front_end() { return *front_end_; }
@@ -77,7 +77,7 @@ class Machine {
   uint16_t memory_size_kb();         // int 12h
   uint16_t read_key();               // int 16h, 00h: waits for a key
   bool key_waiting(uint16_t& code);  // int 16h, 01h: zero flag clear when a key waits
-  uint8_t shift_flags();             // int 16h, 02h
+  uint8_t shift_flags() override;    // int 16h, 02h
   // int 17h: function (AH) 0 print the character, 1 initialise, 2 status, for printer number
   // (DX) 0, LPT1; returns the status for AH. Other printers are ports with nothing attached.
   uint8_t printer_service(uint8_t function, uint8_t character, uint16_t printer_number = 0);
@@ -113,10 +113,13 @@ class Machine {
     return FarPtr{addr::kBiosRomSeg, uint16_t(0x1000 + n * 4)};
   }
 
-  // Events from the front end.
-  void ctrl_break();
-  bool change_disk(char letter);  // 0: the first drive with several media
-  void printer_ready();           // paper put in, printer on line again
+  // Input from the front end (pc/frontend/front_end.h).
+  bool enter_key(uint16_t code) override;
+  void ctrl_break() override;
+  bool change_disk(char letter) override;  // 0: the first drive with several media
+  bool key_in_buffer() override;
+  void set_shift_flags(uint8_t flags) override;
+  void printer_ready() override;  // paper put in, printer on line again
 
   // The running program's process.
   uint16_t psp_segment() const { return psp_; }
@@ -175,6 +178,11 @@ class Machine {
 // builds the machine and its front end, mounts the drives, loads the program and runs `entry`.
 // Started through EXEC of a program of this machine, it joins that PC (pc/machine_join.h). A
 // program that ends with 0 reports where it left DOS when kExitDirectoryVariable names a file.
-int run_program(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&));
+// Mounts the drives the options give (pc/drives/mount.h), sets up the diskette drives of the
+// equipment list and selects the current drive and directory. False with a message when a
+// drive cannot be mounted.
+bool mount_drives(Machine& m, const Options& o, std::string& error);
+
+int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&));
 
 }  // namespace pc

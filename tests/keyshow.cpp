@@ -98,5 +98,5 @@ int keyshow_main(pc::Machine& m) {
 
 int main(int argc, char** argv) {
   const pc::ProgramInfo info{"KEYSHOW.EXE", 0x0100, 0x0200};
-  return pc::run_program(argc, argv, info, keyshow_main);
+  return pc::machine_main(argc, argv, info, keyshow_main);
 }

@@ -93,5 +93,5 @@ int tvnflag_main(pc::Machine& m) {
 int main(int argc, char** argv) {
   pc::ProgramInfo info{"TVNFLAG.EXE", 0x0040, 0x0080};
   info.full_screen = false;
-  return pc::run_program(argc, argv, info, tvnflag_main);
+  return pc::machine_main(argc, argv, info, tvnflag_main);
 }

@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
   static const pc::ProgramInfo kTvcolor{"TVCOLOR.COM", tvcolor::kCodeParagraphs,
                                         tvcolor::kLoadParagraphs};
-  return pc::run_program(argc, argv, kTvcolor, tvcolor::run);
+  return pc::machine_main(argc, argv, kTvcolor, tvcolor::run);
 }

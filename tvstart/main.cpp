@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
   static const pc::ProgramInfo kTvstart{"TVSTART.EXE", tvstart::kCodeParagraphs,
                                         tvstart::kLoadParagraphs};
-  return pc::run_program(argc, argv, kTvstart, tvstart::run);
+  return pc::machine_main(argc, argv, kTvstart, tvstart::run);
 }

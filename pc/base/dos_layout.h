@@ -106,6 +106,9 @@ constexpr uint8_t kMaxByteSectorsPerFat = 0xFF;
 constexpr uint16_t kUnknownFree = 0xFFFF;
 }  // namespace dpb
 
+// The drive letters A: to Z:.
+constexpr int kDriveCount = 26;
+
 // Characters of a path after "X:\" that DOS accepts.
 constexpr int kMaxPathAfterRoot = 64;
 

@@ -21,7 +21,6 @@ namespace pc {
 
 class Machine;
 
-constexpr int kDriveCount = 26;
 constexpr int kMaxHandles = 20;
 
 // Where a program keeps what EXEC reads by address: the parameter block, the command tail

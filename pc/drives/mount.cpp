@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
-
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -24,8 +21,8 @@ bool is_directory(const std::string& p) {
 }
 }  // namespace
 
-bool mount_drives(Machine& m, const Options& o, std::string& error) {
-  Dos& dos = m.dos();
+bool make_drives(const Options& o, MountedDrives& out, std::string& error) {
+  out = MountedDrives{};
   std::vector<DriveOption> drives = o.drives;
   if (drives.empty()) drives.push_back(DriveOption{'C', {host_cwd()}});
   for (const FaultOption& f : o.faults) {
@@ -60,55 +57,38 @@ bool mount_drives(Machine& m, const Options& o, std::string& error) {
         return false;
       }
     }
-    dos.mount(d.letter - 'A', std::move(drive));
+    const int letter = d.letter - 'A';
+    if (letter >= 0 && letter < kDriveCount) out.drives[size_t(letter)] = std::move(drive);
   }
 
   // Diskette drives: the equipment list counts A: and B:, or says what --floppies says. With one
   // drive, B: is A: as on a PC.
-  const bool has_a = dos.slot(kDriveA).drive != nullptr;
-  const bool has_b = dos.slot(kDriveB).drive != nullptr;
-  const int floppies = o.floppies ? *o.floppies : int(has_a) + int(has_b);
-  m.set_floppy_count(floppies);
-  if (floppies == 1) {
-    if (!has_a && has_b) dos.mount(kDriveA, dos.slot(kDriveB).drive);
-    dos.set_single_floppy(true);
-    m.memory().write8(addr::kSingleFloppyDrive, 0);
+  const bool has_a = out.drives[kDriveA] != nullptr;
+  const bool has_b = out.drives[kDriveB] != nullptr;
+  out.floppies = o.floppies ? *o.floppies : int(has_a) + int(has_b);
+  if (out.floppies == 1) {
+    if (!has_a && has_b) out.drives[kDriveA] = out.drives[kDriveB];
+    out.single_floppy = true;
   }
 
-  // The current drive and directory: where --start says; else the host's current directory
-  // when a host drive holds it, else the root of the first of C: to Z:, else A:.
-  if (o.start) {
-    const uint8_t drive = uint8_t(std::toupper(static_cast<unsigned char>((*o.start)[0])) - 'A');
-    if (!dos.slot(drive).drive) {
-      error = "--start " + *o.start + ": no such drive";
-      return false;
-    }
-    if (o.start->size() > 2 && dos.change_directory(o.start->c_str()) != err::kNone) {
-      error = "--start " + *o.start + ": no such directory";
-      return false;
-    }
-    dos.select_disk(drive);
-    return true;
-  }
+  // The current drive and directory.
   const std::string cwd = host_cwd();
   for (int d = kDriveC; d < kDriveCount; ++d) {
-    Drive* drive = dos.slot(d).drive.get();
+    Drive* drive = out.drives[size_t(d)].get();
     if (!drive) continue;
     if (std::optional<DosPath> p = drive->dos_path_of_host(cwd)) {
-      std::string cur;
-      for (const std::string& c : *p) cur += (cur.empty() ? "" : "\\") + c;
-      dos.slot(d).current = cur;
-      dos.select_disk(uint8_t(d));
+      out.current_drive = d;
+      out.current_directory = join_dos_path(*p);
       return true;
     }
   }
   for (int d = kDriveC; d < kDriveCount; ++d) {
-    if (dos.slot(d).drive) {
-      dos.select_disk(uint8_t(d));
+    if (out.drives[size_t(d)]) {
+      out.current_drive = d;
       return true;
     }
   }
-  dos.select_disk(kDriveA);
+  out.current_drive = kDriveA;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Making drives from the machine's options.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,14 +12,23 @@
 
 namespace pc {
 
-class Machine;
-
 // A host directory as a drive.
 std::shared_ptr<Drive> make_host_drive(const std::string& root);
 
-// Mounts every --drive (or C: on the current directory when there is none), sets up the floppy
-// drives of the equipment list and picks the current drive and directory. An image file given
-// for two drives is one volume of both. False with a message when a drive cannot be mounted.
-bool mount_drives(Machine& m, const Options& o, std::string& error);
+// The drives of a machine as its options give them, for DOS to mount.
+struct MountedDrives {
+  std::array<std::shared_ptr<Drive>, kDriveCount> drives;  // by letter, A: first
+  int floppies = 0;               // the diskette drives of the equipment list
+  bool single_floppy = false;     // one diskette drive: A: and B: are the same drive
+  int current_drive = 0;          // 0 = A
+  std::string current_directory;  // on the current drive, "DOS\UTIL", "" for the root
+};
+
+// Makes every --drive (or C: on the current directory when there is none) and the diskette
+// drives of the equipment list, and picks the current drive and directory: the host's current
+// directory when a host drive holds it, else the root of the first of C: to Z:, else A: (the
+// machine takes --start instead when it is given). An image file given for two drives is one
+// volume of both. False with a message when a drive cannot be made.
+bool make_drives(const Options& o, MountedDrives& out, std::string& error);
 
 }  // namespace pc

@@ -4,25 +4,44 @@
 
 #include <cstdint>
 
+#include "pc/bios/timer.h"
 #include "pc/bios/video.h"
 
 namespace pc {
 
-class Machine;
+// Where a front end hands the input it collects, event by event in the order they came, and
+// what it reads of the keyboard and the clock meanwhile. The machine is one.
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  // A key for the BIOS buffer, entered as the PC's keyboard handler enters it
+  // (pc/frontend/key_entry.h). False when the buffer is full: the key is not taken.
+  virtual bool enter_key(uint16_t code) = 0;
+  virtual void ctrl_break() = 0;
+  // The disk-change key: the next medium of a drive (0: of the first drive with several).
+  virtual bool change_disk(char letter) = 0;
+  // The printer key: paper put in, the printer on line again.
+  virtual void printer_ready() = 0;
+  // Does a key wait in the BIOS buffer that the program has not taken yet?
+  virtual bool key_in_buffer() = 0;
+  virtual uint8_t shift_flags() = 0;
+  virtual void set_shift_flags(uint8_t flags) = 0;
+  // The clock: a headless run moves virtual time on while it waits.
+  virtual Timer& timer() = 0;
+};
 
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
   // Takes the terminal (or opens the key script); called once before the program starts.
-  virtual void start(Machine& m) = 0;
+  virtual void start(InputSink& input) = 0;
   // Shows the screen as it is now; called whenever the program waits for a key or for time.
   virtual void present(const ScreenView& view) = 0;
-  // Gathers input into the machine: keys go to the BIOS buffer (m.keyboard().push), Ctrl-Break
-  // to m.ctrl_break(), the disk-change key to m.change_disk(), lock keys to the shift flags.
-  // With block set it waits until at least one key is in the buffer. Returns false when no
-  // key can ever come again (the key script is used up).
-  virtual bool collect_input(Machine& m, bool block) = 0;
+  // Gathers input and hands it to `input`: keys, Ctrl-Break, the disk-change and printer keys and
+  // the lock keys' states. With block set it waits until at least one key is in the buffer. Returns
+  // false when no key can ever come again (the key script is used up).
+  virtual bool collect_input(InputSink& input, bool block) = 0;
   // A full-screen program of this machine is about to run as a child (EXEC of a program that
   // joins the screen, pc/machine_join.h): instead of stepping aside, the front end may lend it
   // the screen as it is. A terminal stays in its modes on the same screen, and the child paints

@@ -8,9 +8,7 @@
 
 #include "pc/base/printable.h"
 #include "pc/bios/memory.h"
-#include "pc/frontend/key_entry.h"
 #include "pc/frontend/screen_dump.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -95,18 +93,17 @@ HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptStep> steps, std::optional<
                                    std::optional<std::string> dump_attrs)
     : steps_(std::move(steps)), dump_(std::move(dump)), dump_attrs_(std::move(dump_attrs)) {}
 
-void HeadlessFrontEnd::start(Machine& m) {
-  ready_at_ms_ = m.timer().elapsed_ms();
+void HeadlessFrontEnd::start(InputSink& input) {
+  ready_at_ms_ = input.timer().elapsed_ms();
 }
 
 void HeadlessFrontEnd::present(const ScreenView& view) {
   (void)view;
 }
 
-bool HeadlessFrontEnd::collect_input(Machine& m, bool block) {
-  Timer& timer = m.timer();
-  uint16_t waiting;
-  const bool buffer_empty = !m.keyboard().peek(waiting);
+bool HeadlessFrontEnd::collect_input(InputSink& input, bool block) {
+  Timer& timer = input.timer();
+  const bool buffer_empty = !input.key_in_buffer();
   if (key_out_ && buffer_empty) {
     // The program has taken the last key since we looked: the next one comes after the gap.
     key_out_ = false;
@@ -133,20 +130,20 @@ bool HeadlessFrontEnd::collect_input(Machine& m, bool block) {
         ready_at_ms_ = now + kTickMs;
         break;
       case ScriptStep::Kind::kLock:
-        m.keyboard().set_shift_flags(uint8_t(m.keyboard().shift_flags() ^ s.value));
+        input.set_shift_flags(uint8_t(input.shift_flags() ^ s.value));
         break;
       case ScriptStep::Kind::kDiskChange:
-        m.change_disk(char(s.value));
+        input.change_disk(char(s.value));
         break;
       case ScriptStep::Kind::kPrinterReady:
-        m.printer_ready();
+        input.printer_ready();
         break;
       case ScriptStep::Kind::kCtrlBreak:
-        m.ctrl_break();
+        input.ctrl_break();
         key_out_ = true;
         return true;
       case ScriptStep::Kind::kKey:
-        enter_key(m.keyboard(), s.value);
+        input.enter_key(s.value);
         key_out_ = true;
         return true;
     }

@@ -44,9 +44,9 @@ class HeadlessFrontEnd : public FrontEnd {
   HeadlessFrontEnd(std::vector<ScriptStep> steps, std::optional<std::string> dump,
                    std::optional<std::string> dump_attrs);
 
-  void start(Machine& m) override;
+  void start(InputSink& input) override;
   void present(const ScreenView& view) override;
-  bool collect_input(Machine& m, bool block) override;
+  bool collect_input(InputSink& input, bool block) override;
   bool lend_screen(int& script_fd) override;
   void take_screen_back(int script_fd) override;
   void step_aside() override {}

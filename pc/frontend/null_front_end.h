@@ -8,9 +8,9 @@ namespace pc {
 
 class NullFrontEnd : public FrontEnd {
  public:
-  void start(Machine&) override {}
+  void start(InputSink&) override {}
   void present(const ScreenView&) override {}
-  bool collect_input(Machine&, bool) override { return false; }
+  bool collect_input(InputSink&, bool) override { return false; }
   void step_aside() override {}
   void come_back() override {}
   bool finish(const ScreenView&, int) override { return true; }

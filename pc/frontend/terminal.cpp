@@ -19,11 +19,10 @@
 #include <vector>
 
 #include "pc/base/printable.h"
+#include "pc/bios/keyboard.h"
 #include "pc/frontend/bios_keys.h"
-#include "pc/frontend/key_entry.h"
 #include "pc/frontend/screen_dump.h"
 #include "pc/frontend/terminfo.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -318,8 +317,8 @@ void TerminalFrontEnd::give_back_terminal() {
   g_sig.raw_mode = 0;
 }
 
-void TerminalFrontEnd::start(Machine& m) {
-  (void)m;
+void TerminalFrontEnd::start(InputSink& input) {
+  (void)input;
   if (pipe2(g_sig.wake, O_NONBLOCK | O_CLOEXEC) != 0) g_sig.wake[0] = g_sig.wake[1] = -1;
   install_handlers();
   started_ = true;
@@ -451,43 +450,43 @@ void TerminalFrontEnd::read_keys(int wait_ms) {
   }
 }
 
-void TerminalFrontEnd::deliver(Machine& m) {
+void TerminalFrontEnd::deliver(InputSink& input) {
   while (!queue_.empty()) {
     const TermKey k = queue_.front();
     switch (k.kind) {
       case TermKey::Kind::kKey:
-        if (!enter_key(m.keyboard(), k.code)) return;  // full: the key waits for room
+        if (!input.enter_key(k.code)) return;  // full: the key waits for room
         break;
       case TermKey::Kind::kCtrlBreak:
-        m.ctrl_break();
+        input.ctrl_break();
         break;
       case TermKey::Kind::kDiskChange:
-        m.change_disk(0);
+        input.change_disk(0);
         break;
       case TermKey::Kind::kPrinterReady:
-        m.printer_ready();
+        input.printer_ready();
         break;
     }
     queue_.pop_front();
   }
 }
 
-void TerminalFrontEnd::update_locks(Machine& m) {
+void TerminalFrontEnd::update_locks(InputSink& input) {
   if (!leds_known_) return;
   char flags = 0;
   if (ioctl(fd_, KDGKBLED, &flags) != 0) {
     leds_known_ = false;  // no Linux console: the lock states cannot be known
     return;
   }
-  uint8_t s = m.keyboard().shift_flags() &
-              uint8_t(~(shift::kCapsLock | shift::kNumLock | shift::kScrollLock));
+  uint8_t s =
+      input.shift_flags() & uint8_t(~(shift::kCapsLock | shift::kNumLock | shift::kScrollLock));
   if (flags & LED_CAP) s |= shift::kCapsLock;
   if (flags & LED_NUM) s |= shift::kNumLock;
   if (flags & LED_SCR) s |= shift::kScrollLock;
-  m.keyboard().set_shift_flags(s);
+  input.set_shift_flags(s);
 }
 
-bool TerminalFrontEnd::collect_input(Machine& m, bool block) {
+bool TerminalFrontEnd::collect_input(InputSink& input, bool block) {
   if (!started_) return false;
   for (;;) {
     handle_signals();
@@ -496,13 +495,12 @@ bool TerminalFrontEnd::collect_input(Machine& m, bool block) {
       if (!wait_until_it_fits()) return false;
       continue;
     }
-    uint16_t waiting;
-    const bool had_key = m.keyboard().peek(waiting);
+    const bool had_key = input.key_in_buffer();
     read_keys(block || had_key || !queue_.empty() ? 0 : kIdlePollMs);
-    deliver(m);
-    update_locks(m);
+    deliver(input);
+    update_locks(input);
     if (dead_) return false;
-    if (!block || m.keyboard().peek(waiting)) return true;
+    if (!block || input.key_in_buffer()) return true;
     pollfd p[2] = {{fd_, POLLIN, 0}, {g_sig.wake[0], POLLIN, 0}};
     if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
     if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) dead_ = true;

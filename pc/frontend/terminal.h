@@ -56,9 +56,9 @@ class TerminalFrontEnd : public FrontEnd {
                                                 bool joined = false);
   ~TerminalFrontEnd() override;
 
-  void start(Machine& m) override;
+  void start(InputSink& input) override;
   void present(const ScreenView& view) override;
-  bool collect_input(Machine& m, bool block) override;
+  bool collect_input(InputSink& input, bool block) override;
   bool lend_screen(int& script_fd) override;
   void take_screen_back(int script_fd) override;
   void step_aside() override;
@@ -78,8 +78,8 @@ class TerminalFrontEnd : public FrontEnd {
   void show_too_small();
   bool wait_until_it_fits();
   void read_keys(int wait_ms);
-  void deliver(Machine& m);
-  void update_locks(Machine& m);
+  void deliver(InputSink& input);
+  void update_locks(InputSink& input);
   void repaint();
 
   int fd_;

@@ -29,9 +29,10 @@ constexpr uint16_t kAltF7 = 0x6E00;
 
 class KeyFeed : public pc::FrontEnd {
  public:
-  void start(pc::Machine&) override {}
+  void start(pc::InputSink&) override {}
   void present(const pc::ScreenView&) override {}
-  bool collect_input(pc::Machine& m, bool block) override {
+  bool collect_input(pc::InputSink& input, bool block) override {
+    pc::Machine& m = static_cast<pc::Machine&>(input);  // a feed runs on a machine only
     if (!block) return true;
     if (keys.empty()) return false;
     if (on_wait) on_wait(m);

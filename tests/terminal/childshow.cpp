@@ -57,5 +57,5 @@ int childshow_main(pc::Machine& m) {
 
 int main(int argc, char** argv) {
   const pc::ProgramInfo info{"CHILDSHO.EXE", 0x0100, 0x0200};
-  return pc::run_program(argc, argv, info, childshow_main);
+  return pc::machine_main(argc, argv, info, childshow_main);
 }

@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
   static const pc::ProgramInfo kTvn{"TVN.EXE", tvn::kCodeParagraphs, tvn::kLoadParagraphs};
-  return pc::run_program(argc, argv, kTvn, tvn::run);
+  return pc::machine_main(argc, argv, kTvn, tvn::run);
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/drives/mount.h"
+#include "pc/machine.h"
 #include "support/dialog_test_support.h"
 #include "support/started_tvn.h"
 #include "tvn/app/commands.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/drives/mount.h"
+#include "pc/machine.h"
 #include "screen/layout.h"
 #include "support/dialog_test_support.h"
 #include "support/started_tvn.h"
