@@ -5,15 +5,6 @@
 cmake_minimum_required(VERSION 3.20)
 set(LAYERS base bios drives dos frontend machine)
 
-# Includes that still run the wrong way, as "including-file>included-file".
-set(KNOWN_WRONG_WAY
-  pc/dos/dos.cpp>pc/machine.h
-  pc/dos/exec.cpp>pc/machine.h
-  pc/dos/exec.cpp>pc/machine_join.h
-  pc/dos/files.cpp>pc/machine.h
-  pc/dos/memory.cpp>pc/machine.h
-  pc/dos/search.cpp>pc/machine.h)
-
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
@@ -49,10 +40,6 @@ foreach(file ${sources})
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
     if(NOT header MATCHES "^pc/")
       list(APPEND faults "${file}: includes ${header}, which is not part of pc/")
-      continue()
-    endif()
-    set(pair "${file}>${header}")
-    if(pair IN_LIST KNOWN_WRONG_WAY)
       continue()
     endif()
     layer_of(${header} header_layer header_kind)

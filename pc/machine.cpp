@@ -323,6 +323,33 @@ bool Machine::change_disk(char letter) {
   return false;
 }
 
+ChildTerminal Machine::lend_terminal(const std::string& host_program) {
+  ChildTerminal t;
+  t.lent = joins_this_machine(host_program) && front_end_->lend_screen(t.script_fd);
+  if (!t.lent) front_end_->step_aside();
+  return t;
+}
+
+void Machine::take_terminal_back(const ChildTerminal& terminal) {
+  if (terminal.lent) {
+    front_end_->take_screen_back(terminal.script_fd);
+  } else {
+    front_end_->come_back();
+  }
+}
+
+bool Machine::child_cursor(int& row, int& col) {
+  return front_end_->child_cursor(row, col);
+}
+
+std::string Machine::join_for_child(const ChildTerminal& terminal, const std::string& dos_program) {
+  JoinDescription join = describe_for_child(*this);
+  join.screen_lent = terminal.lent && terminal.script_fd < 0;
+  join.script_fd = terminal.script_fd;
+  join.program = dos_program;
+  return encode_join(join);
+}
+
 bool mount_drives(Machine& m, const Options& o, std::string& error) {
   MountedDrives mounted;
   if (!make_drives(o, mounted, error)) return false;

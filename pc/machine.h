@@ -15,22 +15,14 @@
 #include "pc/bios/keyboard.h"
 #include "pc/bios/memory.h"
 #include "pc/bios/printer.h"
+#include "pc/bios/regs.h"
 #include "pc/bios/timer.h"
 #include "pc/bios/video.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_machine.h"
 #include "pc/frontend/front_end.h"
 
 namespace pc {
-
-// Registers of a native interrupt handler call.
-struct Regs {
-  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0;
-  bool carry = false;
-  uint8_t al() const { return uint8_t(ax); }
-  uint8_t ah() const { return uint8_t(ax >> 8); }
-  void set_al(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
-  void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | (v << 8)); }
-};
 
 // Thrown by terminate() and by the keyboard when a key script runs dry; caught by machine_main.
 struct ProgramExit {
@@ -55,7 +47,7 @@ struct ParentMachine {
   bool virtual_time = false;
 };
 
-class Machine : public InputSink {
+class Machine final : public InputSink, public DosMachine {
  public:
   Machine(const Options& options, std::unique_ptr<FrontEnd> front_end);
   // Joins the parent's PC: its memory as it stands (vectors, BIOS data, arena and screen are
@@ -63,8 +55,8 @@ class Machine : public InputSink {
   Machine(const Options& options, std::unique_ptr<FrontEnd> front_end, const ParentMachine& parent);
   ~Machine();
 
-  Memory& memory() { return *mem_; }
-  Video& video() { return *video_; }
+  Memory& memory() override { return *mem_; }
+  Video& video() override { return *video_; }
   Keyboard& keyboard() { return *keyboard_; }
   Timer& timer() override { return *timer_; }
   Dos& dos() { return *dos_; }
@@ -96,7 +88,7 @@ class Machine : public InputSink {
   // a program that watches the clock in a loop calls it too.
   void run_tick_hooks();
   // Shows the screen through the front end.
-  void present();
+  void present() override;
 
   // Native routines at PC addresses: the code an interrupt vector points at.
   using Handler = std::function<void(Regs&)>;
@@ -104,7 +96,7 @@ class Machine : public InputSink {
   void unbind_native(FarPtr where);
   // Runs interrupt n as INT n would: through its vector, to a native routine or to the
   // machine's built-in one. Returns false when the vector points at no routine at all.
-  bool call_interrupt(uint8_t n, Regs& r);
+  bool call_interrupt(uint8_t n, Regs& r) override;
   // Runs the routine at a PC address, as a handler that chains to the one before it jumps
   // there: a native routine or a built-in one. Returns false when no routine is there.
   bool call_routine(FarPtr where, Regs& r);
@@ -121,8 +113,15 @@ class Machine : public InputSink {
   void set_shift_flags(uint8_t flags) override;
   void printer_ready() override;  // paper put in, printer on line again
 
+  // A child that EXEC starts (pc/dos/dos_machine.h).
+  ChildTerminal lend_terminal(const std::string& host_program) override;
+  void take_terminal_back(const ChildTerminal& terminal) override;
+  bool child_cursor(int& row, int& col) override;
+  std::string join_for_child(const ChildTerminal& terminal,
+                             const std::string& dos_program) override;
+
   // The running program's process.
-  uint16_t psp_segment() const { return psp_; }
+  uint16_t psp_segment() const override { return psp_; }
   uint16_t data_segment() const { return data_seg_; }
   // Loads a program: memory arena, PSP, environment, command tail; false when it does not fit
   // (DOS's error 8).
@@ -174,15 +173,15 @@ class Machine : public InputSink {
   [[noreturn]] void script_ran_dry();
 };
 
-// The program's main(): parses the machine options (a bad one exits with 64 and a message),
-// builds the machine and its front end, mounts the drives, loads the program and runs `entry`.
-// Started through EXEC of a program of this machine, it joins that PC (pc/machine_join.h). A
-// program that ends with 0 reports where it left DOS when kExitDirectoryVariable names a file.
 // Mounts the drives the options give (pc/drives/mount.h), sets up the diskette drives of the
 // equipment list and selects the current drive and directory. False with a message when a
 // drive cannot be mounted.
 bool mount_drives(Machine& m, const Options& o, std::string& error);
 
+// The program's main(): parses the machine options (a bad one exits with 64 and a message),
+// builds the machine and its front end, mounts the drives, loads the program and runs `entry`.
+// Started through EXEC of a program of this machine, it joins that PC (pc/machine_join.h). A
+// program that ends with 0 reports where it left DOS when kExitDirectoryVariable names a file.
 int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&));
 
 }  // namespace pc

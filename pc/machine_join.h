@@ -4,9 +4,10 @@
 // parent's interrupt vectors, BIOS data, memory arena and screen), mounts the same drives and
 // takes the parent's current drive and directories.
 //
-// EXEC hands this over in one environment variable (kJoinVariable) and by leaving the memory
-// block's descriptor open across the start of the child. The variable's value is a line of
-// fields separated by ";", each text field hex-encoded so that no byte of a path can break it:
+// EXEC hands this over in one environment variable (kJoinVariable, pc/dos/dos_machine.h) and by
+// leaving the memory block's descriptor open across the start of the child. The variable's value is
+// a line of fields separated by ";", each text field hex-encoded so that no byte of a path can
+// break it:
 //
 //   version ; memory fd ; headless (0/1) ; current drive (0 = A) ;
 //   machine options (hex, joined by ",") ; current directories A to Z (hex, joined by ",") ;
@@ -30,17 +31,12 @@
 #include <vector>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_machine.h"
 #include "pc/frontend/front_end.h"
 
 namespace pc {
 
 class Machine;
-
-constexpr const char* kJoinVariable = "TVN_PC_JOIN";
-// Names a file into which a program that ends normally writes the host directory it left DOS
-// in (a shell function reads it and changes there). EXEC does not pass it on: a child has it
-// only when it was set for that child itself.
-constexpr const char* kExitDirectoryVariable = "TVN_LASTDIR";
 
 struct JoinDescription {
   static constexpr int kVersion = 2;

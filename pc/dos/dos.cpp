@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/dos/dos_machine.h"
 #include "pc/dos/internal.h"
 #include "pc/dos/path.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -77,7 +77,7 @@ uint8_t log2_of(unsigned v) {
 
 }  // namespace
 
-Dos::Dos(Machine& m) : m_(m) {
+Dos::Dos(DosMachine& m) : m_(m) {
   handles_.resize(kMaxHandles);
   uint8_t* header = m_.memory().at(kDosDataSeg, kDeviceHeader);
   memset(header, 0, kDeviceHeaderSize);

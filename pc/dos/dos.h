@@ -19,7 +19,7 @@
 
 namespace pc {
 
-class Machine;
+class DosMachine;
 
 constexpr int kMaxHandles = 20;
 
@@ -52,7 +52,7 @@ struct ResolvedPath {
 
 class Dos {
  public:
-  explicit Dos(Machine& m);
+  explicit Dos(DosMachine& m);
   ~Dos();
 
   // Mounting (the machine does it at start from the options).
@@ -198,7 +198,7 @@ class Dos {
   std::string last_source_name_;
   CreateHint last_source_hint_;
 
-  Machine& m_;
+  DosMachine& m_;
   std::array<DriveSlot, kDriveCount> drives_;
   bool single_floppy_ = false;
   uint8_t current_drive_ = 2;

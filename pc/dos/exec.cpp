@@ -40,11 +40,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/dos/dos.h"
-#include "pc/dos/path.h"
-#include "pc/machine.h"
-#include "pc/machine_join.h"
 #include "pc/base/spawn_attributes.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_machine.h"
+#include "pc/dos/path.h"
 
 extern char** environ;
 
@@ -211,30 +210,18 @@ struct PrivateCopy {
   std::string path;
 };
 
-// Restores the front end even when the child cannot be started or waited for.
-// A program of this machine is lent the screen where the front end can lend it; any other
-// child (and one the front end cannot lend to) gets the terminal as the front end steps aside.
-struct StepAside {
-  StepAside(FrontEnd& fe, bool joins) : fe_(fe) {
-    lent_ = joins && fe_.lend_screen(script_fd_);
-    if (!lent_) fe_.step_aside();
-  }
-  ~StepAside() {
-    if (lent_) {
-      fe_.take_screen_back(script_fd_);
-    } else {
-      fe_.come_back();
-    }
-  }
-  StepAside(const StepAside&) = delete;
-  StepAside& operator=(const StepAside&) = delete;
-  bool lent() const { return lent_; }
-  int script_fd() const { return script_fd_; }
+// Gives the terminal back even when the child cannot be started or waited for.
+struct LendTerminal {
+  LendTerminal(DosMachine& m, const std::string& host_program)
+      : m_(m), terminal_(m.lend_terminal(host_program)) {}
+  ~LendTerminal() { m_.take_terminal_back(terminal_); }
+  LendTerminal(const LendTerminal&) = delete;
+  LendTerminal& operator=(const LendTerminal&) = delete;
+  const ChildTerminal& terminal() const { return terminal_; }
 
  private:
-  FrontEnd& fe_;
-  bool lent_ = false;
-  int script_fd_ = -1;
+  DosMachine& m_;
+  ChildTerminal terminal_;
 };
 
 uint16_t return_code_of(int status) {
@@ -427,12 +414,9 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     }
   } after_child{*this};
   {
-    StepAside aside(m_.front_end(), joins_this_machine(program));
-    JoinDescription join = describe_for_child(m_);
-    join.screen_lent = aside.lent() && aside.script_fd() < 0;
-    join.script_fd = aside.script_fd();
-    join.program = program_dos_path;
-    envp.push_back(std::string(kJoinVariable) + "=" + encode_join(join));
+    LendTerminal lent(m_, program);
+    envp.push_back(std::string(kJoinVariable) + "=" +
+                   m_.join_for_child(lent.terminal(), program_dos_path));
     std::vector<char*> c_argv = c_strings(argv), c_envp = c_strings(envp);
     pid_t pid = 0;
     spawn_error = posix_spawn(&pid, program.c_str(), &spawn.actions, &spawn.attr, c_argv.data(),
@@ -446,7 +430,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   // The child's output moved the cursor on the real screen; the program goes on writing there
   // (its line feeds then scroll that output up, as on a PC).
   int row = 0, col = 0;
-  if (m_.front_end().child_cursor(row, col)) {
+  if (m_.child_cursor(row, col)) {
     Video& v = m_.video();
     v.set_cursor_position(v.active_page(), uint8_t(row), uint8_t(col));
   }

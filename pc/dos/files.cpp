@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_machine.h"
 #include "pc/dos/internal.h"
 #include "pc/dos/path.h"
-#include "pc/machine.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 // memory, as DOS keeps them: each block is preceded by a one-paragraph header with 'M' (more
 // follow) or 'Z' (the last), the owner's PSP (0 when free) and the size in paragraphs.
 #include "pc/dos/dos.h"
-#include "pc/machine.h"
+#include "pc/dos/dos_machine.h"
 
 namespace pc {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_machine.h"
 #include "pc/dos/path.h"
-#include "pc/machine.h"
 
 namespace pc {
 
