@@ -40,7 +40,9 @@ bool FileView::read_block(uint32_t offset) {
     failed = true;
     return false;
   }
-  length_ = done;
+  // Bytes past the listed size are never shown: keeping them out keeps the block's end within
+  // 32 bits when the file is larger than DOS can list (FFFFFFFFh).
+  length_ = offset < size_ ? std::min<uint32_t>(done, size_ - offset) : 0;
   return true;
 }
 

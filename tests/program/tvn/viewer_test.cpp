@@ -1,10 +1,13 @@
 // The viewer headless on host files: text layout (tabs, CR LF, a lone CR, lines longer than the
 // screen), the ends of the file and the way back over a block boundary, the filters, hex mode,
-// an empty file, a directory, and mode and filter kept from one view to the next.
+// an empty file, a directory, and mode and filter kept from one view to the next; a host file
+// larger than 4 GB.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,62 @@ TEST_F(Viewer, DirectoryIsRefusedAndModeAndFilterStayForTheNextView) {
   // Speed 9 scrolls without waiting, and ESC then leaves the viewer.
   const RunResult scrolled = tvn_on(c, "\"V\" \"9\" Esc");
   EXPECT_EQ(join(scrolled.screen), join(before.screen));
+}
+
+// DOS lists a host file larger than 4 GB at the largest size it can hold, FFFFFFFFh: the viewer
+// shows the file up to there, at once, and End goes to that last block. The file is sparse (it
+// takes a few blocks of the disk) and is removed at the end of the test.
+TEST_F(Viewer, AFileLargerThanFourGigabytesIsViewedUpToTheLastByteDosLists) {
+  const std::string big = c + "/BIG.DAT";
+  constexpr uint64_t kFiveGigabytes = uint64_t(5) << 30;
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "first line\n";
+  }
+  std::error_code ec;
+  std::filesystem::resize_file(big, kFiveGigabytes, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 5 GB here: " << ec.message();
+  {
+    std::fstream out(big, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(0xFFFFFF00));
+    out << "END OF THE 4 GB VIEW\n";
+    out.seekp(std::streamoff(0x100000010));
+    out << "PAST 4 GB\n";
+  }
+  ASSERT_EQ(std::filesystem::file_size(big), kFiveGigabytes);
+  struct Case {
+    std::string keys;
+    std::vector<std::pair<int, std::string>> lines;  // line index, its text
+  };
+  const std::string zero_bytes = [] {
+    std::string s;
+    for (int i = 0; i < 16; ++i) s += "00 ";
+    return s;
+  }();
+  const Case cases[] = {
+      {"", {{0, "first line"}, {1, ""}}},
+      // The last line holds the 15 bytes before FFFFFFFFh; nothing past it is shown.
+      {"\"H\" End",
+       {{0, "FFFFFEB0:   " + zero_bytes},
+        {5, "FFFFFF00:   45 4E 44 20 4F 46 20 54 48 45 20 34 20 47 42 20    END OF THE 4 GB"},
+        {20, "FFFFFFF0:   " + zero_bytes.substr(0, 15 * 3)}}},
+      {"\"H\" End Down PgDn End", {{0, "FFFFFEB0:   " + zero_bytes}}},
+      {"\"H\" End Up*30 PgDn", {{0, "FFFFFE10:   " + zero_bytes}}},
+      // Text: the lines counted back from the end by 80 columns; the marker ends line 16.
+      {"End", {{16, std::string(60, ' ') + "END OF THE 4 GB VIEW"}, {20, ""}}},
+      {"End Home", {{0, "first line"}}},
+  };
+  for (const Case& k : cases) {
+    const RunResult r = tvn_on(c, "\"V\" " + k.keys);
+    const std::vector<std::string> lines = text_lines(r);
+    ASSERT_EQ(lines.size(), size_t(kLines)) << k.keys << "\n" << r.err;
+    for (const auto& [index, text] : k.lines) {
+      // Zero bytes show as blanks, as the screen dump writes empty cells.
+      EXPECT_EQ(lines[size_t(index)], pad(text)) << k.keys << " line " << index << "\n"
+                                                 << join(r.screen);
+    }
+  }
+  std::filesystem::remove(big);
 }
 
 }  // namespace
