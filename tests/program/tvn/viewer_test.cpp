@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "pc/frontend/headless.h"
 #include "support/headless_run.h"
 #include "support/tvn_run.h"
 
@@ -200,6 +202,44 @@ TEST_F(Viewer, DirectoryIsRefusedAndModeAndFilterStayForTheNextView) {
   // Speed 9 scrolls without waiting, and ESC then leaves the viewer.
   const RunResult scrolled = tvn_on(c, "\"V\" \"9\" Esc");
   EXPECT_EQ(join(scrolled.screen), join(before.screen));
+}
+
+// Automatic scrolling moves one line after each pause of its speed: (10 - n) x 100 - 1 passes of
+// a millisecond, none at 9. Headless, virtual time moves a tick at each look at the keyboard, so
+// each line also costs one look, and a pause ends at the first look past its length: a line takes
+// from pause + 1 tick to pause + 2 ticks (exactly 1 tick at 9). The screen is dumped after a number
+// of ticks, when "N" (the mode already shown) ends the scrolling.
+TEST_F(Viewer, AutomaticScrollingMovesALineAfterEachPauseOfItsSpeed) {
+  const std::string file = numbered_lines(3000);
+  constexpr int kTickMs = int(pc::HeadlessFrontEnd::kTickMs);
+  struct Case {
+    std::string before;  // keys before the digit
+    int speed, ticks;
+    int top;   // the first line shown before scrolling
+    int step;  // +1 down, -1 up (End leaves the direction up)
+  };
+  const Case cases[] = {
+      {"", 1, 182, 1, +1},
+      {"", 9, 100, 1, +1},
+      {"End", 1, 182, 2981, -1},
+      {"End", 9, 100, 2981, -1},
+  };
+  for (const Case& k : cases) {
+    const int pause_ms = k.speed == 9 ? 0 : (10 - k.speed) * 100 - 1;
+    const int overshoot_ms = k.speed == 9 ? 0 : kTickMs;
+    const int elapsed_ms = k.ticks * kTickMs;
+    const int fewest = elapsed_ms / (pause_ms + kTickMs + overshoot_ms) - 1;
+    const int most = elapsed_ms / (pause_ms + kTickMs) + 1;
+    const std::string keys = k.before + " \"" + std::to_string(k.speed) + "\" Wait*" +
+                             std::to_string(k.ticks) + " \"N\"";
+    const std::vector<std::string> lines = text_lines(view("LINES.TXT", file, keys));
+    ASSERT_EQ(lines.size(), size_t(kLines)) << keys;
+    const int top = std::atoi(lines[0].substr(5).c_str());
+    const int moved = (top - k.top) * k.step;
+    EXPECT_GE(moved, fewest) << keys;
+    EXPECT_LE(moved, most) << keys;
+    for (int i = 0; i < kLines; ++i) EXPECT_EQ(lines[size_t(i)], numbered(top + i)) << keys;
+  }
 }
 
 // DOS lists a host file larger than 4 GB at the largest size it can hold, FFFFFFFFh: the viewer
