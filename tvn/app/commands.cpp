@@ -85,6 +85,9 @@ constexpr Command kCommands[] = {
      [](Program& p, Key) { next_directory_entry(p, false); }},
     {KeyMatch::kCharacter, '.', help_topic::kChangeDirectory, false,
      [](Program& p, Key) { parent_directory(p); }},
+    // ESC leaves the attribute display.
+    {KeyMatch::kCharacter, screen::ascii::kEsc, kKeep, false,
+     [](Program& p, Key) { show_attribute_display(p, false); }},
     // The menu bar's selection.
     {KeyMatch::kScanCode, screen::scan::kLeft, kKeep, false, select_previous_item},
     {KeyMatch::kScanCode, screen::scan::kRight, kKeep, false, select_next_item},

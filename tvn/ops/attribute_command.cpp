@@ -176,10 +176,17 @@ AttributeEdit edit_attributes(Program& p, const char* name, uint8_t start, bool 
 void attribute_command(Program& p) {
   p.loop.menu_position = kMenuAttribute;
   const uint8_t choice = choose_sub_command(p, kAttributeChoices);
-  if (choice == screen::ascii::kEsc) return;
+  if (choice == screen::ascii::kEsc) {
+    show_attribute_display(p, false);
+    return;
+  }
   const Listing& w = p.windows.window();
   if (w.entry_count() == 0 && choice != kDisplayKey) {
     no_files_message(p);
+    return;
+  }
+  if (choice == kDisplayKey) {
+    show_attribute_display(p, true);
     return;
   }
   if (choice != kHighlightedKey && choice != kTaggedKey) return;
@@ -198,13 +205,14 @@ void attribute_command(Program& p) {
     const FileEntry* e = current_entry(p);
     if (e == nullptr) return;
     name_field(*e, name);
-    start = uint8_t(e->attribute() | (e->is_directory() ? 0 : attribute::kNormalFiles));
+    start = attributes_shown(*e);
   }
   p.dialogs.restore_list_area_for_dialog();
   p.scr.draw_title(text::kChangeFileAttributes);
   const AttributeEdit edit = edit_attributes(p, name, start, tagged, ed::kFirstFileColumn);
   if (edit.esc) {
     p.dialogs.restore_list_area();
+    show_attribute_display(p, false);
     return;
   }
   const int count = tagged ? w.tagged_count : 1;

@@ -128,6 +128,65 @@ void put_size(Program& p, int row, int column, uint32_t size) {
   put_text(p, row, column, text, list::kSizeWidth);
 }
 
+// The attribute display: two attribute names in the size column (NORM, DIR), two in the date
+// column (HID, SYS), two in the time column (R/O, ARC), each in its slot of the attribute names
+// text, so that the rows stand under the heading drawn from the same layout.
+struct AttributeField {
+  int column, width, first_name;
+};
+constexpr int kNamesPerField = 2;
+constexpr AttributeField kAttributeFields[] = {
+    {kSizeColumn, kSizeWidth, 0}, {kDateColumn, kDateWidth, 2}, {kTimeColumn, kTimeWidth, 4}};
+// Every bit of the attribute names, for the heading.
+constexpr uint8_t all_attribute_names() {
+  uint8_t bits = 0;
+  for (const screen::attribute_text::AttributeName& n : screen::attribute_text::kNames) {
+    bits = uint8_t(bits | n.bit);
+  }
+  return bits;
+}
+
+void put_attribute_fields(Program& p, int row, uint8_t attributes, uint8_t flags) {
+  using screen::attribute_text::kNameSpacing;
+  using screen::attribute_text::kNameWidth;
+  char names[screen::kTextBufferSize + 1];
+  screen::format_attribute_names_into(names, attributes);
+  for (const AttributeField& f : kAttributeFields) {
+    char field[screen::kColumns];
+    std::memset(field, kBlank, sizeof field);
+    const int shown = std::min(f.width, (kNamesPerField - 1) * kNameSpacing + kNameWidth);
+    std::memcpy(field, names + f.first_name * kNameSpacing, size_t(shown));
+    put_text(p, row, f.column, field, f.width, flags);
+  }
+}
+
+// The three headings over size, date and time, or the attribute names in their place; the
+// separators between them stay.
+void put_list_heading(Program& p, bool attributes, uint8_t flags) {
+  using namespace screen::main_text;
+  if (attributes) {
+    put_blanks(p, kHeadingRow, kSizeColumn, kSizeFieldColumn + kSizeFieldWidth - kSizeColumn,
+               flags);
+    put_blanks(p, kHeadingRow, kDateFieldColumn, kDateFieldWidth, flags);
+    put_blanks(p, kHeadingRow, kTimeFieldColumn, kTimeFieldWidth, flags);
+    put_attribute_fields(p, kHeadingRow, all_attribute_names(), flags);
+    return;
+  }
+  put_text(p, kHeadingRow, kSizeFieldColumn, kSizeHeading, kSizeFieldWidth, flags);
+  put_text(p, kHeadingRow, kDateFieldColumn, kDateHeading, kDateFieldWidth, flags);
+  put_text(p, kHeadingRow, kTimeFieldColumn, kTimeHeading, kTimeFieldWidth, flags);
+}
+
+// Draws into the other window's saved picture as if it were shown.
+template <typename Draw>
+void in_other_picture(Program& p, Draw draw) {
+  DirectoryWindows& d = p.windows;
+  const uint8_t shown = d.current;
+  d.current = uint8_t(1 - shown);
+  draw();
+  d.current = shown;
+}
+
 }  // namespace
 
 void format_size_into(char out[list::kSizeWidth + 1], uint32_t size) {
@@ -143,6 +202,10 @@ void format_size_into(char out[list::kSizeWidth + 1], uint32_t size) {
     n /= 10;
     ++digits;
   } while (n != 0);
+}
+
+uint8_t attributes_shown(const FileEntry& e) {
+  return uint8_t(e.attribute() | (e.is_directory() ? 0 : attribute::kNormalFiles));
 }
 
 int current_position(const Program& p) {
@@ -179,6 +242,10 @@ void draw_row(Program& p, int row, uint8_t flags) {
   put_text(p, screen_row, kDotColumn, &dot, 1, flags);
   put_text(p, screen_row, kExtensionColumn, reinterpret_cast<const char*>(e.extension()),
            kExtensionWidth, flags);
+  if (windows(p).attribute_display) {
+    put_attribute_fields(p, screen_row, attributes_shown(e), flags);
+    return;
+  }
   char text[screen::kTextBufferSize + 1];
   if (e.is_directory()) {
     put_text(p, screen_row, kSizeColumn, list::kDirectoryText, kSizeWidth, flags);
@@ -202,6 +269,18 @@ void draw_row(Program& p, int row, uint8_t flags) {
 
 void redraw_list(Program& p) {
   for (int row = 0; row < list::kRows; ++row) draw_row(p, row);
+}
+
+void show_attribute_display(Program& p, bool on) {
+  DirectoryWindows& d = p.windows;
+  if (d.attribute_display == on) return;
+  d.attribute_display = on;
+  put_list_heading(p, on, 0);
+  redraw_list(p);
+  in_other_picture(p, [&p, on] {
+    put_list_heading(p, on, draw::kIntoPicture);
+    for (int row = 0; row < list::kRows; ++row) draw_row(p, row, draw::kIntoPicture);
+  });
 }
 
 void move_bar(Program& p, int row) {

@@ -39,6 +39,10 @@ constexpr uint8_t kIntoPicture = 0x02;    // into the saved picture instead of t
 // signed 32-bit number) shows 0, and anything above 999,999,999 shows 999,999,999.
 void format_size_into(char out[list::kSizeWidth + 1], uint32_t size);
 
+// The attributes an entry stands for in the attribute display and the attribute editor: its
+// own, with the normal-file bit for anything but a directory.
+uint8_t attributes_shown(const FileEntry& e);
+
 // The display position of the current File entry (the one under the bar), and the entry itself;
 // null when the window holds no entry.
 int current_position(const Program& p);
@@ -46,6 +50,9 @@ FileEntry* current_entry(Program& p);
 
 void draw_row(Program& p, int row, uint8_t flags = 0);
 void redraw_list(Program& p);
+// Switches the attribute display on or off (nothing when it already is): the heading over size,
+// date and time and the rows of both windows, on the screen and in the other window's picture.
+void show_attribute_display(Program& p, bool on);
 // Removes the bar from its row (if below 20) and draws it on `row` unless that is 20 or more.
 void move_bar(Program& p, int row);
 // The cursor keys: Up, Down, PgUp, PgDn, Home, End; any other scan code only redraws the bar,

@@ -7,7 +7,6 @@
 #include "config/config_block.h"
 #include "screen/dialogs.h"
 #include "screen/line_editor.h"
-#include "tvn/app/commands.h"
 #include "tvn/app/program.h"
 #include "tvn/ops/file_commands.h"
 #include "tvn/window/file_list.h"
@@ -17,7 +16,9 @@ namespace tvn {
 
 namespace {
 namespace text = search_specification_text;
-constexpr uint8_t kAttributesTopic = help_topic::kSearchSpecification + 1;
+// The Help topics of the dialog's two steps; the loop has set F7's own before.
+constexpr uint8_t kSpecificationTopic = 28;
+constexpr uint8_t kAttributesTopic = 29;
 constexpr int kAllColumns = 0;
 constexpr uint8_t kFieldFlags =
     screen::edit_flag::kStartWithDestination | screen::edit_flag::kHighlightField;
@@ -28,6 +29,7 @@ void set_search_specification(Program& p) {
   save_list_area(p);
   p.dialogs.open_message_box();
   scr.draw_title(text::kTitle);
+  scr.keys().help_topic = kSpecificationTopic;
   scr.go_to(text::kQuestionRow, text::kQuestionColumn);
   scr.write_normal_string(text::kQuestion);
   char* specification = tvn_configuration.search_spec;

@@ -46,6 +46,9 @@ struct DirectoryWindows {
   uint8_t current_slot = 0;  // the slot that reading works on: a window, or the destination
   PathSource path_source = PathSource::kCurrentDirectory;
   char given_path[kPathSize + 1] = {};
+  // Both windows show each entry's attributes instead of size, date and time (Attribute,
+  // Display) until ESC switches it off.
+  bool attribute_display = false;
 
   Listing& slot() { return slots[current_slot]; }
   Listing& window() { return slots[current]; }

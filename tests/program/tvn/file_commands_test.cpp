@@ -2,6 +2,7 @@
 // by mkfs.fat (checked with mtools and fsck.fat -n): their prompts and refusals, the files they
 // change and those they must leave alone, and the list afterwards.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -353,6 +354,129 @@ TEST_F(FileCommands, AttributeOfADirectoryIsRefused) {
   }
   EXPECT_EQ(attributes_on(img, "SUB"), "");
   EXPECT_TRUE(fsck_clean(img));
+}
+
+// --- Attribute Display ------------------------------------------------------------------------
+
+constexpr char kAttributeHeading[] = "NORM DIR    ║ HID  SYS ║R/O  ARC";
+constexpr char kNormalHeading[] = "   Size     ║   Date   ║  Time  ";
+constexpr char kHidOn[] = "F7 Enter Right Right Space Enter ";
+
+// The heading over size, date and time (columns 48 to 79 of row 6).
+std::string list_heading(const RunResult& r) {
+  return listing::columns(row(r, 6), 48, 79);
+}
+
+// The size, date and time columns of a list row, "|" between them.
+std::string fields(const RunResult& r, int list_row) {
+  const std::string line = row(r, listing::kFirstListRow + list_row);
+  return listing::columns(line, 48, 58) + "|" + listing::columns(line, 62, 69) + "|" +
+         listing::columns(line, 72, 79);
+}
+
+// Hidden, system and read-only files, one with the archive bit, and a directory holding a
+// file, on an image (bits set by mattrib) and in a host directory (bits kept as the DOS layer
+// keeps them: read-only as the lack of write permission, the others in user.DOSATTRIB).
+TEST_F(FileCommands, AttributeDisplayShowsTheAttributesInBothWindows) {
+  const std::vector<std::string> names = {"A.TXT", "H.TXT", "R.TXT", "S.TXT"};
+  const std::string img = image_with(names);
+  for (const auto& [name, flags] : std::vector<std::pair<std::string, std::string>>{
+           {"A.TXT", "+a"}, {"H.TXT", "-a +h"}, {"R.TXT", "-a +r"}, {"S.TXT", "-a +s"}}) {
+    ASSERT_TRUE(listing::mattrib(img, flags, "/" + name));
+  }
+  ASSERT_TRUE(listing::mmd(img, "/SUB"));
+  const std::string staging = make_temp_dir("x");
+  write_file(staging + "/X.TXT", "x");
+  ASSERT_TRUE(listing::mcopy(img, {staging + "/X.TXT"}, "/SUB"));
+  fs::create_directories(c + "/SUB");
+  write_file(c + "/SUB/X.TXT", "x");
+  for (const auto& [name, bits] : std::vector<std::pair<std::string, std::string>>{
+           {"A.TXT", "0x20"}, {"H.TXT", "0x2"}, {"R.TXT", "0x0"}, {"S.TXT", "0x4"}}) {
+    write_file(c + "/" + name, name);
+    ASSERT_EQ(setxattr((c + "/" + name).c_str(), "user.DOSATTRIB", bits.data(), bits.size(), 0), 0);
+  }
+  fs::permissions(c + "/R.TXT", fs::perms::owner_read | fs::perms::group_read);
+  const std::vector<std::string> root = {
+      "NORM       |        |     ARC", "NORM       |HID     |        ",
+      "NORM       |        |R/O     ", "NORM       |     SYS|        ",
+      "     DIR   |        |        "};
+  const std::string in_sub = "NORM       |        |     ARC";
+  for (const std::string& drive : {img, c}) {
+    SCOPED_TRACE(drive);
+    RunResult r = tvn(drive, std::string(kHidOn) + "\"A\" \"D\"");
+    EXPECT_EQ(list_heading(r), kAttributeHeading) << join(r.screen);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(fields(r, k), root[size_t(k)]) << k;
+    // The separators stay off the bar's row, the attributes stay under the names.
+    EXPECT_EQ(listing::columns(row(r, 9), 31, 80),
+              "║ H       .TXT ║ NORM        ║ HID      ║        ║");
+    // The directory read into the second window; the first one's picture shows them too.
+    r = tvn(drive, std::string(kHidOn) + "\"A\" \"D\" End F5");
+    EXPECT_EQ(listing::path_field(r), "C:\\SUB");
+    EXPECT_EQ(list_heading(r), kAttributeHeading);
+    EXPECT_EQ(fields(r, 0), in_sub);
+    r = tvn(drive, std::string(kHidOn) + "\"A\" \"D\" End F5 F4");
+    EXPECT_EQ(listing::path_field(r), "C:\\");
+    EXPECT_EQ(list_heading(r), kAttributeHeading);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(fields(r, k), root[size_t(k)]) << k;
+    // ESC in one window gives both back their sizes, dates and times.
+    r = tvn(drive, std::string(kHidOn) + "\"A\" \"D\" End F5 Esc");
+    EXPECT_EQ(list_heading(r), kNormalHeading);
+    EXPECT_EQ(fields(r, 0).substr(0, 11), "          1");
+    r = tvn(drive, std::string(kHidOn) + "\"A\" \"D\" End F5 Esc F4");
+    EXPECT_EQ(list_heading(r), kNormalHeading);
+    EXPECT_EQ(fields(r, 0).substr(0, 11), "          5") << join(r.screen);
+    EXPECT_EQ(fields(r, 4).substr(0, 11), "<DIRECTORY>");
+    // Both windows as if the display had never been on.
+    const RunResult never = tvn(drive, std::string(kHidOn) + "\"A\" Esc End F5 F4");
+    EXPECT_EQ(join(r.screen), join(never.screen));
+    EXPECT_EQ(r.attrs, never.attrs);
+  }
+  EXPECT_TRUE(fsck_clean(img));
+}
+
+// What keeps the attribute display and what ends it: ESC on the main screen, on the Attribute
+// command's sub-choice line and in its editor; nothing else.
+TEST_F(FileCommands, AttributeDisplayStaysUntilAnEscEndsIt) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool attributes;
+  };
+  const Case cases[] = {
+      {"Display", "", true},
+      {"Display again", "\"A\" \"D\"", true},
+      {"ESC on the main screen", "Esc", false},
+      {"ESC on the sub-choice line", "\"A\" Esc", false},
+      {"ESC in the editor", "\"A\" \"H\" Esc", false},
+      {"ESC at the confirmation", "\"A\" \"H\" Enter Esc", true},
+      {"attributes changed", "\"A\" \"H\" Right Right Space Enter Enter", true},
+      {"no tagged files", "\"A\" \"T\" \"x\"", true},
+      {"tagging", "Space Space", true},
+      {"sorting", "F8 \"S\"", true},
+      {"sorting by reading again", "F8 \"U\"", true},
+      {"F7 reading again", "F7 Enter Enter", true},
+      {"F7 left with ESC", "F7 Enter Esc", true},
+      {"into a directory and back", "End F5 \".\"", true},
+      {"the other window and back", "End F5 F4 F4", true},
+      {"erasing", "\"E\" Alt-E", true},
+      {"the status screen", "F2 \"x\"", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(c);
+    fs::create_directories(c + "/SUB");
+    write_file(c + "/A.TXT", "a");
+    write_file(c + "/B.TXT", "bb");
+    write_file(c + "/SUB/X.TXT", "x");
+    const RunResult r = tvn(c, std::string("\"A\" \"D\" ") + k.keys);
+    EXPECT_EQ(list_heading(r), k.attributes ? kAttributeHeading : kNormalHeading) << join(r.screen);
+    std::string rows;
+    for (int list_row = 0; list_row < 3; ++list_row) rows += fields(r, list_row) + "\n";
+    const bool sizes = rows.find("          1") != std::string::npos;
+    const bool attributes = rows.find("NORM") != std::string::npos;
+    EXPECT_EQ(attributes, k.attributes) << rows;
+    EXPECT_EQ(sizes, !k.attributes) << rows;
+  }
 }
 
 }  // namespace

@@ -129,6 +129,13 @@ TEST_F(Help, F1InADialogAndAtAPromptReturnsToThemWithTextAndCursor) {
   EXPECT_TRUE(has(tvn("F3 F1"), "F3  CHANGE DRIVE"));
 }
 
+// F7's topic from the loop, then one for each step of its dialog.
+TEST_F(Help, TheSearchSpecificationDialogHasATopicForEachStep) {
+  install();
+  EXPECT_TRUE(has(tvn("F7 F1"), "F7  FILE SPECIFICATION"));
+  EXPECT_TRUE(has(tvn("F7 Enter F1"), "F7  SEARCH ATTRIBUTES"));
+}
+
 TEST_F(Help, TheIndexAndEveryIndexKey) {
   install();
   RunResult r = tvn("F1 \"I\"");
