@@ -208,6 +208,37 @@ TEST_F(FileCommands, RenameConvertsTheAnswerKeepingTheOldCharactersForWildcards)
   }
 }
 
+// The answers on an image: the entry renamed in its directory sector, its bytes unchanged.
+TEST_F(FileCommands, RenameOnAnImageKeepsTheBytesAndTheDiskWhole) {
+  struct Case {
+    const char* answer;
+    const char* dos_name;
+  };
+  const Case cases[] = {
+      {"*.BAK", "REPORT.BAK"},
+      {"??X", "REX"},
+      {"abcdefghijk", "ABCDEFGH.IJK"},
+      {"ABCDEFGHI.TX", "ABCDEFGH.TX"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answer);
+    const std::string img = image_with({"REPORT.TXT"});
+    tvn(img, "\"R\" \"" + script_text(k.answer) + "\" Enter");
+    EXPECT_EQ(on_image(img, k.dos_name), "REPORT.TXT");
+    EXPECT_EQ(on_image(img, "REPORT.TXT"), "<none>");
+    EXPECT_TRUE(fsck_clean(img));
+  }
+  // A directory: refused below DOS 3, renamed from then on.
+  const std::string img = image_with({"A.TXT"});
+  ASSERT_TRUE(listing::mmd(img, "/OLD"));
+  RunResult r = tvn(img, "End \"R\" \"NEW\" Enter", {"--dos", "2.11"});
+  EXPECT_EQ(row(r, 4).substr(1, 50), "Can't rename the file -- only DOS 3.xx allows this");
+  r = tvn(img, "End \"R\" \"NEW\" Enter");
+  EXPECT_EQ(listed(r), (std::vector<std::string>{"A       .TXT", "NEW         "}));
+  EXPECT_EQ(on_image(img, "A.TXT"), "A.TXT");
+  EXPECT_TRUE(fsck_clean(img));
+}
+
 TEST_F(FileCommands, RenameShowsItsLineAndAsksAgainOnAnEmptyAnswer) {
   write_file(c + "/A.TXT", "a");
   RunResult r = tvn(c, "\"R\"");
@@ -282,6 +313,9 @@ TEST_F(FileCommands, RenameOfADirectoryNeedsDos3) {
 
 // --- Attribute --------------------------------------------------------------------------------
 
+// F7 with HID added to the search attributes.
+constexpr char kHidOn[] = "F7 Enter Right Right Space Enter ";
+
 // mattrib's letters of a file of the image ("A  SHR" style), without its name.
 std::string attributes_on(const std::string& img, const std::string& name) {
   const std::string out = make_temp_dir("attr") + "/out";
@@ -342,6 +376,24 @@ TEST_F(FileCommands, AttributeOfTaggedFilesChangesOnlyTheColumnsSet) {
   EXPECT_TRUE(fsck_clean(img));
 }
 
+// Hidden and system files among the tagged ones keep those bits when only R/O is set.
+TEST_F(FileCommands, AttributeOfTaggedFilesKeepsHiddenAndSystemBits) {
+  const std::string img = image_with({"A.TXT", "H.TXT", "S.TXT", "X.TXT"});
+  ASSERT_TRUE(listing::mattrib(img, "+a", "/A.TXT"));
+  ASSERT_TRUE(listing::mattrib(img, "-a +h", "/H.TXT"));
+  ASSERT_TRUE(listing::mattrib(img, "-a +s", "/S.TXT"));
+  ASSERT_TRUE(listing::mattrib(img, "+a +h +s", "/X.TXT"));
+  const RunResult r =
+      tvn(img, std::string(kHidOn) + "\"T\" \"A\" \"A\" \"T\" Right Right Space Space Enter Enter");
+  EXPECT_EQ(listing::counts(r).files, "4") << join(r.screen);
+  EXPECT_EQ(attributes_on(img, "A.TXT"), "  A    R");
+  EXPECT_EQ(attributes_on(img, "H.TXT"), "      HR");
+  EXPECT_EQ(attributes_on(img, "S.TXT"), "     S R");
+  EXPECT_EQ(attributes_on(img, "X.TXT"), "  A  SHR");
+  for (const char* n : {"A.TXT", "H.TXT", "S.TXT", "X.TXT"}) EXPECT_EQ(on_image(img, n), n);
+  EXPECT_TRUE(fsck_clean(img));
+}
+
 TEST_F(FileCommands, AttributeOfADirectoryIsRefused) {
   const std::string img = image_with({"A.TXT"});
   ASSERT_TRUE(listing::mmd(img, "/SUB"));
@@ -360,7 +412,6 @@ TEST_F(FileCommands, AttributeOfADirectoryIsRefused) {
 
 constexpr char kAttributeHeading[] = "NORM DIR    ║ HID  SYS ║R/O  ARC";
 constexpr char kNormalHeading[] = "   Size     ║   Date   ║  Time  ";
-constexpr char kHidOn[] = "F7 Enter Right Right Space Enter ";
 
 // The heading over size, date and time (columns 48 to 79 of row 6).
 std::string list_heading(const RunResult& r) {

@@ -36,8 +36,24 @@ class SearchSpecification : public ::testing::Test {
     fs::create_directories(c + "/OLD.BAK");
     fs::create_directories(c + "/SUB");
   }
-  RunResult tvn(const std::string& keys) {
-    return run_headless(listing::tvn_without_log_files(), {"--drive", "C=" + c}, keys);
+  RunResult tvn(const std::string& keys, const std::string& drive = "") {
+    return run_headless(listing::tvn_without_log_files(),
+                        {"--drive", "C=" + (drive.empty() ? c : drive)}, keys);
+  }
+  // The same entries on an image made by mkfs.fat, the hidden file's bit set by mattrib.
+  std::string image() {
+    const std::string staging = make_temp_dir("f7img");
+    const std::string img = listing::make_image(staging, "-F 12", 1440);
+    std::vector<std::string> files;
+    for (const char* n : {"A.BAK", "B.TXT", "HIDDEN~1"}) {
+      write_file(staging + "/" + n, n);
+      files.push_back(staging + "/" + n);
+    }
+    EXPECT_TRUE(listing::mcopy(img, files, "/"));
+    EXPECT_TRUE(listing::mattrib(img, "+h", "/HIDDEN~1"));
+    EXPECT_TRUE(listing::mmd(img, "/OLD.BAK"));
+    EXPECT_TRUE(listing::mmd(img, "/SUB"));
+    return img;
   }
   std::string c;
 };
@@ -78,14 +94,21 @@ TEST_F(SearchSpecification, WhatTheListShows) {
        "F7 Ctrl-Backspace \"*.BAK\" Enter Esc End F5 \".\"",
        {"A       .BAK", "OLD     .BAK"}},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    const RunResult r = tvn(k.keys);
-    EXPECT_EQ(listed(r), k.names) << join(r.screen);
+  const std::string img = image();
+  for (const std::string& drive : {c, img}) {
+    SCOPED_TRACE(drive);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.what);
+      const RunResult r = tvn(k.keys, drive);
+      EXPECT_EQ(listed(r), k.names) << join(r.screen);
+    }
+    // DIR off: "+" and "-" find no directory, the bar stays.
+    const RunResult plus = tvn("F7 Enter Right Space Enter \"+\"", drive);
+    EXPECT_EQ(listing::bar_row(plus), 0);
+    const RunResult minus = tvn("F7 Enter Right Space Enter Down \"-\"", drive);
+    EXPECT_EQ(listing::bar_row(minus), 1);
   }
-  // DIR off: "+" finds no directory, the bar stays.
-  const RunResult plus = tvn("F7 Enter Right Space Enter \"+\"");
-  EXPECT_EQ(listing::bar_row(plus), 0);
+  EXPECT_TRUE(listing::fsck_clean(img));
 }
 
 }  // namespace
