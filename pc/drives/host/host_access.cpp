@@ -96,17 +96,11 @@ bool read_permission_override(bool& overrides) {
 
 }  // namespace
 
-ModeRule take_mode_rule(const HostRoot& root, const std::string& rel) {
-  if (host_facts().access_checking_module) return ModeRule{};
+ModeRule take_mode_rule(int fd) {
+  if (fd < 0 || host_facts().access_checking_module) return ModeRule{};
   ModeRule rule;
   if (!read_permission_override(rule.overrides)) return ModeRule{};
   rule.fsuid = uid_t(setfsuid(uid_t(-1)));  // an invalid id changes nothing and tells the id
-  UniqueFd opened;
-  if (!rel.empty()) {
-    opened = root.open_directory(rel);
-    if (!opened) return ModeRule{};
-  }
-  const int fd = rel.empty() ? root.fd() : opened.get();
   struct statfs fs {};
   HostStat st;
   if (fstatfs(fd, &fs) == 0 && (fs.f_flags & kStatfsFlagsValid) && !(fs.f_flags & ST_RDONLY) &&

@@ -12,7 +12,6 @@
 namespace pc {
 
 struct HostStat;
-class HostRoot;
 
 // The host's write permission bits: a file without any of them is read-only to DOS.
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -25,10 +24,10 @@ struct ModeRule {
   bool overrides = false;  // the process may override file permissions
 };
 
-// The mode rule for a search through a directory below the root: it holds on a writable file
-// system that leaves access to the mode bits, for a process whose file user id and capability
-// are known, where no security module checks accesses of its own.
-ModeRule take_mode_rule(const HostRoot& root, const std::string& rel);
+// The mode rule for a search through a directory (a descriptor of it): it holds on a writable
+// file system that leaves access to the mode bits, for a process whose file user id and
+// capability are known, where no security module checks accesses of its own.
+ModeRule take_mode_rule(int dir_fd);
 
 // Is writing to the regular file at rel (relative to dir_fd, with its status st) refused?
 bool write_refused(int dir_fd, const char* rel, const HostStat& st, const ModeRule& rule);

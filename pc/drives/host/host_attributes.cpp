@@ -1,6 +1,9 @@
 #include "pc/drives/host/host_attributes.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +17,24 @@ namespace {
 
 constexpr const char* kAttributeXattr = "user.DOSATTRIB";
 constexpr size_t kXattrBuffer = 256;
+
+// Reading an extended attribute relative to a directory descriptor (getxattrat, Linux 6.13): the
+// system call's number, the same on every architecture that numbers its calls in common, and
+// its argument block.
+#ifdef SYS_getxattrat
+constexpr long kGetxattratCall = SYS_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long kGetxattratCall = 464;
+#else
+constexpr long kGetxattratCall = -1;
+#endif
+struct XattrArgs {
+  uint64_t value;  // the buffer's address
+  uint32_t size;   // its size
+  uint32_t flags;  // 0 when reading
+};
+// Cleared when the kernel lacks the call (or a system call filter refuses it).
+bool getxattrat_works = kGetxattratCall >= 0;
 
 // The bits of a "0x.." value; nullopt when the value is no such number.
 std::optional<uint8_t> parse_attribute_value(const char* buf, size_t len) {
@@ -45,9 +66,24 @@ std::string attribute_value(uint8_t bits, bool dir) {
 
 }  // namespace
 
-uint8_t read_stored_bits(const char* full, bool& present) {
+uint8_t read_stored_bits(int dir_fd, const char* name, bool& present) {
   char buf[kXattrBuffer];
-  const ssize_t n = getxattr(full, kAttributeXattr, buf, sizeof buf);
+  ssize_t n = -1;
+  if (name[0] == '\0') {
+    // An O_PATH descriptor: its own path reaches the file without resolving a name again.
+    n = getxattr(descriptor_path(dir_fd).c_str(), kAttributeXattr, buf, sizeof buf);
+  } else {
+    if (getxattrat_works) {
+      XattrArgs args{uint64_t(reinterpret_cast<uintptr_t>(buf)), uint32_t(sizeof buf), 0};
+      n = syscall(kGetxattratCall, dir_fd, name, AT_SYMLINK_NOFOLLOW, kAttributeXattr, &args,
+                  sizeof args);
+      if (n < 0 && (errno == ENOSYS || errno == EPERM)) getxattrat_works = false;
+    }
+    if (!getxattrat_works) {
+      const std::string path = descriptor_path(dir_fd) + "/" + name;
+      n = lgetxattr(path.c_str(), kAttributeXattr, buf, sizeof buf);
+    }
+  }
   present = false;
   if (n <= 0) return 0;
   const std::optional<uint8_t> bits = parse_attribute_value(buf, size_t(n));

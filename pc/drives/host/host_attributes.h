@@ -18,8 +18,10 @@ constexpr uint8_t kSettableBits = kStoredBits;
 constexpr uint8_t kFileDefaultBits = attr::kArchive;  // a host file without the attribute
 constexpr uint8_t kDirectoryDefaultBits = 0;
 
-// The stored bits at a full host path; present tells whether there are any.
-uint8_t read_stored_bits(const char* full, bool& present);
+// The stored bits of `name` in the directory `dir_fd`, a link there not followed; of the file
+// `dir_fd` holds (an O_PATH descriptor too) when name is "". present tells whether there are
+// any.
+uint8_t read_stored_bits(int dir_fd, const char* name, bool& present);
 // Stores the bits at a full host path (present: whether the attribute is there now). A host
 // that cannot keep it refuses with error 5.
 Status store_bits(const std::string& full, uint8_t bits, bool dir, bool present);

@@ -57,26 +57,13 @@ std::shared_ptr<Drive> make_host_drive(const std::string& root) {
 
 HostDrive::HostDrive(HostRoot root) : root_(std::move(root)), listings_(root_) {}
 
-// Makes path_ the full host path of an entry, and rel_at_ the start of its path below the root
-// (root_.full_path(l.child_rel(e.host)) without building either).
-void HostDrive::point_at(const HostListing& l, const HostEntry& e) {
-  path_.assign(root_.path());
-  if (root_.path() != "/") path_ += '/';
-  rel_at_ = path_.size();
-  if (!l.rel.empty()) {
-    path_ += l.rel;
-    path_ += '/';
-  }
-  path_ += e.host;
-}
-
 // --- Descriptions ---
 
 // The entry as the host has it now, its links followed, every answer asked of the host about
 // what the path resolves to beneath the root at this moment: what a link leads to outside the
 // drive is not there.
-Status HostDrive::describe(const HostListing& l, const HostEntry& e, DirEntry& out, Detail detail) {
-  const UniqueFd fd = root_.open_beneath(l.child_rel(e.host), O_PATH | O_CLOEXEC);
+Status HostDrive::describe(const HostListing& l, size_t i, DirEntry& out, Detail detail) {
+  const UniqueFd fd = root_.open_beneath(l.child_rel(l.host(i)), O_PATH | O_CLOEXEC);
   if (!fd) return errno_status(errno == EXDEV ? ENOENT : errno, err::kFileNotFound, false);
   HostStat st;
   if (!host_stat(fd.get(), "", AT_EMPTY_PATH, st)) {
@@ -84,50 +71,52 @@ Status HostDrive::describe(const HostListing& l, const HostEntry& e, DirEntry& o
   }
   if (!S_ISDIR(st.mode) && !S_ISREG(st.mode)) return Status::fail(err::kFileNotFound);
   const std::string self = descriptor_path(fd.get());
-  describe_status(e, st, ModeRule{}, detail, Place{self.c_str(), AT_FDCWD, self.c_str()}, out);
+  describe_status(l, i, st, ModeRule{}, detail, Place{fd.get(), "", AT_FDCWD, self.c_str()}, out);
   return Status::success();
 }
 
 // An entry on a search's way through its listing. An entry that is still what the listing
 // holds, a regular file or a directory itself (not through a link), is described from one look
-// at it: the directory's state cannot change that answer. Anything else (gone, of another
-// kind, a link, whose target may have moved) is looked up the whole way, the directory first.
+// at it in the directory the search opened: the directory's state cannot change that answer.
+// Anything else (gone, of another kind, a link, whose target may have moved) is looked up the
+// whole way, the directory first.
 Status HostDrive::describe_listed(HostListing& l, size_t index, DirEntry& out) {
-  {
-    const HostEntry& e = l.entries[index];
-    point_at(l, e);
+  if (const int dir_fd = listings_.directory_fd(l, false); dir_fd >= 0) {
+    const char* name = l.host_c(index);
     HostStat st;
-    if (host_stat(root_.fd(), path_.c_str() + rel_at_, AT_SYMLINK_NOFOLLOW, st) &&
-        (e.dir ? S_ISDIR(st.mode) : S_ISREG(st.mode))) {
-      describe_status(e, st, l.mode_rule, Detail::kAll,
-                      Place{path_.c_str(), root_.fd(), path_.c_str() + rel_at_}, out);
+    if (host_stat(dir_fd, name, AT_SYMLINK_NOFOLLOW, st) &&
+        (l.entries[index].dir ? S_ISDIR(st.mode) : S_ISREG(st.mode))) {
+      describe_status(l, index, st, l.mode_rule, Detail::kAll, Place{dir_fd, name, dir_fd, name},
+                      out);
       return Status::success();
     }
   }
-  Status s = listings_.refresh(l);  // may add entries: l.entries moves
+  Status s = listings_.refresh(l);  // may add entries
   if (s.is_critical()) return s;
   if (!s.ok()) return Status::fail(err::kNoMoreFiles);
-  const HostEntry& e = l.entries[index];
-  if (!e.alive) return Status::fail(err::kFileNotFound);
-  return describe(l, e, out);
+  if (!l.entries[index].alive) return Status::fail(err::kFileNotFound);
+  return describe(l, index, out);
 }
 
-// The DOS entry of a host regular file or directory (the entry last pointed at).
-void HostDrive::describe_status(const HostEntry& e, const HostStat& st, const ModeRule& rule,
-                                Detail detail, const Place& place, DirEntry& out) {
+// The DOS entry of a host regular file or directory.
+void HostDrive::describe_status(const HostListing& l, size_t i, const HostStat& st,
+                                const ModeRule& rule, Detail detail, const Place& place,
+                                DirEntry& out) {
   const bool dir = S_ISDIR(st.mode);
   out = DirEntry{};
-  to_fcb_name(e.dos, out.name);
+  to_fcb_name(std::string(l.dos(i)), out.name);
   bool present = false;
-  const uint8_t stored = dir || detail == Detail::kAll ? read_stored_bits(place.full, present) : 0;
+  const uint8_t stored = dir || detail == Detail::kAll
+                             ? read_stored_bits(place.xattr_fd, place.xattr_name, present)
+                             : 0;
   if (dir) {
     out.attr = uint8_t(attr::kDirectory | (present ? stored : kDirectoryDefaultBits));
   } else {
     out.attr = present ? uint8_t(stored & ~attr::kReadOnly) : kFileDefaultBits;
-    if (write_refused(place.dir_fd, place.rel, st, rule)) out.attr |= attr::kReadOnly;
+    if (write_refused(place.access_fd, place.access_rel, st, rule)) out.attr |= attr::kReadOnly;
     out.size = st.size > kLargestDosSize ? kLargestDosSize : uint32_t(st.size);
   }
-  if (!e.host.empty() && e.host[0] == '.') out.attr |= attr::kHidden;
+  if (l.host(i)[0] == '.') out.attr |= attr::kHidden;
   host_time_to_dos(st.mtime, out.date, out.time);
 }
 
@@ -166,7 +155,9 @@ Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
     s = listings_.refresh(l);
     if (s.is_critical()) return s;
     if (!s.ok()) return Status::fail(err::kNoMoreFiles);
-    if (start) l.mode_rule = take_mode_rule(root_, l.rel);
+    // The directory the search looks at its entries in: opened now, unless reading the
+    // listing just opened it.
+    if (start) l.mode_rule = take_mode_rule(listings_.directory_fd(l, true));
   }
   const uint64_t dots = l.path.empty() ? 0 : 2;  // "." and ".." of a subdirectory
   for (uint64_t i = index;; ++i) {
@@ -203,17 +194,17 @@ Status HostDrive::stat(const DosPath& path, DirEntry& out) {
   size_t i = 0;
   Status s = listings_.locate(path, l, i);
   if (!s.ok()) return s;
-  return describe(*l, l->entries[i], out);
+  return describe(*l, i, out);
 }
 
-Status HostDrive::open_existing(const HostListing& l, const HostEntry& e, int flags, bool write,
+Status HostDrive::open_existing(const HostListing& l, size_t i, int flags, bool write,
                                 uint16_t not_found, UniqueFd& out) {
   DirEntry info;
-  Status s = describe(l, e, info, Detail::kAccess);
+  Status s = describe(l, i, info, Detail::kAccess);
   if (!s.ok()) return s;
   if (info.attr & attr::kDirectory) return Status::fail(err::kAccessDenied);
   if (write && (info.attr & attr::kReadOnly)) return Status::fail(err::kAccessDenied);
-  return root_.open_regular(l.child_rel(e.host), flags, not_found, write, out);
+  return root_.open_regular(l.child_rel(l.host(i)), flags, not_found, write, out);
 }
 
 Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) {
@@ -225,7 +216,7 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
   Status s = listings_.locate(path, l, i);
   if (!s.ok()) return s;
   UniqueFd fd;
-  s = open_existing(*l, l->entries[i], kAccess[access], access != 0, err::kFileNotFound, fd);
+  s = open_existing(*l, i, kAccess[access], access != 0, err::kFileNotFound, fd);
   if (!s.ok()) return s;
   out = make_host_file(std::move(fd));
   return Status::success();
@@ -243,23 +234,23 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
   const uint8_t bits = (attributes & (attr::kHidden | attr::kSystem)) | attr::kArchive;
   UniqueFd fd;
   std::string host;
-  if (auto it = l->by_dos.find(name); it != l->by_dos.end()) {
-    const HostEntry& e = l->entries[it->second];
-    s = open_existing(*l, e, O_RDWR | O_TRUNC, true, err::kAccessDenied, fd);
+  if (const size_t i = l->find_dos(name); i != HostListing::kNone) {
+    s = open_existing(*l, i, O_RDWR | O_TRUNC, true, err::kAccessDenied, fd);
     if (!s.ok()) return s;
-    host = e.host;
+    host = l->host(i);
   } else {
     const UniqueFd dir_fd = root_.open_directory(l->rel);
     if (!dir_fd) return errno_status(errno, err::kPathNotFound, true);
     std::vector<std::string> candidates;
-    if (!name_hint.empty() && !l->by_host.count(name_hint) && host_name_suits(name_hint, name)) {
+    if (!name_hint.empty() && l->find_host(name_hint) == HostListing::kNone &&
+        host_name_suits(name_hint, name)) {
       candidates.push_back(name_hint);
     }
     candidates.push_back(host_name_for(name));
     candidates.push_back(name);
     int e = EEXIST;
     for (const std::string& c : candidates) {
-      if (auto it = l->by_host.find(c); it != l->by_host.end() && l->entries[it->second].alive) {
+      if (const size_t i = l->find_host(c); i != HostListing::kNone && l->entries[i].alive) {
         continue;  // a host name DOS sees under another name
       }
       fd.reset(openat(dir_fd.get(), c.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -295,12 +286,12 @@ Status HostDrive::remove_file(const DosPath& path) {
   Status s = listings_.locate(path, l, i);
   if (!s.ok()) return s;
   DirEntry info;
-  s = describe(*l, l->entries[i], info, Detail::kAccess);
+  s = describe(*l, i, info, Detail::kAccess);
   if (!s.ok()) return s;
   if (info.attr & (attr::kDirectory | attr::kReadOnly)) return Status::fail(err::kAccessDenied);
   const UniqueFd dir_fd = root_.open_directory(l->rel);
   if (!dir_fd) return errno_status(errno, err::kPathNotFound, true);
-  if (unlinkat(dir_fd.get(), l->entries[i].host.c_str(), 0) != 0) {
+  if (unlinkat(dir_fd.get(), l->host_c(i), 0) != 0) {
     return errno_status(errno, err::kFileNotFound, true);
   }
   listings_.drop(*l, i);
@@ -317,17 +308,18 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
   HostListing* tl = nullptr;
   s = listings_.listing_for(DosPath(to.begin(), to.end() - 1), tl);
   if (!s.ok()) return s;
-  const HostEntry e = fl->entries[fi];
-  if (!e.alive) return Status::fail(err::kFileNotFound);
+  if (!fl->entries[fi].alive) return Status::fail(err::kFileNotFound);
+  const std::string from_host(fl->host(fi));
+  const bool dir = fl->entries[fi].dir;
   const std::string& name = to.back();
-  if (tl->by_dos.count(name)) return Status::fail(err::kAccessDenied);
-  if (e.dir && to.size() > from.size() && std::equal(from.begin(), from.end(), to.begin())) {
+  if (tl->find_dos(name) != HostListing::kNone) return Status::fail(err::kAccessDenied);
+  if (dir && to.size() > from.size() && std::equal(from.begin(), from.end(), to.begin())) {
     return Status::fail(err::kAccessDenied);  // into itself
   }
   // A move that keeps the DOS name keeps the host name (long names survive); a new DOS name is
   // given in lower case.
   std::vector<std::string> candidates;
-  if (name == from.back()) candidates.push_back(e.host);
+  if (name == from.back()) candidates.push_back(from_host);
   candidates.push_back(host_name_for(name));
   candidates.push_back(name);
   const UniqueFd ffd = root_.open_directory(fl->rel);
@@ -337,17 +329,17 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
   int result = -1, error = EEXIST;
   std::string host;
   for (const std::string& c : candidates) {
-    if (auto it = tl->by_host.find(c); it != tl->by_host.end() && tl->entries[it->second].alive &&
-                                       !(tl == fl && it->second == fi)) {
+    if (const size_t i = tl->find_host(c);
+        i != HostListing::kNone && tl->entries[i].alive && !(tl == fl && i == fi)) {
       continue;
     }
-    result = renameat2(ffd.get(), e.host.c_str(), tfd.get(), c.c_str(), RENAME_NOREPLACE);
+    result = renameat2(ffd.get(), from_host.c_str(), tfd.get(), c.c_str(), RENAME_NOREPLACE);
     if (result != 0 && errno == EINVAL) {  // a file system without the no-replace form
       struct stat st {};
       if (fstatat(tfd.get(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
       } else {
-        result = renameat(ffd.get(), e.host.c_str(), tfd.get(), c.c_str());
+        result = renameat(ffd.get(), from_host.c_str(), tfd.get(), c.c_str());
       }
     }
     if (result == 0) {
@@ -360,9 +352,9 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
   if (result != 0) return errno_status(error, err::kFileNotFound, true);
   listings_.drop(*fl, fi);
   listings_.note_change(*fl, ffd.get());
-  listings_.add(*tl, host, name, e.dir);
+  listings_.add(*tl, host, name, dir);
   listings_.note_change(*tl, tfd.get());
-  if (e.dir) listings_.forget_under(from);
+  if (dir) listings_.forget_under(from);
   return Status::success();
 }
 
@@ -372,12 +364,12 @@ Status HostDrive::make_directory(const DosPath& path) {
   Status s = listings_.listing_for(DosPath(path.begin(), path.end() - 1), l);
   if (!s.ok()) return s;
   const std::string& name = path.back();
-  if (l->by_dos.count(name)) return Status::fail(err::kAccessDenied);
+  if (l->find_dos(name) != HostListing::kNone) return Status::fail(err::kAccessDenied);
   const UniqueFd dir_fd = root_.open_directory(l->rel);
   if (!dir_fd) return errno_status(errno, err::kPathNotFound, true);
   int error = EEXIST;
   for (const std::string& c : {host_name_for(name), name}) {
-    if (auto it = l->by_host.find(c); it != l->by_host.end() && l->entries[it->second].alive) {
+    if (const size_t i = l->find_host(c); i != HostListing::kNone && l->entries[i].alive) {
       continue;
     }
     if (mkdirat(dir_fd.get(), c.c_str(), kNewDirectoryMode) == 0) {
@@ -399,14 +391,14 @@ Status HostDrive::remove_directory(const DosPath& path) {
   if (s.error == err::kFileNotFound) return Status::fail(err::kPathNotFound);
   if (!s.ok()) return s;
   DirEntry info;
-  s = describe(*l, l->entries[i], info);
+  s = describe(*l, i, info);
   if (!s.ok()) return s;
   if (!(info.attr & attr::kDirectory) || (info.attr & attr::kReadOnly)) {
     return Status::fail(err::kAccessDenied);
   }
   const UniqueFd dir_fd = root_.open_directory(l->rel);
   if (!dir_fd) return errno_status(errno, err::kPathNotFound, true);
-  if (unlinkat(dir_fd.get(), l->entries[i].host.c_str(), AT_REMOVEDIR) != 0) {
+  if (unlinkat(dir_fd.get(), l->host_c(i), AT_REMOVEDIR) != 0) {
     const int e = errno;
     return errno_status(e == ENOTDIR ? EACCES : e, err::kPathNotFound, true);
   }
@@ -422,39 +414,39 @@ Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
   size_t i = 0;
   Status s = listings_.locate(path, l, i);
   if (!s.ok()) return s;
-  const HostEntry e = l->entries[i];
+  const bool is_dir = l->entries[i].dir;
   DirEntry info;
-  s = describe(*l, e, info, Detail::kAccess);
+  s = describe(*l, i, info, Detail::kAccess);
   if (!s.ok()) return s;
   const uint8_t a = attributes & kSettableBits;
-  const bool dot = e.host[0] == '.';
+  const bool dot = l->host(i)[0] == '.';
   if (dot && !(a & attr::kHidden)) return Status::fail(err::kAccessDenied);
   // Everything below acts on what the path resolves to beneath the root now, through its
   // descriptor: a link retargeted outside the drive since it was looked at is not followed.
-  const UniqueFd target = root_.open_beneath(l->child_rel(e.host), O_PATH | O_CLOEXEC);
+  const UniqueFd target = root_.open_beneath(l->child_rel(l->host(i)), O_PATH | O_CLOEXEC);
   if (!target) return errno_status(errno == EXDEV ? ENOENT : errno, err::kFileNotFound, true);
   struct stat st {};
   if (fstat(target.get(), &st) != 0) return errno_status(errno, err::kFileNotFound, true);
-  if (S_ISDIR(st.st_mode) != e.dir || (!e.dir && !S_ISREG(st.st_mode))) {
+  if (S_ISDIR(st.st_mode) != is_dir || (!is_dir && !S_ISREG(st.st_mode))) {
     return Status::fail(err::kFileNotFound);
   }
   const std::string full = descriptor_path(target.get());
   bool present = false;
-  const uint8_t old = read_stored_bits(full.c_str(), present);
+  const uint8_t old = read_stored_bits(target.get(), "", present);
   uint8_t want =
-      a & uint8_t(attr::kHidden | attr::kSystem | attr::kArchive | (e.dir ? attr::kReadOnly : 0));
+      a & uint8_t(attr::kHidden | attr::kSystem | attr::kArchive | (is_dir ? attr::kReadOnly : 0));
   if (dot) want &= uint8_t(~attr::kHidden);
-  const uint8_t fallback = e.dir ? kDirectoryDefaultBits : kFileDefaultBits;
+  const uint8_t fallback = is_dir ? kDirectoryDefaultBits : kFileDefaultBits;
   const bool store = present ? old != want : want != fallback;
   if (store) {
-    s = store_bits(full, want, e.dir, present);
+    s = store_bits(full, want, is_dir, present);
     if (!s.ok()) return s;
   }
-  if (!e.dir && bool(a & attr::kReadOnly) != bool(info.attr & attr::kReadOnly)) {
+  if (!is_dir && bool(a & attr::kReadOnly) != bool(info.attr & attr::kReadOnly)) {
     const mode_t m = (a & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
     if (fchmodat(AT_FDCWD, full.c_str(), m & 07777, 0) != 0) {
       const int error = errno;
-      if (store) restore_bits(full, old, e.dir, present);  // nothing of a refused change is kept
+      if (store) restore_bits(full, old, is_dir, present);  // nothing of a refused change is kept
       return errno_status(error, err::kFileNotFound, true);
     }
   }
@@ -470,7 +462,7 @@ Status HostDrive::identify(const DosPath& path, FileIdentity& out) {
     size_t i = 0;
     const Status s = listings_.locate(path, l, i);
     if (!s.ok()) return s;
-    const UniqueFd fd = root_.open_beneath(l->child_rel(l->entries[i].host), O_PATH | O_CLOEXEC);
+    const UniqueFd fd = root_.open_beneath(l->child_rel(l->host(i)), O_PATH | O_CLOEXEC);
     if (!fd || fstat(fd.get(), &st) != 0) return errno_status(errno, err::kFileNotFound, false);
   }
   out = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), 0};
@@ -502,7 +494,7 @@ std::optional<std::string> HostDrive::host_path(const DosPath& path) {
   HostListing* l = nullptr;
   size_t i = 0;
   if (!listings_.locate(path, l, i).ok()) return std::nullopt;
-  return root_.full_path(l->child_rel(l->entries[i].host));
+  return root_.full_path(l->child_rel(l->host(i)));
 }
 
 std::optional<DosPath> HostDrive::dos_path_of_host(const std::string& host_path) {
@@ -523,13 +515,12 @@ std::optional<DosPath> HostDrive::dos_path_of_host(const std::string& host_path)
     start = end + 1;
     HostListing* l = nullptr;
     if (!listings_.listing_for(path, l).ok()) return std::nullopt;
-    auto it = l->by_host.find(host);
+    const size_t i = l->find_host(host);
     // Directories on the way; the last name may be a file.
-    if (it == l->by_host.end() || !l->entries[it->second].alive ||
-        (!last && !l->entries[it->second].dir)) {
+    if (i == HostListing::kNone || !l->entries[i].alive || (!last && !l->entries[i].dir)) {
       return std::nullopt;
     }
-    path.push_back(l->entries[it->second].dos);
+    path.push_back(std::string(l->dos(i)));
   }
   if (join_dos_path(path).size() > size_t(kMaxPathAfterRoot)) return std::nullopt;
   return path;

@@ -26,7 +26,8 @@
 // modification time changes (pc/drives/host/host_listing.h).
 //
 // A search going through a listing asks the host about each entry once (its status and, for
-// what DOS keeps there, the extended attribute) and about the directory only where that can
+// what DOS keeps there, the extended attribute), by its name relative to the directory opened
+// beneath the root when the search started, and about the directory only where that can
 // change the answer: at the start, at an entry that is gone, dead or no longer what the listing
 // holds, at a link, and at the end (where entries the host added meanwhile follow). Whether a
 // file is writable comes from its owner, group and mode bits where the file system leaves the
@@ -74,31 +75,27 @@ class HostDrive : public Drive {
 
   explicit HostDrive(HostRoot root);
 
-  Status describe(const HostListing& l, const HostEntry& e, DirEntry& out,
-                  Detail detail = Detail::kAll);
+  Status describe(const HostListing& l, size_t i, DirEntry& out, Detail detail = Detail::kAll);
   Status describe_listed(HostListing& l, size_t index, DirEntry& out);
-  // Where a description asks the host about the entry: its extended attribute by a full path,
-  // its access relative to a directory descriptor.
+  // Where a description asks the host about the entry: its extended attribute by a name
+  // relative to a descriptor (read_stored_bits), its access by a path relative to another
+  // (write_refused).
   struct Place {
-    const char* full;
-    int dir_fd;
-    const char* rel;
+    int xattr_fd;
+    const char* xattr_name;
+    int access_fd;
+    const char* access_rel;
   };
-  void describe_status(const HostEntry& e, const HostStat& st, const ModeRule& rule, Detail detail,
-                       const Place& place, DirEntry& out);
+  void describe_status(const HostListing& l, size_t i, const HostStat& st, const ModeRule& rule,
+                       Detail detail, const Place& place, DirEntry& out);
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
   // Opens an existing file for reading or writing, after DOS's checks: a directory or, for
   // writing, a read-only file is error 5.
-  Status open_existing(const HostListing& l, const HostEntry& e, int flags, bool write,
-                       uint16_t not_found, UniqueFd& out);
-  void point_at(const HostListing& l, const HostEntry& e);
+  Status open_existing(const HostListing& l, size_t i, int flags, bool write, uint16_t not_found,
+                       UniqueFd& out);
 
   HostRoot root_;
   HostListings listings_;
-  // The entry last pointed at (point_at): its full host path, and its path below the root
-  // inside it. Kept so that a listing builds no path of its own per entry.
-  std::string path_;
-  size_t rel_at_ = 0;
 };
 
 // Mounts a host directory; null when it cannot be opened.

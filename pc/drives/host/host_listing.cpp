@@ -5,29 +5,147 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 
-#include "pc/drives/host/host_names.h"
 #include "pc/drives/host/host_root.h"
 
 namespace pc {
 
+namespace {
+
+// The room for directory entries that one read of a directory takes.
+constexpr size_t kDirectoryReadBuffer = 32 * 1024;
+// An index grows when more than 7 of 10 slots are filled.
+constexpr size_t kIndexFillTenths = 7;
+constexpr size_t kSmallestIndex = 16;
+
+}  // namespace
+
+// --- The index ---
+
+uint32_t NameIndex::hash(std::string_view name) {
+  const size_t h = std::hash<std::string_view>{}(name);
+  return uint32_t(h ^ (uint64_t(h) >> 32));
+}
+
+void NameIndex::grow_to(size_t slots) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(slots, Slot{});
+  filled_ = 0;
+  const size_t mask = slots - 1;
+  for (const Slot& s : old) {
+    if (s.entry == kEmpty || s.entry == kErased) continue;
+    size_t at = s.hash & mask;
+    while (slots_[at].entry != kEmpty) at = (at + 1) & mask;
+    slots_[at] = s;
+    ++filled_;
+  }
+}
+
+void NameIndex::reserve(size_t entries) {
+  size_t slots = kSmallestIndex;
+  while (slots * kIndexFillTenths < entries * 10) slots *= 2;
+  if (slots > slots_.size()) grow_to(slots);
+}
+
+void NameIndex::insert(uint32_t h, uint32_t entry) {
+  if (slots_.empty() || (filled_ + 1) * 10 > slots_.size() * kIndexFillTenths) {
+    size_t live = 0;
+    for (const Slot& s : slots_) live += s.entry != kEmpty && s.entry != kErased;
+    size_t slots = std::max(kSmallestIndex, slots_.size());
+    while (slots * kIndexFillTenths < (live + 1) * 10 * 2) slots *= 2;  // half filled after
+    grow_to(slots);
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t at = h & mask;
+  while (slots_[at].entry != kEmpty && slots_[at].entry != kErased) at = (at + 1) & mask;
+  if (slots_[at].entry == kEmpty) ++filled_;
+  slots_[at] = Slot{h, entry};
+}
+
+void NameIndex::erase(uint32_t h, uint32_t entry) {
+  if (slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = h & mask; slots_[at].entry != kEmpty; at = (at + 1) & mask) {
+    if (slots_[at].entry == entry && slots_[at].hash == h) {
+      slots_[at].entry = kErased;
+      return;
+    }
+  }
+}
+
+void NameIndex::clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  filled_ = 0;
+}
+
+// --- A listing ---
+
+size_t HostListing::append(std::string_view host, bool dir) {
+  HostEntry e;
+  e.host_at = uint32_t(names.size());
+  e.host_size = uint8_t(host.size());
+  e.dir = dir;
+  names.append(host);
+  names.push_back('\0');
+  entries.push_back(e);
+  return entries.size() - 1;
+}
+
+void HostListing::set_dos(size_t i, std::string_view dos) {
+  HostEntry& e = entries[i];
+  e.dos_size = uint8_t(std::min(dos.size(), sizeof e.dos));
+  memcpy(e.dos, dos.data(), e.dos_size);
+}
+
+namespace {
+
+// The DOS names of a listing while new names get theirs.
+class ListingNames final : public DosNameTable {
+ public:
+  explicit ListingNames(HostListing& l) : l_(l) {}
+  std::string_view host(uint32_t entry) const override { return l_.host(entry); }
+  uint32_t holder(std::string_view dos) const override {
+    const size_t i = l_.find_dos(dos);
+    return i == HostListing::kNone ? kFree : uint32_t(i);
+  }
+  void give(uint32_t entry, std::string_view dos) override {
+    const uint32_t h = NameIndex::hash(dos);
+    const size_t held = l_.find_dos(dos);
+    if (held != HostListing::kNone) l_.by_dos.erase(h, uint32_t(held));
+    l_.set_dos(entry, dos);
+    l_.entries[entry].alive = true;
+    l_.by_dos.insert(h, entry);
+  }
+
+ private:
+  HostListing& l_;
+};
+
+}  // namespace
+
+// --- The listings ---
+
 Status HostListings::listing_for(const DosPath& dir, HostListing*& out) {
-  auto get = [this](const DosPath& path, const std::string& rel) -> HostListing* {
+  auto get = [this](const DosPath& path, std::string rel) -> HostListing* {
     if (auto it = keys_.find(path); it != keys_.end()) {
       HostListing* l = listings_[it->second].get();
       if (l->rel != rel) {  // the DOS name now stands for another host directory
         const uint32_t key = l->key;
+        const uint32_t scans = l->scans + 1;
         *l = HostListing{};
         l->path = path;
-        l->rel = rel;
+        l->rel = std::move(rel);
         l->key = key;
+        l->scans = scans;
       }
       return l;
     }
     auto l = std::make_unique<HostListing>();
     l->path = path;
-    l->rel = rel;
+    l->rel = std::move(rel);
     l->key = uint32_t(listings_.size());
     keys_[path] = l->key;
     listings_.push_back(std::move(l));
@@ -38,12 +156,12 @@ Status HostListings::listing_for(const DosPath& dir, HostListing*& out) {
   if (!s.ok()) return s;
   DosPath path;
   for (const std::string& name : dir) {
-    auto it = cur->by_dos.find(name);
-    if (it == cur->by_dos.end() || !cur->entries[it->second].dir) {
+    const size_t i = cur->find_dos(name);
+    if (i == HostListing::kNone || !cur->entries[i].dir) {
       return Status::fail(err::kPathNotFound);
     }
     path.push_back(name);
-    HostListing* next = get(path, cur->child_rel(cur->entries[it->second].host));
+    HostListing* next = get(path, cur->child_rel(cur->host(i)));
     s = refresh(*next);
     if (!s.ok()) return s;
     cur = next;
@@ -66,17 +184,30 @@ Status HostListings::refresh(HostListing& l) {
   return scan(l);
 }
 
+int HostListings::directory_fd(HostListing& l, bool again) {
+  const bool kept = kept_ && kept_key_ == l.key && kept_scans_ == l.scans;
+  if (kept && (!again || kept_fresh_)) {
+    kept_fresh_ = false;
+    return kept_.get();
+  }
+  kept_ = root_.open_beneath(l.rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  kept_key_ = l.key;
+  kept_scans_ = l.scans;
+  kept_fresh_ = false;
+  return kept_.get();
+}
+
 // Is a directory entry a regular file or directory DOS may see? Links are followed beneath the
 // root only, and a link to a directory that holds the link (a loop) is hidden.
-bool HostListings::visible(int dir_fd, const HostListing& l, const std::string& name,
-                           unsigned char type, bool& is_dir) {
+bool HostListings::visible(int dir_fd, const HostListing& l, const char* name, unsigned char type,
+                           bool& is_dir) {
   if (type == DT_REG || type == DT_DIR) {
     is_dir = type == DT_DIR;
     return true;
   }
   if (type != DT_LNK && type != DT_UNKNOWN) return false;
   struct stat st {};
-  if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
     is_dir = S_ISDIR(st.st_mode);
     return true;
@@ -111,94 +242,96 @@ Status HostListings::scan(HostListing& l) {
   if (!fd) return errno_status(errno, err::kPathNotFound, false);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return errno_status(errno, err::kPathNotFound, false);
-  DIR* d = fdopendir(fd.get());
-  if (d == nullptr) return errno_status(errno, err::kPathNotFound, false);
-  fd.release();  // the directory stream owns it now
   // Slots the listing has are marked where the host still has their names; new names get new
-  // slots (dead until named), in the host's order.
+  // slots (dead until named), in the host's order. A first reading has nothing to look up.
   const size_t known = l.entries.size();
   std::vector<bool> still(known);
-  std::vector<size_t> returning;  // dead slots whose names are back, in the host's order
-  std::vector<std::string> need;  // host names without a DOS name yet
-  while (struct dirent* de = readdir(d)) {
-    const char* raw = de->d_name;
-    if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
-    std::string name = raw;
-    bool is_dir = false;
-    if (!visible(dirfd(d), l, name, de->d_type, is_dir)) continue;
-    const auto [it, fresh] = l.by_host.try_emplace(name, l.entries.size());
-    if (fresh) {
-      need.push_back(name);
-      l.entries.push_back(HostEntry{std::move(name), std::string(), is_dir, false});
-    } else {
-      HostEntry& e = l.entries[it->second];
-      still[it->second] = true;
-      if (!e.alive) returning.push_back(it->second);
-      e.dir = is_dir;  // what a living entry is now; a dead one becomes it if it comes back
+  std::vector<uint32_t> returning;  // dead slots whose names are back, in the host's order
+  std::vector<uint32_t> fresh;      // entries without a DOS name yet
+  alignas(dirent64) char buf[kDirectoryReadBuffer];
+  for (;;) {
+    const ssize_t n = getdents64(fd.get(), buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      // The kernel's records, one after another, each as long as it says.
+      const dirent64* de = reinterpret_cast<const dirent64*>(buf + at);
+      at += de->d_reclen;
+      const char* raw = de->d_name;
+      if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
+      bool is_dir = false;
+      if (!visible(fd.get(), l, raw, de->d_type, is_dir)) continue;
+      const std::string_view name(raw);
+      const size_t i = known == 0 ? HostListing::kNone : l.find_host(name);
+      if (i == HostListing::kNone) {
+        const size_t added = l.append(name, is_dir);
+        if (known != 0) l.by_host.insert(NameIndex::hash(name), uint32_t(added));
+        fresh.push_back(uint32_t(added));
+      } else {
+        HostEntry& e = l.entries[i];
+        still[i] = true;
+        if (!e.alive) returning.push_back(uint32_t(i));
+        e.dir = is_dir;  // what a living entry is now; a dead one becomes it if it comes back
+      }
     }
   }
-  closedir(d);
+  if (known == 0) {
+    l.by_host.reserve(l.entries.size());
+    for (size_t i = 0; i < l.entries.size(); ++i) {
+      l.by_host.insert(NameIndex::hash(l.host(i)), uint32_t(i));
+    }
+  }
 
   // Entries still there keep their DOS names; a name that comes back takes its old DOS name
-  // when it is free; new names get theirs in bytewise order.
+  // when it is free; new names get theirs.
   l.by_dos.clear();
   l.by_dos.reserve(l.entries.size());
-  std::set<std::string> taken;
   for (size_t i = 0; i < known; ++i) {
     HostEntry& e = l.entries[i];
     if (!e.alive) continue;
     e.alive = still[i];
-    if (!e.alive) continue;
-    l.by_dos[e.dos] = i;
-    taken.insert(e.dos);
+    if (e.alive) l.by_dos.insert(NameIndex::hash(l.dos(i)), uint32_t(i));
   }
-  for (const size_t i : returning) {
-    HostEntry& e = l.entries[i];
-    if (taken.count(e.dos)) {
-      need.push_back(e.host);
+  for (const uint32_t i : returning) {
+    if (l.find_dos(l.dos(i)) != HostListing::kNone) {
+      fresh.push_back(i);
       continue;
     }
-    e.alive = true;
-    l.by_dos[e.dos] = i;
-    taken.insert(e.dos);
+    l.entries[i].alive = true;
+    l.by_dos.insert(NameIndex::hash(l.dos(i)), i);
   }
-  for (auto& [host, dos] : assign_dos_names(std::move(need), taken)) {
-    const size_t i = l.by_host.find(host)->second;
-    HostEntry& e = l.entries[i];
-    e.dos = std::move(dos);
-    e.alive = true;
-    l.by_dos[e.dos] = i;
-  }
+  ListingNames table(l);
+  assign_dos_names(fresh, table);
   l.mtime_sec = st.st_mtim.tv_sec;
   l.mtime_nsec = st.st_mtim.tv_nsec;
   l.ino = st.st_ino;
   l.dev = st.st_dev;
   l.scanned = true;
+  ++l.scans;
+  // The descriptor serves the search that reads the listing next.
+  kept_ = std::move(fd);
+  kept_key_ = l.key;
+  kept_scans_ = l.scans;
+  kept_fresh_ = true;
   return Status::success();
 }
 
-void HostListings::add(HostListing& l, const std::string& host, const std::string& dos, bool dir) {
-  size_t i;
-  if (auto it = l.by_host.find(host); it != l.by_host.end()) {
-    i = it->second;
-  } else {
-    i = l.entries.size();
-    l.by_host[host] = i;
-    l.entries.push_back(HostEntry{host, std::string(), false, false});
+void HostListings::add(HostListing& l, std::string_view host, std::string_view dos, bool dir) {
+  size_t i = l.find_host(host);
+  if (i == HostListing::kNone) {
+    i = l.append(host, false);
+    l.by_host.insert(NameIndex::hash(host), uint32_t(i));
   }
   HostEntry& e = l.entries[i];
-  if (e.alive) l.by_dos.erase(e.dos);
-  e.dos = dos;
+  if (e.alive) l.by_dos.erase(NameIndex::hash(l.dos(i)), uint32_t(i));
   e.dir = dir;
-  e.alive = true;
-  l.by_dos[dos] = i;
+  ListingNames(l).give(uint32_t(i), dos);
 }
 
 void HostListings::drop(HostListing& l, size_t index) {
   HostEntry& e = l.entries[index];
   if (!e.alive) return;
   e.alive = false;
-  l.by_dos.erase(e.dos);
+  l.by_dos.erase(NameIndex::hash(l.dos(index)), uint32_t(index));
 }
 
 void HostListings::note_change(HostListing& l, int dir_fd) {
@@ -228,9 +361,9 @@ Status HostListings::locate(const DosPath& path, HostListing*& parent, size_t& i
   const DosPath dir(path.begin(), path.end() - 1);
   Status s = listing_for(dir, parent);
   if (!s.ok()) return s;
-  auto it = parent->by_dos.find(path.back());
-  if (it == parent->by_dos.end()) return Status::fail(err::kFileNotFound);
-  index = it->second;
+  const size_t i = parent->find_dos(path.back());
+  if (i == HostListing::kNone) return Status::fail(err::kFileNotFound);
+  index = i;
   return Status::success();
 }
 

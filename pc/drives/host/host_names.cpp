@@ -87,49 +87,142 @@ FoldedName fold_host_name(const std::string& host) {
   return f;
 }
 
-std::string make_alias(const FoldedName& f, const std::set<std::string>& taken) {
-  unsigned next = 1;
-  return make_alias(f, taken, next);
-}
+namespace {
 
-std::string make_alias(const FoldedName& f, const std::set<std::string>& taken, unsigned& next) {
+// The first alias from `next` on that `is_free` accepts; `next` then names the number after it.
+template <class IsFree>
+std::string first_free_alias(const FoldedName& f, unsigned& next, const IsFree& is_free) {
   for (unsigned n = std::max(next, 1u);; ++n) {
     const std::string suffix = kAliasMark + std::to_string(n);
     const size_t keep = suffix.size() < size_t(kBaseNameSize) ? kBaseNameSize - suffix.size() : 1;
     std::string name = f.base.substr(0, keep) + suffix;
     if (!f.ext.empty()) name += "." + f.ext;
-    if (!taken.count(name)) {
+    if (is_free(name)) {
       next = n + 1;
       return name;
     }
   }
 }
 
+// Which ASCII characters a plain host name may hold as they are: DOS name characters, small
+// letters too (they are upper-cased).
+struct PlainCharacters {
+  bool ok[0x80] = {};
+  PlainCharacters() {
+    for (unsigned c = 0; c < 0x80; ++c) ok[c] = is_dos_name_char(uint8_t(c));
+  }
+};
+
+}  // namespace
+
+std::string make_alias(const FoldedName& f, const std::set<std::string>& taken) {
+  unsigned next = 1;
+  return make_alias(f, taken, next);
+}
+
+std::string make_alias(const FoldedName& f, const std::set<std::string>& taken, unsigned& next) {
+  return first_free_alias(f, next, [&](const std::string& name) { return !taken.count(name); });
+}
+
 std::string alias_family(const FoldedName& f) {
   return f.base.substr(0, kBaseNameSize - 2) + "." + f.ext;
 }
 
-std::map<std::string, std::string> assign_dos_names(std::vector<std::string> host_names,
-                                                    std::set<std::string>& taken) {
-  std::sort(host_names.begin(), host_names.end());
-  std::map<std::string, std::string> out;
-  std::vector<std::pair<std::string, FoldedName>> pending;
-  for (const std::string& h : host_names) {
-    FoldedName f = fold_host_name(h);
-    if (f.fits && taken.insert(f.dos()).second) {
-      out[h] = f.dos();
+size_t plain_dos_name(std::string_view host, char out[]) {
+  static const PlainCharacters plain;
+  const size_t n = host.size();
+  if (n == 0 || n > kDottedNameSize) return 0;
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = uint8_t(host[i]);
+    if (c == '.') {
+      if (dot != std::string_view::npos) return 0;
+      dot = i;
+    } else if (c >= 0x80 || !plain.ok[c]) {
+      return 0;
+    }
+    out[i] = char(ascii_upper(c));
+  }
+  if (dot == std::string_view::npos) return n <= size_t(kBaseNameSize) ? n : 0;
+  const size_t ext = n - dot - 1;
+  return dot >= 1 && dot <= size_t(kBaseNameSize) && ext >= 1 && ext <= size_t(kExtensionSize) ? n
+                                                                                               : 0;
+}
+
+void assign_dos_names(const std::vector<uint32_t>& fresh, DosNameTable& table) {
+  uint32_t top = 0;
+  for (const uint32_t e : fresh) top = std::max(top, e + 1);
+  std::vector<bool> is_fresh(top);
+  for (const uint32_t e : fresh) is_fresh[e] = true;
+  // Names that fit take theirs in any order: where a new name holds it already, the smaller
+  // host name keeps it, so that the first in bytewise order has it in the end.
+  std::vector<uint32_t> pending;
+  char plain[kDottedNameSize];
+  for (const uint32_t e : fresh) {
+    const std::string_view host = table.host(e);
+    std::string folded;
+    std::string_view dos(plain, plain_dos_name(host, plain));
+    if (dos.empty()) {
+      const FoldedName f = fold_host_name(std::string(host));
+      if (!f.fits) {
+        pending.push_back(e);
+        continue;
+      }
+      folded = f.dos();
+      dos = folded;
+    }
+    const uint32_t h = table.holder(dos);
+    if (h == DosNameTable::kFree) {
+      table.give(e, dos);
+    } else if (h < top && is_fresh[h] && host < table.host(h)) {
+      table.give(e, dos);
+      pending.push_back(h);
     } else {
-      pending.emplace_back(h, std::move(f));
+      pending.push_back(e);
     }
   }
+  std::sort(pending.begin(), pending.end(),
+            [&](uint32_t a, uint32_t b) { return table.host(a) < table.host(b); });
   // Names of one family try the same aliases in the same order: each goes on from where the
   // last one of its family stopped, so that many long names sharing a prefix cost no more than
   // one try each.
   std::map<std::string, unsigned> next_in_family;
-  for (const auto& [h, f] : pending) {
-    std::string alias = make_alias(f, taken, next_in_family[alias_family(f)]);
-    taken.insert(alias);
-    out[h] = std::move(alias);
+  for (const uint32_t e : pending) {
+    const FoldedName f = fold_host_name(std::string(table.host(e)));
+    const std::string alias = first_free_alias(
+        f, next_in_family[alias_family(f)],
+        [&](const std::string& name) { return table.holder(name) == DosNameTable::kFree; });
+    table.give(e, alias);
+  }
+}
+
+std::map<std::string, std::string> assign_dos_names(std::vector<std::string> host_names,
+                                                    std::set<std::string>& taken) {
+  // Over the names given: DOS names in `taken` before are held by no new name.
+  struct Table final : DosNameTable {
+    const std::vector<std::string>& hosts;
+    const std::set<std::string>& before;
+    std::map<std::string, uint32_t, std::less<>> given;
+    std::vector<std::string> dos;
+    Table(const std::vector<std::string>& h, const std::set<std::string>& t)
+        : hosts(h), before(t), dos(h.size()) {}
+    std::string_view host(uint32_t entry) const override { return hosts[entry]; }
+    uint32_t holder(std::string_view name) const override {
+      if (auto it = given.find(name); it != given.end()) return it->second;
+      return before.count(std::string(name)) ? uint32_t(hosts.size()) : kFree;
+    }
+    void give(uint32_t entry, std::string_view name) override {
+      given[std::string(name)] = entry;
+      dos[entry] = name;
+    }
+  } table(host_names, taken);
+  std::vector<uint32_t> fresh(host_names.size());
+  for (uint32_t i = 0; i < fresh.size(); ++i) fresh[i] = i;
+  assign_dos_names(fresh, table);
+  std::map<std::string, std::string> out;
+  for (uint32_t i = 0; i < fresh.size(); ++i) {
+    taken.insert(table.dos[i]);
+    out[host_names[i]] = table.dos[i];
   }
   return out;
 }

@@ -9,12 +9,19 @@
 // the same directory always gives the same aliases, and never empty ("..." becomes "_~1").
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pc/base/dos_names.h"
+
 namespace pc {
+
+// The longest dotted DOS name, "NAME1234.EXT".
+constexpr size_t kDottedNameSize = size_t(kBaseNameSize) + 1 + size_t(kExtensionSize);
 
 struct FoldedName {
   std::string base;         // folded, not yet cut to 8 characters
@@ -34,9 +41,31 @@ std::string make_alias(const FoldedName& f, const std::set<std::string>& taken, 
 // folded base and the extension decide every alias of a name.
 std::string alias_family(const FoldedName& f);
 
-// Gives DOS names to host names that are new in a directory. `taken` holds the DOS names in use
-// there and receives the new ones. Host names that fit take their own name in bytewise order
-// (the first keeps it); the others, and those that found their name taken, get aliases.
+// The DOS name of a plain host name (ASCII, already an 8.3 name apart from case), written to
+// `out` upper case; its length, or 0 for any other name (fold_host_name decides those).
+size_t plain_dos_name(std::string_view host, char out[]);
+
+// What assign_dos_names works on: host names by entry number, and who holds each DOS name.
+class DosNameTable {
+ public:
+  static constexpr uint32_t kFree = UINT32_MAX;
+  virtual std::string_view host(uint32_t entry) const = 0;
+  // The entry holding a DOS name: kFree when none does, or a number no new name has.
+  virtual uint32_t holder(std::string_view dos) const = 0;
+  // Gives an entry a DOS name that is free or held by a new name, which then has none.
+  virtual void give(uint32_t entry, std::string_view dos) = 0;
+
+ protected:
+  ~DosNameTable() = default;
+};
+
+// Gives DOS names to the entries of host names new in a directory (`fresh`). Host names that
+// fit take their own name, the first in bytewise order where several fold to one; the others,
+// and those that found their name taken, get aliases in the bytewise order of their host names.
+// Only those are sorted: a directory of names that fit costs one look at each.
+void assign_dos_names(const std::vector<uint32_t>& fresh, DosNameTable& table);
+// The same over a list of host names; `taken` holds the DOS names in use there and receives the
+// new ones.
 std::map<std::string, std::string> assign_dos_names(std::vector<std::string> host_names,
                                                     std::set<std::string>& taken);
 

@@ -109,6 +109,29 @@ TEST(HostNames, ManyAliasesOfOnePrefixAreNumberedInTurn) {
   EXPECT_EQ(taken.size(), names.size() + 2);
 }
 
+// The quick way for plain 8.3 host names gives what folding gives, and leaves every other
+// name to folding.
+TEST(HostNames, PlainNamesTakeTheQuickWayToTheSameName) {
+  const char* names[] = {
+      "a",         "readme.txt",  "ReadMe.TxT", "ABCDEFGH.IJK", "12345678", "a~1.b", "x_y-z.$$$",
+      "abcdefghi", "a.bcde",      ".a",         "a.",           "a..b",     "a.b.c", "a b",
+      "a+b.c",     "caf\xc3\xa9", "tab\t.x",    "abcdefgh.i",   "",         "a.b.cd"};
+  for (const char* host : names) {
+    SCOPED_TRACE(host);
+    char out[pc::kDottedNameSize];
+    const size_t n = pc::plain_dos_name(host, out);
+    const pc::FoldedName f = pc::fold_host_name(host);
+    if (n != 0) {
+      EXPECT_TRUE(f.fits);
+      EXPECT_EQ(std::string(out, n), f.dos());
+    }
+    const bool ascii = std::string_view(host).find_first_of("\x80\xc3") == std::string::npos;
+    if (ascii && f.fits) {
+      EXPECT_NE(n, 0u);
+    }
+  }
+}
+
 TEST(HostNames, ACopyMayKeepItsSourceName) {
   EXPECT_TRUE(pc::host_name_suits("Long File Name.txt", "LONG_F~1.TXT"));
   EXPECT_TRUE(pc::host_name_suits("Long File Name.txt", "LONG_F~7.TXT"));
@@ -239,6 +262,53 @@ TEST_F(HostDriveTest, AliasesStayForTheRunWhenNamesComeAndGo) {
   // A fresh drive over the same directory gives the order-based names.
   auto fresh = pc::HostDrive::open(dir.path());
   EXPECT_EQ(fresh->host_path({"README.TXT"}), dir / "README.TXT");
+}
+
+// A directory of thousands of names, some folding to one DOS name, some long: every DOS name is
+// unique and finds its own file, through host changes that drop names and bring some back.
+TEST_F(HostDriveTest, ALargeDirectoryKeepsEveryNameFindable) {
+  constexpr int kFiles = 1500;
+  auto host_name = [](int i) {
+    char buf[40];
+    if (i % 3 == 0) snprintf(buf, sizeof buf, "f%04d.txt", i);
+    if (i % 3 == 1) snprintf(buf, sizeof buf, "F%04d.TXT", i - 1);  // folds as the one before
+    if (i % 3 == 2) snprintf(buf, sizeof buf, "a long shared name %04d.text", i);
+    return std::string(buf);
+  };
+  for (int i = 0; i < kFiles; ++i) dir.write(host_name(i), std::to_string(i));
+  auto check = [&](const std::set<int>& present) {
+    const std::map<std::string, DirEntry> listed = list();
+    ASSERT_EQ(listed.size(), present.size());
+    for (const auto& [name, e] : listed) {
+      std::unique_ptr<pc::File> f;
+      ASSERT_TRUE(drive->open_file({name}, 0, f).ok()) << name;
+      char buf[8] = {};
+      uint32_t done = 0;
+      ASSERT_TRUE(f->read(reinterpret_cast<uint8_t*>(buf), sizeof buf - 1, done).ok());
+      f->close();
+      const int i = atoi(buf);
+      EXPECT_TRUE(present.count(i)) << name;
+      EXPECT_EQ(drive->host_path({name}), dir / host_name(i));
+    }
+  };
+  std::set<int> present;
+  for (int i = 0; i < kFiles; ++i) present.insert(i);
+  check(present);
+  DirEntry e;
+  EXPECT_TRUE(drive->stat({"F0000.TXT"}, e).ok());  // "F0000.TXT" sorts first and keeps it
+  EXPECT_EQ(drive->host_path({"F0000.TXT"}), dir / "F0000.TXT");
+  for (int i = 0; i < kFiles; i += 2) {
+    unlink((dir / host_name(i)).c_str());
+    present.erase(i);
+  }
+  stamp(dir.path(), 1000000000);
+  check(present);
+  for (int i = 0; i < kFiles; i += 4) {
+    dir.write(host_name(i), std::to_string(i));
+    present.insert(i);
+  }
+  stamp(dir.path(), 1000000100);
+  check(present);
 }
 
 TEST_F(HostDriveTest, SeesWhatTheHostChangesMeanwhile) {
