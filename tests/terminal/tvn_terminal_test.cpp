@@ -1,12 +1,15 @@
 // TVN on a real terminal: a short session in a private tmux server. F6 runs a command whose
 // output stays on the screen above the rescan question, TVN comes back, and F10 F10 gives the
-// terminal back to the shell in its normal modes, with the command's file made.
+// terminal back to the shell in its normal modes, with the command's file made. The viewer shows
+// a file of every byte with each of its filters, in text and in hex, and no byte of it acts on the
+// terminal.
 //
 // Every wait polls the pane with a timeout; on failure the last screen is printed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/base/cp437.h"
 #include "tmux_harness.h"
 
 namespace {
@@ -99,6 +103,165 @@ TEST(TvnSession, LongCommandOutputEndsAboveTheRescanQuestion) {
   ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
   t.send("F10");
   t.send("F10");
+  std::filesystem::remove_all(dir);
+}
+
+// What tmux can tell of the terminal's state: its title and modes.
+std::string terminal_state(const Tmux& t) {
+  return t.tmux(
+      "display -p -t 0 'title=#{pane_title} alternate=#{alternate_on} cursor=#{cursor_flag} "
+      "insert=#{insert_flag} keypad=#{keypad_flag} keypad_cursor=#{keypad_cursor_flag} "
+      "mouse=#{mouse_any_flag}#{mouse_standard_flag}#{mouse_button_flag}#{mouse_all_flag}"
+      "#{mouse_sgr_flag}#{mouse_utf8_flag} wrap=#{wrap_flag} origin=#{origin_flag} "
+      "region=#{scroll_region_upper}-#{scroll_region_lower}'");
+}
+
+std::vector<std::string> pane_rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+std::string without_trailing_blanks(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// A code as the viewer's filter shows it: -1 for a blank cell.
+enum Filter { kOff, kOn, kWordStar };
+int filtered(int code, Filter f, bool hex) {
+  if (f == kOff) return code;
+  if (hex || f == kOn) return code >= 0x20 && code <= 0x7F ? code : -1;
+  const int low = code & 0x7F;
+  return low < 0x20 ? -1 : low;
+}
+
+// The viewer's 21 lines for the bytes 00h to FFh, as the terminal shows them: each code as its
+// code page 437 glyph, empty cells blank, trailing blanks left out (as tmux leaves them out).
+std::vector<std::string> expected_lines(Filter f, bool hex) {
+  std::vector<std::array<int, 80>> cells(21);
+  for (auto& row : cells) row.fill(-1);
+  const auto put = [&](int row, int column, int code) {
+    cells[size_t(row)][size_t(column)] = code;
+  };
+  if (hex) {
+    for (int row = 0; row < 16; ++row) {
+      char offset[16];
+      std::snprintf(offset, sizeof offset, "%08X:", row * 16);
+      for (int i = 0; i < 9; ++i) put(row, i, offset[i]);
+      for (int i = 0; i < 16; ++i) {
+        const int code = row * 16 + i;
+        put(row, 12 + 3 * i, "0123456789ABCDEF"[code >> 4]);
+        put(row, 13 + 3 * i, "0123456789ABCDEF"[code & 15]);
+        put(row, 63 + i, filtered(code, f, true));
+      }
+    }
+  } else {
+    // 00h-08h, then the tab (09h) to column 17 and the line feed (0Ah) that ends the line;
+    // 0Bh, 0Ch, a blank for the carriage return (0Dh), and lines of 80 from 0Eh on.
+    for (int code = 0; code <= 8; ++code) put(0, code, filtered(code, f, false));
+    put(1, 0, filtered(0x0B, f, false));
+    put(1, 1, filtered(0x0C, f, false));
+    for (int code = 0x0E; code <= 0xFF; ++code) {
+      const int at = code - 0x0E + 3;
+      put(1 + at / 80, at % 80, filtered(code, f, false));
+    }
+  }
+  std::vector<std::string> lines;
+  for (const auto& row : cells) {
+    std::string line;
+    for (int code : row)
+      line += code < 0 ? std::string(" ") : std::string(pc::cp437_utf8(uint8_t(code)));
+    lines.push_back(without_trailing_blanks(line));
+  }
+  return lines;
+}
+
+// A file of every byte from 00h to FFh, viewed in text with each filter and in hex: every cell
+// on the terminal is the code page 437 glyph of its byte, and afterwards the terminal's title,
+// modes, alternate screen and line settings are as they were, with the shell's prompt working.
+TEST(TvnSession, EveryByteOfAViewedFileReachesTheTerminalAsAGlyph) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  char dir_template[] = "/tmp/tvn_session_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  {
+    std::ofstream out(dir + "/ALLBYTES.BIN", std::ios::binary);
+    for (int code = 0; code < 256; ++code) out.put(char(code));
+  }
+  Tmux t("cd " + quote(dir) + " && env PS1='tvn-test$ ' sh -i");
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("tvn-test$", &s)) << s;
+  const std::string settings = dir + ".stty";
+  t.type("echo BEFORE-TVN; stty -g > " + quote(settings) + "; " + TVN_BIN + "; echo EXIT=$?");
+  const std::string before = terminal_state(t);
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  EXPECT_NE(terminal_state(t).find("alternate=1"), std::string::npos) << terminal_state(t);
+
+  struct Step {
+    std::string key, filter;
+    Filter f;
+    bool hex;
+  };
+  const Step steps[] = {
+      {"V", "OFF", kOff, false},     {"F", "ON", kOn, false},  {"F", "W/S", kWordStar, false},
+      {"F", "OFF", kOff, false},     {"H", "OFF", kOff, true}, {"F", "ON", kOn, true},
+      {"F", "W/S", kWordStar, true},
+  };
+  for (const Step& step : steps) {
+    t.type(step.key);
+    const std::vector<std::string> want = expected_lines(step.f, step.hex);
+    const bool shown = t.wait_for(
+        [&](const std::string& screen) {
+          const std::vector<std::string> rows = pane_rows(screen);
+          if (rows.size() < 25 || rows[0].find("(F)ilter: " + step.filter) == std::string::npos)
+            return false;
+          for (size_t i = 0; i < want.size(); ++i) {
+            if (without_trailing_blanks(rows[i + 2]) != want[i]) return false;
+          }
+          return true;
+        },
+        &s);
+    const std::vector<std::string> rows = pane_rows(s);
+    ASSERT_TRUE(shown) << step.key << " " << step.filter << (step.hex ? " hex" : " text") << "\n"
+                       << s;
+    std::string rule;
+    for (int i = 0; i < 80; ++i) rule += "\u2500";
+    EXPECT_EQ(rows[1], rule) << s;
+    EXPECT_EQ(rows[23], rule) << s;
+    EXPECT_EQ(rows[24].rfind("Commands:  PgUp  PgDn  Home  End", 0), 0u) << s;
+  }
+  t.send("Escape");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  t.send("F10");
+  ASSERT_TRUE(t.wait_for_text("Press F10 again to quit", &s)) << s;
+  t.send("F10");
+  ASSERT_TRUE(t.wait_for_text("EXIT=0", &s)) << s;
+  ASSERT_TRUE(t.wait_for(
+      [](const std::string& screen) {
+        return screen.rfind("tvn-test$") != std::string::npos &&
+               screen.rfind("tvn-test$") > screen.find("EXIT=0");
+      },
+      &s))
+      << s;
+  EXPECT_EQ(terminal_state(t), before);
+  EXPECT_NE(s.find("BEFORE-TVN"), std::string::npos) << "the shell's screen is back\n" << s;
+  EXPECT_EQ(s.find("Viewing:"), std::string::npos) << s;
+  // The line settings as they were, and the shell takes a command.
+  t.type("stty -g | cmp -s - " + quote(settings) + " && echo SAME-LINE-SETTINGS");
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for(
+      [](const std::string& screen) {
+        for (const std::string& row : pane_rows(screen)) {
+          if (row == "SAME-LINE-SETTINGS") return true;
+        }
+        return false;
+      },
+      &s))
+      << s;
+  std::filesystem::remove(settings);
   std::filesystem::remove_all(dir);
 }
 
