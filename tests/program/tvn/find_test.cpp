@@ -140,6 +140,29 @@ TEST(Find, ALongReportScrollsUnderTheHeadingOfItsDirectory) {
   EXPECT_EQ(names.back(), "     M30.TXT");
 }
 
+// More directories than the screen holds: the report scrolls, and its last 21 lines are on the
+// screen, the headings of directories without matches overwritten by the next one.
+TEST(Find, AReportOfMoreDirectoriesThanTheScreenHoldsScrolls) {
+  const std::string dir = make_temp_dir("dirs");
+  const std::string image = listing::make_image(dir, "-F 12", 1440);
+  const std::string hit = listing::host_file(dir + "/f", "HIT.TXT", 3);
+  const std::string other = listing::host_file(dir + "/f", "OTHER.DAT", 3);
+  std::vector<std::string> report;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string name = (i < 10 ? "D0" : "D") + std::to_string(i);
+    ASSERT_TRUE(mmd(image, "/" + name));
+    EXPECT_TRUE(mcopy(image, {i % 2 == 1 ? hit : other}, "/" + name));
+    if (i % 2 == 1) {
+      report.insert(report.end(), {"Searching:  C:\\" + name, "     HIT.TXT", ""});
+    }
+  }
+  report.push_back("Searching:  C:\\D30");  // the last heading, with nothing below to overwrite it
+  const RunResult r = tvn_on(image, "F \"HIT\" Enter N");
+  EXPECT_EQ(rows(r, 3, 23), std::vector<std::string>(report.end() - 21, report.end()))
+      << join(r.screen);
+  EXPECT_EQ(row(r, 25), kFinished);
+}
+
 TEST(Find, JumpMakesTheDirectoryThreeDeepCurrentWithTheFileOnTheBar) {
   const std::string image = drive_image();
   // Pause at each match: C twice, then J at the third.
@@ -197,7 +220,7 @@ TEST(Find, EscAtEachPointPutsTheMainScreenBack) {
   const RunResult start = tvn_on(image, "");
   for (const std::string& keys : std::vector<std::string>{
            "F Esc", "F \"REPORT\" Enter Esc", std::string("F \"REPORT\" Enter Y") + kNext + "Esc",
-           "F \"REPORT\" Enter N Esc"}) {
+           "F \"REPORT\" Enter N Esc", "F \"REPORT\" Enter N X Esc"}) {
     const RunResult r = tvn_on(image, keys);
     EXPECT_EQ(rows(r, 3, 25), rows(start, 3, 25)) << keys << "\n" << join(r.screen);
   }

@@ -99,6 +99,12 @@ TEST_F(Viewer, EndsPagesAndLinesAcrossBlocks) {
       {"End PgUp*5 Up", 1880},
       {"End Home", 1},
       {"Home Up PgUp", 1},
+      {"Home Home", 1},
+      {"End Down", 1981},  // the line after the screen is the end: nothing moves
+      {"End PgDn", 1981},
+      {"End End", 1981},
+      {"PgDn*100", 1981},
+      {"PgDn*50 PgUp*50", 1},
   };
   for (const Case& k : cases) {
     const std::vector<std::string> lines = text_lines(view("LINES.TXT", file, k.keys));
@@ -106,6 +112,50 @@ TEST_F(Viewer, EndsPagesAndLinesAcrossBlocks) {
     for (int i = 0; i < kLines; ++i) {
       const int n = k.top + i;
       EXPECT_EQ(lines[size_t(i)], n <= 2000 ? numbered(n) : pad("")) << k.keys << " line " << i;
+    }
+  }
+}
+
+// Hex lines across the block boundaries of the same file, and files of one block and of one
+// block and a byte.
+TEST_F(Viewer, HexAcrossBlocksAndFilesOfOneBlock) {
+  const std::string file = numbered_lines(2000);
+  struct HexCase {
+    std::string keys;
+    unsigned top;  // the offset of the first line
+  };
+  const HexCase hex_cases[] = {
+      {"End", 20000 - 320},     {"End Up*600", 20000 - 320 - 9600}, {"PgDn*30", 9600},
+      {"PgDn*30 PgUp*29", 320}, {"End PgDn Down", 20000 - 320},
+  };
+  for (const HexCase& k : hex_cases) {
+    const std::vector<std::string> lines = text_lines(view("LINES.TXT", file, "\"H\" " + k.keys));
+    ASSERT_EQ(lines.size(), size_t(kLines)) << k.keys;
+    for (int i = 0; i < kLines; ++i) {
+      char offset[16];
+      std::snprintf(offset, sizeof offset, "%08X:", k.top + 16 * unsigned(i));
+      EXPECT_EQ(lines[size_t(i)].substr(0, 9),
+                k.top + 16 * unsigned(i) < 20000 ? offset : "         ")
+          << k.keys << " line " << i;
+    }
+  }
+  std::filesystem::remove(c + "/LINES.TXT");
+
+  // 819 lines of 10 bytes and a last line of 2 or 3 bytes: 8192 and 8193 bytes. Down stops once
+  // the file's last line is on the screen's last line.
+  const std::pair<std::string, int> one_block_cases[] = {
+      {"End", 801}, {"End PgUp PgDn", 801}, {"PgDn*41 Down*3", 801}, {"End Up Down", 800}};
+  for (const std::string last : {"x", "xy"}) {
+    const std::string one_block = numbered_lines(819) + last + "\n";
+    ASSERT_EQ(one_block.size(), 8191u + last.size());
+    for (const auto& [keys, top] : one_block_cases) {
+      const std::vector<std::string> lines = text_lines(view("BLOCK.TXT", one_block, keys));
+      ASSERT_EQ(lines.size(), size_t(kLines)) << keys;
+      for (int i = 0; i < kLines; ++i) {
+        const int n = top + i;
+        EXPECT_EQ(lines[size_t(i)], n <= 819 ? numbered(n) : pad(n == 820 ? last : ""))
+            << last << " " << keys << " line " << i;
+      }
     }
   }
 }
