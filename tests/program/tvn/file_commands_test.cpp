@@ -469,6 +469,11 @@ TEST_F(FileCommands, AttributeDisplayShowsTheAttributesInBothWindows) {
     EXPECT_EQ(listing::path_field(r), "C:\\");
     EXPECT_EQ(list_heading(r), kAttributeHeading);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(fields(r, k), root[size_t(k)]) << k;
+    // Switched on in the first window, shown in the second one's picture.
+    r = tvn(drive, std::string(kHidOn) + "End F5 F4 \"A\" \"D\" F4");
+    EXPECT_EQ(listing::path_field(r), "C:\\SUB");
+    EXPECT_EQ(list_heading(r), kAttributeHeading);
+    EXPECT_EQ(fields(r, 0), in_sub);
     // ESC in one window gives both back their sizes, dates and times.
     r = tvn(drive, std::string(kHidOn) + "\"A\" \"D\" End F5 Esc");
     EXPECT_EQ(list_heading(r), kNormalHeading);
