@@ -56,6 +56,8 @@ void set_search_specification(Program& p) {
   restore_list_area(p);
   if (edit.esc) return;
   attributes = uint8_t((attributes & edit.clear_mask) | edit.set_mask);
+  // The directory copy's sizes were summed for the old selection: its next start scans again.
+  p.map.tagged_size = 0;
   if (p.dialogs.drive_value(uint8_t(p.windows.window().path[0])) == kNoDrive) return;
   re_read_directory(p);
 }

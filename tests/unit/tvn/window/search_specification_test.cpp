@@ -1,0 +1,44 @@
+// F7 in a started TVN: what accepting the attribute set resets besides reading the directory
+// again, and what ESC in the attribute editor leaves alone.
+#include "tvn/window/search_specification.h"
+
+#include <gtest/gtest.h>
+
+#include "support/dialog_test_support.h"
+#include "support/started_tvn.h"
+#include "tvn/app/program.h"
+#include "tvn/tag/tagging.h"
+#include "tvn/window/file_list.h"
+
+namespace {
+
+using dialog_test::kEnter;
+using dialog_test::kEsc;
+
+// The specification and the attribute set are left as they are (RETURN on both), so the
+// configuration the other tests read stays the default.
+TEST(SearchSpecification, AcceptedAttributesDropTheDirectoryCopysTotalAndTheTags) {
+  test::TempDir dir;
+  dir.write("A.TXT", "a");
+  test::TvnStart how;
+  how.options = test::drive_c(dir.path());
+  how.key_feed = true;
+  test::StartedTvn s = test::start_tvn(how);
+  ASSERT_EQ(s.exit_code, -1);
+  tvn::Program& p = *s.p;
+  const auto tag_first = [&p] {
+    tvn::tag_entry(p, *tvn::current_entry(p));
+    p.map.tagged_size = 1234;
+  };
+  tag_first();
+  s.feed->keys = {kEnter, kEsc};
+  tvn::set_search_specification(p);
+  EXPECT_EQ(p.map.tagged_size, 1234u);
+  EXPECT_EQ(p.windows.window().tagged_count, 1);
+  s.feed->keys = {kEnter, kEnter};
+  tvn::set_search_specification(p);
+  EXPECT_EQ(p.map.tagged_size, 0u);
+  EXPECT_EQ(p.windows.window().tagged_count, 0);
+}
+
+}  // namespace
