@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/frontend/headless.h"
+#include "support/directory_images.h"
 #include "support/headless_run.h"
 #include "support/tvn_run.h"
 
@@ -252,6 +253,41 @@ TEST_F(Viewer, DirectoryIsRefusedAndModeAndFilterStayForTheNextView) {
   // Speed 9 scrolls without waiting, and ESC then leaves the viewer.
   const RunResult scrolled = tvn_on(c, "\"V\" \"9\" Esc");
   EXPECT_EQ(join(scrolled.screen), join(before.screen));
+}
+
+// A directory entry whose name DOS cannot open is reported in the box; a sector that cannot be
+// read ends the view at the critical-error line, the file closed: sixteen such views in a row
+// would run out of handles if one stayed open.
+TEST_F(Viewer, FilesThatCannotBeOpenedOrReadEndTheView) {
+  const std::string dir = make_temp_dir("faults");
+  const std::string image = listing::make_image(dir, "-F 12", 1440);
+  ASSERT_TRUE(listing::mcopy(image, {listing::host_file(dir + "/f", "AXB.TXT", 6)}, "/"));
+  std::string bytes = testing_support::read_file(image);
+  const size_t entry = bytes.find("AXB     TXT");
+  ASSERT_NE(entry, std::string::npos);
+  bytes[entry + 1] = '?';
+  write_file(image, bytes);
+  const RunResult named = tvn_on(image, "\"V\"");
+  EXPECT_NE(join(named.screen).find("Cannot open the highlighted file"), std::string::npos)
+      << join(named.screen);
+  EXPECT_NE(join(named.screen).find("View Files"), std::string::npos);
+
+  // 20000 bytes in clusters 2 to 41, sectors 33 to 72: the second block onwards is unreadable.
+  const std::string lines_image = listing::make_image(dir + "/lines", "-F 12", 1440);
+  write_file(dir + "/LINES.TXT", numbered_lines(2000));
+  ASSERT_TRUE(listing::mcopy(lines_image, {dir + "/LINES.TXT"}, "/"));
+  const std::vector<std::string> faulty = {"--fault", "C:badsector=49-72"};
+  const RunResult failed = tvn_on(lines_image, "\"V\" End", faulty);
+  ASSERT_FALSE(failed.screen.empty());
+  EXPECT_NE(failed.screen[0].find("GENERAL DISK ERROR"), std::string::npos) << join(failed.screen);
+  std::string again;
+  for (int i = 0; i < 16; ++i) again += "\"V\" End X ";
+  const RunResult back = tvn_on(lines_image, again, faulty);
+  EXPECT_EQ(join(back.screen), join(tvn_on(lines_image, "Right Right", faulty).screen));
+  const RunResult viewed = tvn_on(lines_image, again + "\"V\"", faulty);
+  const std::vector<std::string> lines = text_lines(viewed);
+  ASSERT_EQ(lines.size(), size_t(kLines)) << join(viewed.screen);
+  EXPECT_EQ(lines[0], numbered(1)) << join(viewed.screen);
 }
 
 // Automatic scrolling moves one line after each pause of its speed: (10 - n) x 100 - 1 passes of
