@@ -31,61 +31,12 @@ void box_error(Program& p, const char* title, const char* message) {
   p.dialogs.show_error_in_box(message);
 }
 
-// The destination drive from the box's prompt; 0 when the command ends there.
-char ask_destination_drive(Program& p, int item) {
-  char title[screen::kColumns + 1];
-  std::snprintf(title, sizeof title, "%s%s%s", text::kCopyTitleStart, kMenu[size_t(item)].name,
-                text::kCopyTitleEnd);
-  p.dialogs.restore_list_area_for_dialog();
-  p.scr.draw_title(title);
-  const screen::Key k =
-      p.dialogs.prompt_for_key(text::kDrivePromptRow, text::kDrivePromptColumn, text::kDrivePrompt);
-  if (!k.extended && k.value == screen::ascii::kEsc) {
-    p.dialogs.restore_list_area();
-    return 0;
-  }
-  uint8_t letter = k.extended ? 0 : k.value;
-  if (letter >= 'a' && letter <= 'z') letter = uint8_t(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z' || p.dialogs.drive_value(letter) == kNoDrive) {
-    p.dialogs.show_error_in_box(text::kInvalidDrive);
-    return 0;
-  }
-  p.dialogs.restore_list_area();
-  return char(letter);
-}
-
 // The default destination on another drive: the directory current on its map when log files
 // are kept, else DOS's current directory of the drive.
 void default_destination(Program& p, char drive) {
   char* destination = destination_directory(p);
   if (tvn_configuration.log_files && map_current_directory(p, drive, destination)) return;
   current_directory_path(p, drive, destination);
-}
-
-// "Overwrite existing files of the same name on drive X?": Y, N (RETURN too) or ESC.
-uint8_t ask_overwrite_all(Program& p, char drive) {
-  screen::Screen& scr = p.scr;
-  p.dialogs.clear_message_line();
-  char question[screen::kColumns + 1];
-  std::snprintf(question, sizeof question, "%s%c%s", text::kOverwriteAll, drive,
-                text::kOverwriteAllEnd);
-  scr.write_normal_string(question);
-  show_cursor_on_last_blank(p);
-  uint8_t answer = 0;
-  while (answer == 0) {
-    const screen::Key k = p.dialogs.read_key();
-    if (k.extended) continue;
-    if (k.value == 'Y' || k.value == 'N' || k.value == screen::ascii::kEsc) answer = k.value;
-    if (k.value == screen::ascii::kReturn) answer = 'N';
-  }
-  scr.keys().last_key = answer;
-  if (answer != screen::ascii::kEsc) scr.echo_character(answer);
-  scr.cursor_shape(screen::CursorShape::kHidden);
-  return answer;
-}
-
-void copy_file(Program& p, bool overwrite_all) {
-  copy_current_file(p, overwrite_all);
 }
 
 // The list as the command found it, with the copied files' retag marks.
@@ -110,7 +61,7 @@ void copy_files(Program& p, uint8_t choice) {
     p.scr.keys().esc_flag = true;
     return;
   }
-  const char drive = ask_destination_drive(p, highlighted ? kHighlightedItem : kTaggedItem);
+  const char drive = ask_destination_drive(p, highlighted ? kHighlightedItem : kTaggedItem, 0);
   if (drive == 0) return;
   p.ops.mode = highlighted ? OperationMode::kHighlighted : OperationMode::kTagged;
   const int count = highlighted ? 1 : w.tagged_count;
@@ -141,7 +92,7 @@ void copy_files(Program& p, uint8_t choice) {
   }
   p.scr.keys().help_gate = screen::help_gate::kOff;
   p.tags.retag_marks = true;
-  run_files(p, count, copy_file, answer == 'Y');
+  run_files(p, count, copy_current_file, answer == 'Y');
   end_copy(p);
 }
 
@@ -156,9 +107,57 @@ void copy_command_run(Program& p) {
     return;
   }
   if (choice == kHighlightedKey || choice == kTaggedKey) copy_files(p, choice);
+  if (choice == kDirectoryKey) copy_directories(p);
 }
 
 }  // namespace
+
+char ask_destination_drive(Program& p, int item, char refused) {
+  char title[screen::kColumns + 1];
+  std::snprintf(title, sizeof title, "%s%s%s", text::kCopyTitleStart, kMenu[size_t(item)].name,
+                text::kCopyTitleEnd);
+  p.dialogs.restore_list_area_for_dialog();
+  p.scr.draw_title(title);
+  const screen::Key k =
+      p.dialogs.prompt_for_key(text::kDrivePromptRow, text::kDrivePromptColumn, text::kDrivePrompt);
+  if (!k.extended && k.value == screen::ascii::kEsc) {
+    p.dialogs.restore_list_area();
+    return 0;
+  }
+  uint8_t letter = k.extended ? 0 : k.value;
+  if (letter >= 'a' && letter <= 'z') letter = uint8_t(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z' || p.dialogs.drive_value(letter) == kNoDrive) {
+    p.dialogs.show_error_in_box(text::kInvalidDrive);
+    return 0;
+  }
+  if (letter == uint8_t(refused)) {
+    p.dialogs.show_error_in_box(text::kSameAsSource);
+    return 0;
+  }
+  p.dialogs.restore_list_area();
+  return char(letter);
+}
+
+uint8_t ask_overwrite_all(Program& p, char drive) {
+  screen::Screen& scr = p.scr;
+  p.dialogs.clear_message_line();
+  char question[screen::kColumns + 1];
+  std::snprintf(question, sizeof question, "%s%c%s", text::kOverwriteAll, drive,
+                text::kOverwriteAllEnd);
+  scr.write_normal_string(question);
+  show_cursor_on_last_blank(p);
+  uint8_t answer = 0;
+  while (answer == 0) {
+    const screen::Key k = p.dialogs.read_key();
+    if (k.extended) continue;
+    if (k.value == 'Y' || k.value == 'N' || k.value == screen::ascii::kEsc) answer = k.value;
+    if (k.value == screen::ascii::kReturn) answer = 'N';
+  }
+  scr.keys().last_key = answer;
+  if (answer != screen::ascii::kEsc) scr.echo_character(answer);
+  scr.cursor_shape(screen::CursorShape::kHidden);
+  return answer;
+}
 
 void copy_command(Program& p) {
   const char noted = p.map.drive;

@@ -46,6 +46,19 @@ void move_command(Program& p);
 // over (the state back to `none`); a vanished source ends the command.
 void move_one_file(Program& p, bool unused = false);
 
+// --- The Copy command's parts -----------------------------------------------------------------
+
+// The Copy command's box: "Copy <item> Files" and the destination drive's letter. 0 when the
+// command ends there: ESC, a drive the Drive table does not know ("Invalid drive."), or the
+// letter `refused` ("The destination is the same as the source.").
+char ask_destination_drive(Program& p, int item, char refused);
+// "Overwrite existing files of the same name on drive X?": Y, N (RETURN echoes as N) or ESC.
+uint8_t ask_overwrite_all(Program& p, char drive);
+// Copy Directory: the directories tagged on the map of the list's drive, each with its files
+// that match the search specification and the search attribute set, into the same paths on
+// another drive, parents made there as needed.
+void copy_directories(Program& p);
+
 // --- What the two share ------------------------------------------------------------------------
 
 // How the destination loop goes on after the operation screen's confirmation.

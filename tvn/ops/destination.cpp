@@ -23,9 +23,13 @@ constexpr char kChooseLine[] =
 constexpr char kCopyKeys[] =
     "Press  'S' to scan or 'L' to logon another drive, or press ESC to quit";
 constexpr char kMoveKeys[] = "Press ESC to quit";
+constexpr char kTagLine[] = "Use SPACE BAR to tag or untag highlighted directory. TAGGED SIZE: ";
+constexpr char kTagKeys[] =
+    "(T)ag all subdirs  (U)ntag all subdirs  RETURN when finished or ESC to quit";
 constexpr int kCommandColumn = 1;
 constexpr int kMoveKeysColumn = 33;
 constexpr uint8_t kScanKey = 'S', kLogOnKey = 'L';
+constexpr uint8_t kTagKey = ' ', kTagAllKey = 'T', kUntagAllKey = 'U';
 
 void blank_row(Program& p, int row) {
   p.scr.fill_cells(screen::cell_offset(row, 1), ' ', screen::kColumns);
@@ -37,6 +41,13 @@ void draw_command_lines(Program& p, MapPurpose purpose, const char* title) {
   blank_row(p, ms::kCommandRow);
   blank_row(p, ms::kHintRow);
   char line[screen::kColumns + 1];
+  if (purpose == MapPurpose::kDirectoryCopy) {
+    std::snprintf(line, sizeof line, "%s%lu", kTagLine,
+                  static_cast<unsigned long>(p.map.tagged_size));
+    write_keyed_line(p, ms::kCommandRow, kCommandColumn, line, {});
+    write_keyed_line(p, ms::kHintRow, kCommandColumn, kTagKeys, {"T", "U", "RETURN", "ESC"});
+    return;
+  }
   std::snprintf(line, sizeof line, "%s%s", title, kChooseLine);
   write_keyed_line(p, ms::kCommandRow, kCommandColumn, line, {"RETURN"});
   if (purpose == MapPurpose::kMove) {
@@ -47,7 +58,8 @@ void draw_command_lines(Program& p, MapPurpose purpose, const char* title) {
 }
 
 // The drive's map in memory: loaded from its log file or scanned when it is not the map held.
-void make_map_current(Program& p, char drive, bool quiet) {
+// `scan` always scans (and sums the per-directory sizes of a directory copy).
+void make_map_current(Program& p, char drive, bool quiet, bool scan = false) {
   DirectoryMap& map = p.map;
   DirectoryWindows& d = p.windows;
   Listing& s = d.slots[kDestinationSlot];
@@ -57,12 +69,45 @@ void make_map_current(Program& p, char drive, bool quiet) {
   s.path[0] = drive;
   s.path[1] = ':';
   s.path[2] = '\\';
-  map.drive_to_load = tvn_configuration.log_files ? drive : 0;
+  map.drive_to_load = tvn_configuration.log_files && !scan ? drive : 0;
   if (!tvn_configuration.log_files) map.needs_saving = false;
   map.quiet = quiet;
   load_or_scan_map(p);
   map.quiet = false;
   d.current_slot = slot;
+}
+
+// SPACE flips the highlighted directory, T tags and U untags it with its whole subtree; the
+// tagged size follows.
+void tag_directories(DirectoryMap& map, uint8_t key) {
+  const int s = map.selected_node;
+  if (key == kTagKey) {
+    DirectoryNode& n = map.nodes[size_t(s)];
+    n.mark = n.mark == node_mark::kTagged ? node_mark::kNormal : node_mark::kTagged;
+  } else {
+    const uint8_t mark = key == kTagAllKey ? node_mark::kTagged : node_mark::kNormal;
+    const int end = end_of_subtree(map, s);
+    for (int i = s; i < end; ++i) map.nodes[size_t(i)].mark = mark;
+  }
+  map.tagged_size = 0;
+  for (int i = 0; i <= map.last_node; ++i) {
+    if (map.nodes[size_t(i)].mark == node_mark::kTagged) {
+      map.tagged_size += map.directory_sizes[size_t(i)];
+    }
+  }
+}
+
+// A directory copy needs the per-directory sizes, which only a scan sums: the source drive's
+// map is scanned in directory-copy mode, with its view record changed so that the view of the
+// earlier showing is not put back.
+void scan_for_directory_copy(Program& p, char drive) {
+  DirectoryMap& map = p.map;
+  ViewRecord& view = map.views[size_t(drive - 'A')];
+  if (!view.never_shown()) view.checksum = uint16_t(~view.checksum);
+  compile_pattern(tvn_configuration.search_spec, map.copy_pattern.data());
+  map.mode = ScanMode::kDirectoryCopy;
+  make_map_current(p, drive, false, true);
+  map.mode = ScanMode::kNormal;
 }
 
 }  // namespace
@@ -92,12 +137,19 @@ bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title
   scr.clear_text_window();
   p.map_screen = MapScreenState{};
   p.map_screen.header = purpose == MapPurpose::kMove ? MapHeader::kMove : MapHeader::kCopy;
+  p.map_screen.directory_copy = purpose == MapPurpose::kDirectoryCopy;
   std::snprintf(p.map_screen.source_path, sizeof p.map_screen.source_path, "%s", d.window().path);
   draw_map_header(p);
   draw_command_lines(p, purpose, title);
   const int least = purpose == MapPurpose::kMove ? 2 : 1;
-  if (map.drive == drive && map.node_count() > least) {
+  const bool directories = purpose == MapPurpose::kDirectoryCopy;
+  // A directory copy reuses the map only with the tags of one abandoned before.
+  if (map.drive == drive && map.node_count() > least && (!directories || map.tagged_size != 0)) {
     draw_whole_map(p);
+  } else if (directories) {
+    scan_for_directory_copy(p, drive);
+    if (p.dos_error.state == kDosCritical) return false;
+    clear_dos_error(p);
   } else {
     make_map_current(p, drive, false);
     if (p.dos_error.state == kDosCritical) return false;
@@ -115,6 +167,12 @@ bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title
       node_path(map, map.selected_node, path);
       std::snprintf(destination, kPathSize + 1, "%s", path);
       return true;
+    }
+    if (directories && (k.value == kTagKey || k.value == kTagAllKey || k.value == kUntagAllKey)) {
+      tag_directories(map, k.value);
+      draw_whole_map(p);
+      draw_command_lines(p, purpose, title);
+      continue;
     }
     if (purpose == MapPurpose::kCopy && (k.value == kScanKey || k.value == kLogOnKey)) {
       d.current_slot = kDestinationSlot;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "tvn/dos/dos_calls.h"
 #include "tvn/listing/file_entry.h"
 
 namespace tvn {
@@ -27,6 +28,13 @@ struct OperationState {
   int last_shown = kNoIndex;  // display position of the last name in the progress column
   // 0 outside a directory copy; 1 once its first directory is chosen, 2 from the second on.
   uint8_t directory_copy_phase = 0;
+  // A directory copy: the map node being copied (kNoIndex: none left), whether one was chosen,
+  // and what the copy puts back at its end: the destination drive's current directory and the
+  // directory the list showed.
+  int copy_node = kNoIndex;
+  bool directory_chosen = false;
+  char destination_was[kPathSize + 1] = {};
+  char list_was[kPathSize + 1] = {};
   // The last refusal of the run (null: none), which the message line keeps when the run ends:
   // its reason and, where the message names it, the file.
   const char* refusal = nullptr;

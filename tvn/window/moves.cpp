@@ -90,6 +90,10 @@ void change_drive_to(Program& p, char letter) {
   change_drive_with(p, false, letter);
 }
 
+void change_directory_to(Program& p, const char* path) {
+  read_given_path(p, path);
+}
+
 void enter_directory(Program& p) {
   const Listing& w = p.windows.window();
   const FileEntry* e = current_entry(p);

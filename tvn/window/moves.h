@@ -20,6 +20,8 @@ void change_drive(Program& p);
 // The same with the answer given: reads the directory that `DirectoryWindows::path_source` names
 // (DOS's current directory of the drive, or the given path) into the window chosen for it.
 void change_drive_to(Program& p, char letter);
+// A directory the caller names (a full path), read as F5 reads one, into the window chosen for it.
+void change_directory_to(Program& p, const char* path);
 // F5: the highlighted directory.
 void enter_directory(Program& p);
 // ".": the parent directory, with the directory just left under the bar.

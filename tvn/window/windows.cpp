@@ -91,7 +91,7 @@ void clear_window(Program& p, int slot) {
   s.tagged_size = 0;
   s.start_sector = 0;
   s.geometry = DriveGeometry{};
-  blank_path(s);
+  if (!d.background_reading) blank_path(s);
   if (slot < kWindows) {
     ListView& v = d.views[size_t(slot)];
     v.highlight_row = 0;
@@ -127,7 +127,7 @@ void choose_window_for_new_directory(Program& p) {
 void read_directory(Program& p) {
   DirectoryWindows& d = p.windows;
   const int slot = d.current_slot;
-  const bool shown = slot < kWindows;
+  const bool shown = slot < kWindows && !d.background_reading;
   if (shown) {
     p.scr.restore_list_area(slot);
     d.views[size_t(slot)].highlight_row = 0;

@@ -49,6 +49,9 @@ struct DirectoryWindows {
   // Both windows show each entry's attributes instead of size, date and time (Attribute,
   // Display) until ESC switches it off.
   bool attribute_display = false;
+  // A reading the user does not see (a directory copy's source directories): the window is
+  // neither redrawn nor sorted, and a cleared window keeps its path.
+  bool background_reading = false;
 
   Listing& slot() { return slots[current_slot]; }
   Listing& window() { return slots[current]; }
