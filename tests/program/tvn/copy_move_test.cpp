@@ -171,6 +171,57 @@ TEST_F(CopyMove, AFullDisketteGoesOnOnTheNextMediumAfterTheDiskChangeKey) {
   EXPECT_TRUE(has(r, "PATH   >> C:\\")) << join(r.screen);
 }
 
+// From an image onto a 160 KB diskette that fills with the first of two files: C after the
+// disk-change key puts the second on the next medium, asking again there for a file of its name
+// unless the run said overwrite; S passes it over and leaves it tagged. (The keys wait until the
+// prompt, so that the run's look at the keyboard between files does not take them.)
+TEST_F(CopyMove, ImageToImageOntoTheNextMediumWithCOrSkippedWithS) {
+  const std::string a_bin(100000, 'a'), b_bin(100000, 'b');
+  const std::string staging = make_temp_dir("staging");
+  write_file(staging + "/A.BIN", a_bin);
+  write_file(staging + "/B.BIN", b_bin);
+  write_file(staging + "/OLD", "old b");
+  struct Case {
+    const char* what;
+    const char* keys;   // after Copy Tagged to A: and RETURN at the confirmation
+    bool b_there;       // the second medium holds a B.BIN already
+    const char* two_b;  // B.BIN on the second medium afterwards
+    const char* tagged;
+  };
+  const std::string b = b_bin;
+  const Case cases[] = {
+      {"C", "\"Y\" Wait*10 DiskChange \"C\"", false, nullptr, "0"},
+      {"C onto a medium with the name, overwrite all", "\"Y\" Wait*10 DiskChange \"C\"", true,
+       nullptr, "0"},
+      {"C onto a medium with the name, asked: N", "Enter Wait*10 DiskChange \"C\" \"N\"", true,
+       "old b", "1"},
+      {"S", "\"Y\" Wait*10 \"S\"", false, "<none>", "1"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string here = make_temp_dir("media");
+    const std::string source = image(here, "c.img", "-F 12", 1440);
+    ASSERT_TRUE(listing::mcopy(source, {staging + "/A.BIN", staging + "/B.BIN"}, "/"));
+    const std::string one = image(here, "one.img", "-F 12", 160);
+    const std::string two = image(here, "two.img", "-F 12", 1440);
+    if (k.b_there) {
+      ASSERT_TRUE(listing::mcopy(two, {staging + "/OLD"}, "/"));
+      ASSERT_TRUE(shell(listing::mtools(two, "mren", "::/OLD ::/B.BIN")));
+    }
+    const RunResult r = tvn({"C=" + source, "A=" + one + "," + two},
+                            std::string("\"T\" \"A\" \"C\" \"T\" \"A\" Enter ") + k.keys);
+    EXPECT_TRUE(on_image(one, "A.BIN") == a_bin);
+    EXPECT_EQ(on_image(one, "B.BIN"), "<none>");
+    const std::string two_b = on_image(two, "B.BIN");
+    EXPECT_TRUE(two_b == (k.two_b ? std::string(k.two_b) : b)) << two_b.substr(0, 20);
+    EXPECT_TRUE(on_image(source, "A.BIN") == a_bin);
+    EXPECT_TRUE(on_image(source, "B.BIN") == b);
+    for (const std::string& img : {source, one, two}) EXPECT_TRUE(fsck_clean(img)) << img;
+    EXPECT_TRUE(has(r, "PATH   >> C:\\")) << join(r.screen);
+    EXPECT_EQ(listing::counts(r).tagged, k.tagged) << join(r.screen);
+  }
+}
+
 TEST_F(CopyMove, TheDiskFullPromptAsksForANewDisk) {
   write_file(c + "/A.BIN", std::string(200000, 'a'));
   const std::string one = image(dir, "one.img", "-F 12", 160);
