@@ -46,6 +46,28 @@ inline std::string make_image(const std::string& dir, const std::string& mkfs_ar
   return image;
 }
 
+// A FAT image of that name in `dir`.
+inline std::string make_named_image(const std::string& dir, const std::string& name,
+                                    const std::string& mkfs_args, int kilobytes) {
+  const std::string image = dir + "/" + name;
+  shell("mkfs.fat -C --invariant " + mkfs_args + " " + quote(image) + " " +
+        std::to_string(kilobytes));
+  return image;
+}
+
+// Whether the dumped screen shows the text; its row n (1-based), and a row without its trailing
+// blanks.
+inline bool screen_has(const testing_support::RunResult& r, const std::string& text) {
+  return testing_support::join(r.screen).find(text) != std::string::npos;
+}
+inline std::string screen_row(const testing_support::RunResult& r, int n) {
+  return n >= 1 && size_t(n) <= r.screen.size() ? r.screen[size_t(n - 1)] : "";
+}
+inline std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
 inline bool mmd(const std::string& image, const std::string& dos_path) {
   return shell(mtools(image, "mmd", quote("::" + dos_path)));
 }

@@ -14,6 +14,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr auto& image = listing::make_named_image;
+constexpr auto& has = listing::screen_has;
+constexpr auto& row = listing::screen_row;
 using listing::fsck_clean;
 using listing::on_image;
 using listing::quote;
@@ -24,21 +27,6 @@ using testing_support::read_file;
 using testing_support::run_headless;
 using testing_support::RunResult;
 using testing_support::write_file;
-
-std::string image(const std::string& dir, const std::string& name, const std::string& args,
-                  int kilobytes) {
-  const std::string path = dir + "/" + name;
-  shell("mkfs.fat -C --invariant " + args + " " + quote(path) + " " + std::to_string(kilobytes));
-  return path;
-}
-
-bool has(const RunResult& r, const std::string& text) {
-  return join(r.screen).find(text) != std::string::npos;
-}
-
-std::string row(const RunResult& r, int n) {
-  return n >= 1 && size_t(n) <= r.screen.size() ? r.screen[size_t(n - 1)] : "";
-}
 
 class CopyMove : public ::testing::Test {
  protected:

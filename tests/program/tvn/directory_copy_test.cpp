@@ -14,40 +14,20 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr auto& image = listing::make_named_image;
+constexpr auto& has = listing::screen_has;
+constexpr auto& row = listing::screen_row;
 using listing::fsck_clean;
+using listing::on_image;  // a file by its DOS path ("A/B/X.TXT"), "<none>" when absent
 using listing::quote;
 using listing::shell;
+using listing::trimmed;
 using testing_support::join;
 using testing_support::make_temp_dir;
 using testing_support::read_file;
 using testing_support::run_headless;
 using testing_support::RunResult;
 using testing_support::write_file;
-
-bool has(const RunResult& r, const std::string& text) {
-  return join(r.screen).find(text) != std::string::npos;
-}
-
-std::string row(const RunResult& r, int n) {
-  return n >= 1 && size_t(n) <= r.screen.size() ? r.screen[size_t(n - 1)] : "";
-}
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-std::string image(const std::string& dir, const std::string& name, const std::string& args,
-                  int kilobytes) {
-  const std::string path = dir + "/" + name;
-  shell("mkfs.fat -C --invariant " + args + " " + quote(path) + " " + std::to_string(kilobytes));
-  return path;
-}
-
-// A file of an image by its DOS path ("A/B/X.TXT"), "<none>" when it is not there.
-std::string on_image(const std::string& img, const std::string& path) {
-  return listing::on_image(img, path);
-}
 
 // The tree the tests copy, with sizes that tell the directories apart in the tagged size:
 //   \ROOT.TXT (1)   \A\A1.TXT (10)   \A\B\B1.TXT (100)   \A\B\B2.DAT (65521)
