@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config_block.h"
 #include "support/dialog_test_support.h"
 #include "support/started_tvn.h"
 #include "tvn/app/program.h"
@@ -15,9 +16,13 @@ namespace {
 using dialog_test::kEnter;
 using dialog_test::kEsc;
 
-// The specification and the attribute set are left as they are (RETURN on both), so the
-// configuration the other tests read stays the default.
+// RETURN on the specification and on the attribute set: the selection stays, the directory is
+// read again. The configuration F7 writes is put back for the other tests.
 TEST(SearchSpecification, AcceptedAttributesDropTheDirectoryCopysTotalAndTheTags) {
+  struct Restore {
+    config::ConfigBlock saved = tvn_configuration;
+    ~Restore() { tvn_configuration = saved; }
+  } restore;
   test::TempDir dir;
   dir.write("A.TXT", "a");
   test::TvnStart how;
