@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,24 @@ TEST(Find, AKeyPausesTheListingEvenWithoutPausingAtMatches) {
   const std::string start_word = r.attrs[24].substr(2 * 34, 2);  // column 35
   EXPECT_EQ(start_word, r.attrs[24].substr(2 * 38, 2));
   EXPECT_NE(start_word, r.attrs[24].substr(2 * 17, 2)) << "START blinks, highlighted";
+}
+
+// RETURN at the pause question pauses at matches, as Y does; the options line shows its keys
+// highlighted.
+TEST(Find, ReturnPausesAtMatchesAndTheOptionsShowTheirKeys) {
+  const RunResult r = tvn_on(drive_image(), std::string("F \"REPORT\" Enter Enter") + kNext);
+  const std::string options = row(r, 25);
+  ASSERT_EQ(options.rfind("Options: (C)ontinue, (J)ump to directory", 0), 0u) << join(r.screen);
+  ASSERT_EQ(r.attrs.size(), 25u);
+  const auto attr_at = [&](size_t column) { return r.attrs[24].substr(2 * column, 2); };
+  const std::string normal = attr_at(options.find("ontinue"));
+  for (const char* key : {"C)", "J)", "V)", "ALT-E", "ESC"}) {
+    const size_t at = options.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t length = std::string(key).find(')') == std::string::npos ? std::strlen(key) : 1;
+    for (size_t i = 0; i < length; ++i) EXPECT_NE(attr_at(at + i), normal) << key;
+  }
+  EXPECT_EQ(attr_at(options.find("ESC") + 4), normal);
 }
 
 TEST(Find, CtrlRRecallsTheLastFindPatternButNotInTagSeveral) {

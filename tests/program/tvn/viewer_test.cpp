@@ -80,6 +80,8 @@ TEST_F(Viewer, TextLinesWithTabsReturnsAndLongLines) {
   EXPECT_EQ(r.screen[0].rfind("Viewing: TEXT.TXT", 0), 0u) << r.screen[0];
   EXPECT_NE(r.screen[0].find("(F)ilter: OFF"), std::string::npos) << r.screen[0];
   EXPECT_EQ(r.screen[24].rfind("Commands:  PgUp  PgDn  Home  End  1..9 (9 is fastest)", 0), 0u);
+  // No help while viewing: F1 is a key the viewer does not use.
+  EXPECT_EQ(join(tvn_on(c, "\"V\" F1").screen), join(r.screen));
 }
 
 TEST_F(Viewer, EndsPagesAndLinesAcrossBlocks) {
