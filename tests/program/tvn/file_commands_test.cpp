@@ -376,6 +376,13 @@ TEST_F(FileCommands, AttributeOfTaggedFilesChangesOnlyTheColumnsSet) {
   EXPECT_TRUE(fsck_clean(img));
 }
 
+TEST_F(FileCommands, AttributeOfTaggedFilesWithNoneTaggedSaysSoInItsBox) {
+  write_file(c + "/A.TXT", "a");
+  const RunResult r = tvn(c, "\"A\" \"T\"");
+  EXPECT_TRUE(has(r, "CHANGE ATTRIBUTES")) << join(r.screen);
+  EXPECT_TRUE(has(r, "There are no tagged files in this directory"));
+}
+
 // Hidden and system files among the tagged ones keep those bits when only R/O is set.
 TEST_F(FileCommands, AttributeOfTaggedFilesKeepsHiddenAndSystemBits) {
   const std::string img = image_with({"A.TXT", "H.TXT", "S.TXT", "X.TXT"});
