@@ -125,6 +125,16 @@ Status HostDrive::describe_directory(const std::string& rel, const char* name, D
   if (fstatat(root_.fd(), rel_or_dot(rel), &st, 0) != 0) {
     return errno_status(errno, err::kPathNotFound, false);
   }
+  return describe_directory(st, name, out);
+}
+
+Status HostDrive::describe_directory(int dir_fd, const char* name, DirEntry& out) {
+  struct stat st {};
+  if (dir_fd < 0 || fstat(dir_fd, &st) != 0) return errno_status(errno, err::kPathNotFound, false);
+  return describe_directory(st, name, out);
+}
+
+Status HostDrive::describe_directory(const struct stat& st, const char* name, DirEntry& out) {
   out = DirEntry{};
   to_fcb_name(name, out.name);
   out.attr = attr::kDirectory;
@@ -137,12 +147,14 @@ Status HostDrive::describe_directory(const std::string& rel, const char* name, D
 Status HostDrive::open_directory(const DosPath& dir, uint32_t& key) {
   HostListing* l = nullptr;
   Status s = listings_.listing_for(dir, l);
+  opened_key_ = s.ok() ? l->key : kNoKey;
   if (!s.ok()) return s;
   key = l->key;
   return Status::success();
 }
 
-// A search starts on the directory as it is now; on its way it looks at the directory again
+// A search starts on the directory as it is now (as open_directory brought it up to date, when
+// the search starts right after it); on its way it looks at the directory again
 // only where an entry may have changed with it (describe_listed; a dead slot whose name may have
 // come back), and at the end of the listing, where the entries the host added meanwhile follow.
 Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
@@ -150,9 +162,11 @@ Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
   if (!found) return Status::fail(err::kNoMoreFiles);
   HostListing& l = *found;
   const bool start = index == 0;
+  const bool just_opened = start && opened_key_ == key;
+  opened_key_ = kNoKey;
   Status s;
   if (start || l.gone || !l.scanned) {
-    s = listings_.refresh(l);
+    s = just_opened && !l.gone && l.scanned ? Status::success() : listings_.refresh(l);
     if (s.is_critical()) return s;
     if (!s.ok()) return Status::fail(err::kNoMoreFiles);
     // The directory the search looks at its entries in: opened now, unless reading the
@@ -167,8 +181,10 @@ Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
       if (s.is_critical()) return s;
       if (!s.ok() || l.entries.size() == listed) return Status::fail(err::kNoMoreFiles);
     }
-    if (i < dots) {
-      s = describe_directory(i == 0 ? l.rel : parent_rel(l.rel), i == 0 ? "." : "..", out);
+    if (i == 0 && dots != 0) {
+      s = describe_directory(listings_.directory_fd(l, false), ".", out);
+    } else if (i < dots) {
+      s = describe_directory(parent_rel(l.rel), "..", out);
     } else {
       const size_t at = size_t(i - dots);
       if (!l.entries[at].alive) {

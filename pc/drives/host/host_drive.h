@@ -34,6 +34,8 @@
 // decision to them, else from the host's own access check.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -88,14 +90,21 @@ class HostDrive : public Drive {
   };
   void describe_status(const HostListing& l, size_t i, const HostStat& st, const ModeRule& rule,
                        Detail detail, const Place& place, DirEntry& out);
+  // A directory's own entry ("." or ".."), by its path below the root or its descriptor.
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
+  Status describe_directory(int dir_fd, const char* name, DirEntry& out);
+  Status describe_directory(const struct stat& st, const char* name, DirEntry& out);
   // Opens an existing file for reading or writing, after DOS's checks: a directory or, for
   // writing, a read-only file is error 5.
   Status open_existing(const HostListing& l, size_t i, int flags, bool write, uint16_t not_found,
                        UniqueFd& out);
 
+  static constexpr uint32_t kNoKey = UINT32_MAX;
+
   HostRoot root_;
   HostListings listings_;
+  // The directory open_directory just brought up to date, until the next read_directory.
+  uint32_t opened_key_ = kNoKey;
 };
 
 // Mounts a host directory; null when it cannot be opened.

@@ -128,41 +128,56 @@ class ListingNames final : public DosNameTable {
 
 // --- The listings ---
 
+// The directories above are taken as their listings hold them, the directory itself as the
+// host has it now; where that fails (a name on the way unknown or gone, a directory that is no
+// more), every directory on the way is brought up to date and the path looked up again. The
+// answer is the same: a listing keeps the DOS names of the host names it still has.
 Status HostListings::listing_for(const DosPath& dir, HostListing*& out) {
-  auto get = [this](const DosPath& path, std::string rel) -> HostListing* {
-    if (auto it = keys_.find(path); it != keys_.end()) {
-      HostListing* l = listings_[it->second].get();
-      if (l->rel != rel) {  // the DOS name now stands for another host directory
-        const uint32_t key = l->key;
-        const uint32_t scans = l->scans + 1;
-        *l = HostListing{};
-        l->path = path;
-        l->rel = std::move(rel);
-        l->key = key;
-        l->scans = scans;
-      }
-      return l;
+  const Status s = walk(dir, false, out);
+  if (s.ok() || s.is_critical()) return s;
+  return walk(dir, true, out);
+}
+
+HostListing* HostListings::listing_at(const DosPath& path, std::string rel) {
+  if (auto it = keys_.find(path); it != keys_.end()) {
+    HostListing* l = listings_[it->second].get();
+    if (l->rel != rel) {  // the DOS name now stands for another host directory
+      const uint32_t key = l->key;
+      const uint32_t scans = l->scans + 1;
+      *l = HostListing{};
+      l->path = path;
+      l->rel = std::move(rel);
+      l->key = key;
+      l->scans = scans;
     }
-    auto l = std::make_unique<HostListing>();
-    l->path = path;
-    l->rel = std::move(rel);
-    l->key = uint32_t(listings_.size());
-    keys_[path] = l->key;
-    listings_.push_back(std::move(l));
-    return listings_.back().get();
+    return l;
+  }
+  auto l = std::make_unique<HostListing>();
+  l->path = path;
+  l->rel = std::move(rel);
+  l->key = uint32_t(listings_.size());
+  keys_[path] = l->key;
+  listings_.push_back(std::move(l));
+  return listings_.back().get();
+}
+
+Status HostListings::walk(const DosPath& dir, bool refresh_all, HostListing*& out) {
+  auto bring_up = [&](HostListing& l, bool last) {
+    if (!refresh_all && !last && l.scanned && !l.gone) return Status::success();
+    return refresh(l);
   };
-  HostListing* cur = get(DosPath{}, std::string());
-  Status s = refresh(*cur);
+  HostListing* cur = listing_at(DosPath{}, std::string());
+  Status s = bring_up(*cur, dir.empty());
   if (!s.ok()) return s;
   DosPath path;
-  for (const std::string& name : dir) {
-    const size_t i = cur->find_dos(name);
+  for (size_t k = 0; k < dir.size(); ++k) {
+    const size_t i = cur->find_dos(dir[k]);
     if (i == HostListing::kNone || !cur->entries[i].dir) {
       return Status::fail(err::kPathNotFound);
     }
-    path.push_back(name);
-    HostListing* next = get(path, cur->child_rel(cur->host(i)));
-    s = refresh(*next);
+    path.push_back(dir[k]);
+    HostListing* next = listing_at(path, cur->child_rel(cur->host(i)));
+    s = bring_up(*next, k + 1 == dir.size());
     if (!s.ok()) return s;
     cur = next;
   }
@@ -172,6 +187,7 @@ Status HostListings::listing_for(const DosPath& dir, HostListing*& out) {
 
 Status HostListings::refresh(HostListing& l) {
   if (l.gone) return Status::fail(err::kPathNotFound);
+  if (!l.scanned) return scan(l);  // nothing to compare with
   struct stat st {};
   if (fstatat(root_.fd(), rel_or_dot(l.rel), &st, 0) != 0) {
     return errno_status(errno, err::kPathNotFound, false);

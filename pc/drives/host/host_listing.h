@@ -157,6 +157,10 @@ class HostListings {
   void forget_under(const DosPath& path);
 
  private:
+  // The listing of a DOS path whose directory is rel below the root (made or reset for it).
+  HostListing* listing_at(const DosPath& path, std::string rel);
+  // listing_for, reading again every directory on the way or only the last.
+  Status walk(const DosPath& dir, bool refresh_all, HostListing*& out);
   Status scan(HostListing& l);
   bool visible(int dir_fd, const HostListing& l, const char* name, unsigned char type,
                bool& is_dir);
