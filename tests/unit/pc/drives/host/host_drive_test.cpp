@@ -311,6 +311,26 @@ TEST_F(HostDriveTest, ALargeDirectoryKeepsEveryNameFindable) {
   check(present);
 }
 
+// Paths through directories the host changed since their listings were read: a directory
+// renamed away, another taking its DOS name, one new, are all found as a fresh look finds them.
+TEST_F(HostDriveTest, PathsThroughChangedDirectoriesFollowTheHost) {
+  dir.mkdir("Long Directory A/inner");
+  dir.write("Long Directory A/a.txt", "a");
+  EXPECT_EQ(names(), std::set<std::string>{"LONG_D~1"});
+  EXPECT_EQ(names({"LONG_D~1", "INNER"}), (std::set<std::string>{".", ".."}));
+  ASSERT_EQ(rename((dir / "Long Directory A").c_str(), (dir / "other").c_str()), 0);
+  dir.mkdir("Long Directory B/inner");
+  dir.write("Long Directory B/b.txt", "b");
+  dir.mkdir("new");
+  dir.write("new/n.txt", "n");
+  stamp(dir.path(), 1000000000);
+  EXPECT_EQ(names({"LONG_D~1"}), (std::set<std::string>{".", "..", "B.TXT", "INNER"}));
+  DirEntry e;
+  EXPECT_TRUE(drive->stat({"NEW", "N.TXT"}, e).ok());
+  EXPECT_EQ(drive->host_path({"LONG_D~1", "INNER"}), dir / "Long Directory B/inner");
+  EXPECT_EQ(names(), (std::set<std::string>{"LONG_D~1", "NEW", "OTHER"}));
+}
+
 TEST_F(HostDriveTest, SeesWhatTheHostChangesMeanwhile) {
   dir.write("a.txt", "a");
   EXPECT_EQ(names(), std::set<std::string>{"A.TXT"});
