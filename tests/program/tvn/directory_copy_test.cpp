@@ -281,4 +281,58 @@ TEST_F(DirectoryCopy, AFullDisketteEndsOnEscAndGoesOnOnTheNextMediumAfterC) {
   }
 }
 
+// Only the files that the search specification lets into the list are copied and counted.
+TEST_F(DirectoryCopy, TheSearchSpecificationChoosesTheFilesOfEachDirectory) {
+  const std::string c = dir + "/c", d = dir + "/d";
+  make_host_tree(c);
+  fs::create_directories(d);
+  const std::string spec = "F7 Ctrl-Backspace \"*.TXT\" Enter Enter ";
+  RunResult r = tvn({"C=" + c, "D=" + d}, spec + kTagBAndBelow);
+  EXPECT_EQ(trimmed(row(r, 24)),
+            "Use SPACE BAR to tag or untag highlighted directory. TAGGED SIZE: 1100")
+      << join(r.screen);
+  r = tvn({"C=" + c, "D=" + d}, spec + kTagBAndBelow + " Enter \"Y\"");
+  EXPECT_TRUE(on_host(d, "A/B/B1.TXT") == content(kTree[2]));
+  EXPECT_TRUE(on_host(d, "A/B/C/C1.TXT") == content(kTree[4]));
+  EXPECT_EQ(on_host(d, "A/B/B2.DAT"), "<none>");
+}
+
+// A map loaded from its log file has no per-directory sizes: the directory copy scans again.
+TEST_F(DirectoryCopy, AMapFromTheLogFileIsScannedAgainForTheSizes) {
+  const std::string c = dir + "/c", d = dir + "/d";
+  make_host_tree(c);
+  fs::create_directories(d);
+  const std::string logging =
+      listing::tvn_configured(listing::kDefaultSearchSet, config::kSortName, 1);
+  const std::vector<std::string> args = {"--drive", "C=" + c, "--drive", "D=" + d};
+  run_headless(logging, args, "");  // writes the log file
+  const RunResult r = run_headless(logging, args, kTagBAndBelow);
+  EXPECT_EQ(trimmed(row(r, 24)),
+            "Use SPACE BAR to tag or untag highlighted directory. TAGGED SIZE: 66621")
+      << join(r.screen);
+}
+
+// Two letters on one host directory: every file would be copied onto itself. The engine
+// refuses the first, which ends the copy, and no file is touched.
+TEST_F(DirectoryCopy, ACopyOntoTheSameDirectoryUnderAnotherLetterIsRefused) {
+  const std::string c = dir + "/c";
+  make_host_tree(c);
+  const RunResult r = tvn({"C=" + c, "D=" + c}, std::string(kTagBAndBelow) + " Enter \"Y\"");
+  EXPECT_TRUE(has(r, "The destination is the same as the source.")) << join(r.screen);
+  for (const TreeFile& f : kTree) EXPECT_TRUE(on_host(c, f.path) == content(f)) << f.path;
+}
+
+// A file where the copy must make a directory: the copy ends with a message, not silently.
+TEST_F(DirectoryCopy, ADirectoryThatCannotBeMadeEndsTheCopyWithAMessage) {
+  const std::string c = dir + "/c", d = dir + "/d";
+  make_host_tree(c);
+  fs::create_directories(d);
+  write_file(d + "/A", "a file");
+  RunResult r = tvn({"C=" + c, "D=" + d}, std::string(kTagBAndBelow) + " Enter \"Y\"");
+  EXPECT_TRUE(has(r, "Path (or file) not available")) << join(r.screen);
+  EXPECT_EQ(read_file(d + "/A"), "a file");
+  r = tvn({"C=" + c, "D=" + d}, std::string(kTagBAndBelow) + " Enter \"Y\" \"x\"");
+  EXPECT_EQ(listing::path_field(r), "C:\\") << join(r.screen);
+}
+
 }  // namespace
