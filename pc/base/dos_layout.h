@@ -40,6 +40,19 @@ constexpr int kSize = 14;
 constexpr int kMaxTail = psp::kMaxTail;
 }  // namespace exec_block
 
+// A file control block: the fields 29h fills in, and its size.
+namespace fcb {
+constexpr int kDrive = 0;      // BYTE: 0 the default drive, 1 = A
+constexpr int kName = 1;       // 8 BYTES: blank padded
+constexpr int kExtension = 9;  // 3 BYTES: blank padded
+constexpr int kSize = 37;
+// The mode bits of 29h (AL).
+constexpr uint8_t kParseSkipSeparators = 0x01;  // leading separators skipped
+constexpr uint8_t kParseKeepDrive = 0x02;       // the drive byte kept when no drive is given
+constexpr uint8_t kParseKeepName = 0x04;        // the name kept when none is given
+constexpr uint8_t kParseKeepExtension = 0x08;   // the extension kept when none is given
+}  // namespace fcb
+
 // The 43-byte record of find first and next in the disk transfer area.
 namespace dta {
 constexpr int kReserved = 0;    // 21 BYTES: the state of the search
@@ -105,6 +118,18 @@ constexpr uint8_t kFirstLayout4Dos = 4;  // the DOS major version of the longer 
 constexpr uint8_t kMaxByteSectorsPerFat = 0xFF;
 constexpr uint16_t kUnknownFree = 0xFFFF;
 }  // namespace dpb
+
+// The file allocation table: its width, which DOS decides by the count of data clusters, and
+// the values of its entries.
+namespace fat {
+constexpr uint32_t kMaxFat12Clusters = 4084;  // fewer than 4085 data clusters: FAT12
+constexpr uint32_t kMaxFat16Clusters = 65524;
+constexpr uint16_t kFirstCluster = 2;  // the number of the first data cluster
+constexpr uint16_t kBadCluster12 = 0x0FF7;
+constexpr uint16_t kBadCluster16 = 0xFFF7;
+constexpr uint16_t kEndOfChain12 = 0x0FF8;  // this value and above: the last cluster of a chain
+constexpr uint16_t kEndOfChain16 = 0xFFF8;
+}  // namespace fat
 
 // The drive letters A: to Z:.
 constexpr int kDriveCount = 26;

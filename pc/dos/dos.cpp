@@ -199,7 +199,7 @@ FarPtr Dos::get_vector(uint8_t n) const {
   return m_.memory().vector(n);
 }
 
-uint8_t Dos::parse_file_name(const char* text, uint8_t mode, uint8_t fcb[37], int& used) {
+uint8_t Dos::parse_file_name(const char* text, uint8_t mode, uint8_t fcb[fcb::kSize], int& used) {
   return parse_fcb_name(
       text, mode, fcb, [this](int d) { return d >= 1 && d <= kDriveCount && drive_at(d - 1); },
       used);

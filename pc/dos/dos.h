@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/base/dos_layout.h"
 #include "pc/bios/memory.h"
 #include "pc/bios/timer.h"
 #include "pc/drives/drive.h"
@@ -24,16 +25,23 @@ class DosMachine;
 constexpr int kMaxHandles = 20;
 
 // Where a program keeps what EXEC reads by address: the parameter block, the command tail
-// (length, text, CR) and the two 37-byte file control blocks.
+// (length, text, CR) and the two file control blocks.
 struct ExecPlaces {
   FarPtr parameter_block, tail, first_fcb, second_fcb;
 };
-constexpr int kFcbSize = 37;
+
+// Parses a file name into a file control block as 29h does with `mode`, the count of characters
+// taken in `used`.
+using FcbParser =
+    std::function<void(const char* text, uint8_t mode, uint8_t fcb[fcb::kSize], int& used)>;
 
 class Dos;
 // Builds an EXEC request at `places`: the tail's text (cut at 126 characters), the two file
 // control blocks parsed from its first two words (leading separators skipped), and the parameter
 // block with the environment segment and their addresses.
+void build_exec_request(Memory& mem, const ExecPlaces& places, uint16_t environment,
+                        const char* tail, const FcbParser& parse);
+// The same, parsing with DOS's 29h.
 void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_t environment,
                         const char* tail);
 
@@ -82,7 +90,7 @@ class Dos {
   FarPtr get_vector(uint8_t n) const;
   // 29h: parse a file name into an FCB (AL=01h form: skip leading separators). Returns AL
   // (0 no wildcards, 1 wildcards, FFh bad drive) and the count of characters used.
-  uint8_t parse_file_name(const char* text, uint8_t mode, uint8_t fcb[37], int& used);
+  uint8_t parse_file_name(const char* text, uint8_t mode, uint8_t fcb[fcb::kSize], int& used);
   // 2Ah / 2Ch
   DosDateTime date_time();
   // 32h: the drive parameter block of a local disk; 0 for the default drive. Error FFh (as AL)

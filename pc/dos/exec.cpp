@@ -443,10 +443,8 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   return err::kNone;
 }
 
-void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_t environment,
-                        const char* tail) {
-  constexpr uint8_t kCr = 0x0D;
-  constexpr uint8_t kSkipLeadingSeparators = 0x01;
+void build_exec_request(Memory& mem, const ExecPlaces& places, uint16_t environment,
+                        const char* tail, const FcbParser& parse) {
   uint8_t* tail_bytes = mem.at(places.tail);
   const size_t length = std::min<size_t>(std::strlen(tail), exec_block::kMaxTail);
   tail_bytes[0] = uint8_t(length);
@@ -455,12 +453,12 @@ void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_
   const std::string text(tail, length);
   uint8_t* first = mem.at(places.first_fcb);
   uint8_t* second = mem.at(places.second_fcb);
-  std::memset(first, 0, kFcbSize);
-  std::memset(second, 0, kFcbSize);
+  std::memset(first, 0, fcb::kSize);
+  std::memset(second, 0, fcb::kSize);
   int used = 0;
-  dos.parse_file_name(text.c_str(), kSkipLeadingSeparators, first, used);
-  dos.parse_file_name(text.c_str() + std::min<size_t>(size_t(used), text.size()),
-                      kSkipLeadingSeparators, second, used);
+  parse(text.c_str(), fcb::kParseSkipSeparators, first, used);
+  parse(text.c_str() + std::min<size_t>(size_t(used), text.size()), fcb::kParseSkipSeparators,
+        second, used);
   uint8_t* block = mem.at(places.parameter_block);
   store16(block + exec_block::kEnvironment, environment);
   const auto store_far = [block](int at, FarPtr p) {
@@ -470,6 +468,14 @@ void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_
   store_far(exec_block::kTail, places.tail);
   store_far(exec_block::kFirstFcb, places.first_fcb);
   store_far(exec_block::kSecondFcb, places.second_fcb);
+}
+
+void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_t environment,
+                        const char* tail) {
+  build_exec_request(mem, places, environment, tail,
+                     [&dos](const char* text, uint8_t mode, uint8_t fcb[fcb::kSize], int& used) {
+                       dos.parse_file_name(text, mode, fcb, used);
+                     });
 }
 
 }  // namespace pc

@@ -11,17 +11,9 @@ constexpr char kDot = '.';
 // 29h: what ends a name or an extension, and what is skipped before a name with mode 01h.
 constexpr const char* kFcbTerminators = ".\"/\\[]:|<>+=;,";
 constexpr const char* kFcbSeparators = ":.;,=+";
-constexpr uint8_t kParseSkipSeparators = 0x01;
-constexpr uint8_t kParseKeepDrive = 0x02;
-constexpr uint8_t kParseKeepName = 0x04;
-constexpr uint8_t kParseKeepExtension = 0x08;
 constexpr uint8_t kParseNoWildcards = 0x00;
 constexpr uint8_t kParseWildcards = 0x01;
 constexpr uint8_t kParseBadDrive = 0xFF;
-// FCB offsets of the fields 29h fills.
-constexpr int kFcbDrive = 0;
-constexpr int kFcbName = 1;
-constexpr int kFcbExtension = 1 + kBaseNameSize;
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -145,14 +137,14 @@ bool search_admits(uint8_t search, uint8_t entry) {
   return (entry & kAskedFor & ~search) == 0;
 }
 
-uint8_t parse_fcb_name(const char* text, uint8_t mode, uint8_t fcb[37],
+uint8_t parse_fcb_name(const char* text, uint8_t mode, uint8_t fcb[fcb::kSize],
                        const std::function<bool(int)>& drive_exists, int& used) {
   const char* p = text;
   auto skip_blanks = [&p] {
     while (*p == kBlank || *p == '\t') ++p;
   };
   skip_blanks();
-  if (mode & kParseSkipSeparators) {
+  if (mode & fcb::kParseSkipSeparators) {
     while (*p != '\0' && strchr(kFcbSeparators, *p) != nullptr) {
       ++p;
       skip_blanks();
@@ -161,26 +153,26 @@ uint8_t parse_fcb_name(const char* text, uint8_t mode, uint8_t fcb[37],
   bool bad_drive = false;
   if (is_letter(p[0]) && p[1] == ':') {
     const int drive = upper(p[0]) - 'A' + 1;
-    fcb[kFcbDrive] = uint8_t(drive);
+    fcb[fcb::kDrive] = uint8_t(drive);
     bad_drive = !drive_exists(drive);
     p += 2;
-  } else if (!(mode & kParseKeepDrive)) {
-    fcb[kFcbDrive] = 0;
+  } else if (!(mode & fcb::kParseKeepDrive)) {
+    fcb[fcb::kDrive] = 0;
   }
-  if (!parse_fcb_field(p, fcb + kFcbName, kBaseNameSize) && !(mode & kParseKeepName)) {
-    memset(fcb + kFcbName, kBlank, kBaseNameSize);
+  if (!parse_fcb_field(p, fcb + fcb::kName, kBaseNameSize) && !(mode & fcb::kParseKeepName)) {
+    memset(fcb + fcb::kName, kBlank, kBaseNameSize);
   }
   if (*p == kDot) {
     ++p;
-    memset(fcb + kFcbExtension, kBlank, kExtensionSize);
-    parse_fcb_field(p, fcb + kFcbExtension, kExtensionSize);
-  } else if (!(mode & kParseKeepExtension)) {
-    memset(fcb + kFcbExtension, kBlank, kExtensionSize);
+    memset(fcb + fcb::kExtension, kBlank, kExtensionSize);
+    parse_fcb_field(p, fcb + fcb::kExtension, kExtensionSize);
+  } else if (!(mode & fcb::kParseKeepExtension)) {
+    memset(fcb + fcb::kExtension, kBlank, kExtensionSize);
   }
   used = int(p - text);
   if (bad_drive) return kParseBadDrive;
-  return has_wildcards(reinterpret_cast<const char*>(fcb + kFcbName)) ? kParseWildcards
-                                                                      : kParseNoWildcards;
+  return has_wildcards(reinterpret_cast<const char*>(fcb + fcb::kName)) ? kParseWildcards
+                                                                        : kParseNoWildcards;
 }
 
 }  // namespace pc

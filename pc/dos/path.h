@@ -40,7 +40,7 @@ bool search_admits(uint8_t search, uint8_t entry);
 // separators, 02h keep the FCB's drive when none is given, 04h keep its name, 08h keep its
 // extension. `drive_exists` says whether a drive number (1 = A) is valid. Returns AL: 0 no
 // wildcards, 1 wildcards, FFh invalid drive; `used` is the count of characters taken.
-uint8_t parse_fcb_name(const char* text, uint8_t mode, uint8_t fcb[37],
+uint8_t parse_fcb_name(const char* text, uint8_t mode, uint8_t fcb[fcb::kSize],
                        const std::function<bool(int)>& drive_exists, int& used);
 
 }  // namespace pc

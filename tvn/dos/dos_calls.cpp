@@ -230,7 +230,8 @@ bool dos_same_file(Core& c, const char* a, const char* b) {
   return c.m.dos().same_file(a, b);
 }
 
-void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used) {
+void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[pc::fcb::kSize],
+                         int& used) {
   c.m.dos().parse_file_name(text, mode, fcb, used);
 }
 

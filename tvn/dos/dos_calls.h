@@ -122,7 +122,8 @@ bool dos_same_file(Core& c, const char* a, const char* b);
 // answer elsewhere.
 bool host_name_for_command_line(Core& c, const char* path, std::string& out);
 // DOS 29h into a 37-byte file control block; `used` receives the characters parsed.
-void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[37], int& used);
+void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[pc::fcb::kSize],
+                         int& used);
 bool dos_remove_directory(Core& c, const char* path);
 
 }  // namespace tvn

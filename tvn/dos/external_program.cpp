@@ -2,10 +2,10 @@
 // file.
 #include "tvn/dos/external_program.h"
 
-#include <cstring>
 #include <string>
 
 #include "config/config_block.h"
+#include "pc/dos/dos.h"
 #include "tvn/app/program.h"
 #include "tvn/listing/file_entry.h"
 #include "tvn/window/file_list.h"
@@ -14,7 +14,6 @@ namespace tvn {
 
 namespace {
 
-constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kPlainAttribute = 0x07;
 constexpr uint8_t kEditorWithoutFile = screen::scan::kAltF1 + 8;  // Alt-F9
@@ -61,32 +60,14 @@ void ask_for_rescan(Program& p) {
 uint16_t exec_with_tail(Program& p, const char* path, const char* tail) {
   pc::Memory& mem = p.m.memory();
   const uint16_t data = p.m.data_segment();
-  uint8_t* block = mem.at(data, exec_place::kParameterBlock);
-  uint8_t* tail_bytes = mem.at(data, exec_place::kCommandTail);
-  const size_t length = std::min<size_t>(std::strlen(tail), pc::exec_block::kMaxTail);
-  tail_bytes[0] = uint8_t(length);
-  std::memcpy(tail_bytes + 1, tail, length);
-  tail_bytes[1 + length] = kCr;
-  pc::store16(block + pc::exec_block::kEnvironment,
-              mem.read16(p.start.psp_segment, pc::psp::kEnvironment));
-  const auto store_far = [block](int at, uint16_t off, uint16_t seg) {
-    pc::store16(block + at, off);
-    pc::store16(block + at + 2, seg);
-  };
-  store_far(pc::exec_block::kTail, exec_place::kCommandTail, data);
-  store_far(pc::exec_block::kFirstFcb, exec_place::kFirstFcb, data);
-  store_far(pc::exec_block::kSecondFcb, exec_place::kSecondFcb, data);
-  // The two file control blocks from the first two words of the tail.
-  std::string text(tail, length);
-  int used = 0;
-  uint8_t* first = mem.at(data, exec_place::kFirstFcb);
-  uint8_t* second = mem.at(data, exec_place::kSecondFcb);
-  std::memset(first, 0, exec_place::kFcbSize);
-  std::memset(second, 0, exec_place::kFcbSize);
-  dos_parse_file_name(p, text.c_str(), exec_place::kParseMode, first, used);
-  dos_parse_file_name(p, text.c_str() + std::min<size_t>(size_t(used), text.size()),
-                      exec_place::kParseMode, second, used);
-  return dos_exec(p, path, pc::FarPtr{data, exec_place::kParameterBlock});
+  const pc::ExecPlaces places{{data, exec_place::kParameterBlock},
+                              {data, exec_place::kCommandTail},
+                              {data, exec_place::kFirstFcb},
+                              {data, exec_place::kSecondFcb}};
+  pc::build_exec_request(mem, places, mem.read16(p.start.psp_segment, pc::psp::kEnvironment), tail,
+                         [&p](const char* text, uint8_t mode, uint8_t fcb[pc::fcb::kSize],
+                              int& used) { dos_parse_file_name(p, text, mode, fcb, used); });
+  return dos_exec(p, path, places.parameter_block);
 }
 
 void run_external_program(Program& p, const char* path, const char* tail) {

@@ -32,8 +32,6 @@ constexpr uint16_t kParameterBlock = 0x0400;  // 14 bytes
 constexpr uint16_t kCommandTail = 0x0410;     // length, up to 126 characters, CR
 constexpr uint16_t kFirstFcb = 0x0490;        // 37 bytes each
 constexpr uint16_t kSecondFcb = 0x04B8;
-constexpr int kFcbSize = 37;
-constexpr uint8_t kParseMode = 0x01;  // DOS 29h: leading separators skipped
 }  // namespace exec_place
 
 namespace run_text {

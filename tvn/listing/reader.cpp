@@ -61,7 +61,7 @@ bool take_geometry(Core& c, pc::FarPtr block, DriveGeometry& g) {
   g.first_root_sector = pc::load16(b + dpb::kFirstRootSector);
   // DOS decides the FAT's width by the count of clusters, the highest cluster number less one.
   g.fat16 = g.highest_cluster >= fat::kFirstCluster &&
-            uint32_t(g.highest_cluster - 1) >= fat::kFirstFat16ClusterCount;
+            uint32_t(g.highest_cluster - 1) > fat::kMaxFat12Clusters;
   g.end_of_chain = g.fat16 ? fat::kEndOfChain16 : fat::kEndOfChain12;
   const uint8_t media = b[dpb::kMedia];
   g.read_unit = (media == read_unit::kSingleSidedMedia || media == read_unit::kDoubleSidedMedia)

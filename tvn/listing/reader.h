@@ -48,12 +48,11 @@ constexpr int kMedia = pc::dpb::kMedia + pc::dpb::kLayout4Shift;
 }  // namespace dpb
 
 namespace fat {
-// DOS takes a FAT as 16-bit when the volume has at least this many clusters.
-constexpr uint32_t kFirstFat16ClusterCount = 4085;
-constexpr uint16_t kEndOfChain12 = 0x0FF8;
-constexpr uint16_t kEndOfChain16 = 0xFFF8;
+using pc::fat::kEndOfChain12;
+using pc::fat::kEndOfChain16;
+using pc::fat::kFirstCluster;
+using pc::fat::kMaxFat12Clusters;
 constexpr uint16_t kMask12 = 0x0FFF;
-constexpr uint16_t kFirstCluster = 2;
 constexpr int kHighNibbleShift = 4;
 }  // namespace fat
 

@@ -61,8 +61,6 @@ constexpr uint32_t kMinSectorSize = 512;
 constexpr uint32_t kMaxSectorSize = 4096;
 constexpr uint32_t kMaxSectorsPerCluster = 128;
 constexpr uint32_t kMaxClusterBytes = 65536;
-constexpr uint32_t kMaxFat12Clusters = 4084;  // fewer than 4085 data clusters: FAT12
-constexpr uint32_t kMaxFat16Clusters = 65524;
 constexpr uint32_t kEntryBytes = dirent::kBytes;  // one directory entry
 }  // namespace fat
 

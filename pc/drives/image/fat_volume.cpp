@@ -10,7 +10,6 @@ namespace pc {
 namespace {
 // Clean sectors kept between operations; past this the cache starts afresh.
 constexpr size_t kCacheLimitSectors = 4096;
-constexpr uint32_t kBadCluster12 = 0xFF7, kBadCluster16 = 0xFFF7;
 }  // namespace
 
 FatVolume::FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout,
@@ -306,7 +305,7 @@ Status FatVolume::allocate(uint16_t prev, uint16_t& out, bool link) {
 
 Status FatVolume::free_chain(uint16_t start) {
   uint32_t c = start;
-  const uint32_t bad = l_.fat16 ? kBadCluster16 : kBadCluster12;
+  const uint32_t bad = l_.fat16 ? fat::kBadCluster16 : fat::kBadCluster12;
   for (uint32_t steps = 0; valid_cluster(c) && steps <= l_.cluster_count; ++steps) {
     uint32_t v = 0;
     Status st = fat_get(c, v);

@@ -115,7 +115,9 @@ class FatVolume {
   void trim();
 
   // The FAT.
-  bool is_end(uint32_t v) const { return v >= (l_.fat16 ? 0xFFF8u : 0xFF8u); }
+  bool is_end(uint32_t v) const {
+    return v >= (l_.fat16 ? fat::kEndOfChain16 : fat::kEndOfChain12);
+  }
   uint32_t end_mark() const { return l_.fat16 ? 0xFFFFu : 0xFFFu; }
   Status fat_get(uint32_t n, uint32_t& v);
   Status fat_set(uint32_t n, uint32_t v);
