@@ -295,6 +295,9 @@ TEST_F(DirectoryCopy, TheSearchSpecificationChoosesTheFilesOfEachDirectory) {
   EXPECT_TRUE(on_host(d, "A/B/B1.TXT") == content(kTree[2]));
   EXPECT_TRUE(on_host(d, "A/B/C/C1.TXT") == content(kTree[4]));
   EXPECT_EQ(on_host(d, "A/B/B2.DAT"), "<none>");
+  // The destination drive's current directory is where it was before the copy.
+  r = tvn({"C=" + c, "D=" + d}, spec + kTagBAndBelow + " Enter \"Y\" Wait*10 F3 \"D\"");
+  EXPECT_EQ(listing::path_field(r), "D:\\") << join(r.screen);
 }
 
 // A map loaded from its log file has no per-directory sizes: the directory copy scans again.
