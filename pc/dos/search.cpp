@@ -114,7 +114,7 @@ uint16_t Dos::search(bool first) {
     uint32_t found = index;
     const uint16_t e = run(letter, [&] {
       found = index;
-      return d->read_directory(key, found, entry);
+      return d->read_directory_matching(key, found, pattern, entry);
     });
     if (e) {
       if (e == err::kNoMoreFiles) {

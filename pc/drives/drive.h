@@ -113,6 +113,13 @@ class Drive {
   // layer applies the search pattern and the attribute rules.
   virtual Status open_directory(const DosPath& dir, uint32_t& key) = 0;
   virtual Status read_directory(uint32_t key, uint32_t& index, DirEntry& out) = 0;
+  // The same for a search of an FCB pattern: the drive may pass over entries whose names do not
+  // match it without looking at them further (what it returns still gets the DOS layer's test).
+  virtual Status read_directory_matching(uint32_t key, uint32_t& index,
+                                         const char pattern[kFcbNameSize], DirEntry& out) {
+    (void)pattern;
+    return read_directory(key, index, out);
+  }
 
   virtual Status stat(const DosPath& path, DirEntry& out) = 0;
   // mode: the access bits of 3Dh (0 read, 1 write, 2 both).

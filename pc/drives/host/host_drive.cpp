@@ -158,6 +158,11 @@ Status HostDrive::open_directory(const DosPath& dir, uint32_t& key) {
 // only where an entry may have changed with it (describe_listed; a dead slot whose name may have
 // come back), and at the end of the listing, where the entries the host added meanwhile follow.
 Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
+  return read_directory_matching(key, index, nullptr, out);
+}
+
+Status HostDrive::read_directory_matching(uint32_t key, uint32_t& index,
+                                          const char pattern[kFcbNameSize], DirEntry& out) {
   HostListing* found = listings_.by_key(key);
   if (!found) return Status::fail(err::kNoMoreFiles);
   HostListing& l = *found;
@@ -192,6 +197,11 @@ Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
         if (s.is_critical()) return s;
         if (!s.ok()) return Status::fail(err::kNoMoreFiles);
         if (!l.entries[at].alive) continue;
+      }
+      if (pattern) {
+        char name[kFcbNameSize];
+        to_fcb_name(std::string(l.dos(at)), name);
+        if (!fcb_match(pattern, name)) continue;
       }
       s = describe_listed(l, at, out);
       if (s.error == err::kNoMoreFiles) return s;

@@ -55,6 +55,9 @@ class HostDrive : public Drive {
 
   Status open_directory(const DosPath& dir, uint32_t& key) override;
   Status read_directory(uint32_t key, uint32_t& index, DirEntry& out) override;
+  // Entries whose DOS names do not match are passed over without a question to the host.
+  Status read_directory_matching(uint32_t key, uint32_t& index, const char pattern[kFcbNameSize],
+                                 DirEntry& out) override;
   Status stat(const DosPath& path, DirEntry& out) override;
   Status open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) override;
   Status create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
