@@ -1,13 +1,13 @@
 // Field formatters: counts, DOS dates and times, and attribute names.
 #include <cstring>
 
+#include "pc/base/dos_time.h"
 #include "screen/display.h"
 #include "screen/texts.h"
 
 namespace screen {
 
 namespace {
-constexpr int kYearBase = 80;  // DOS years count from 1980
 constexpr char kDateSeparator = '-';
 constexpr char kTimeSeparator = ':';
 constexpr char kMorning = 'a';
@@ -39,9 +39,9 @@ void format_count_into(char* out, uint16_t n) {
 }
 
 void format_date_into(char* out, uint16_t dos_date) {
-  const int day = dos_date & 0x1F;
-  const int month = (dos_date >> 5) & 0x0F;
-  const int year = ((dos_date >> 9) + kYearBase) % 100;
+  const int day = pc::dos_date_day(dos_date);
+  const int month = pc::dos_date_month(dos_date);
+  const int year = pc::dos_date_year(dos_date) % 100;
   two_places(out, month);
   out[2] = kDateSeparator;
   two_places(out + 3, day);
@@ -51,8 +51,8 @@ void format_date_into(char* out, uint16_t dos_date) {
 }
 
 void format_time_into(char* out, uint16_t dos_time) {
-  const int hour = dos_time >> 11;
-  const int minutes = (dos_time >> 5) & 0x3F;
+  const int hour = pc::dos_time_hour(dos_time);
+  const int minutes = pc::dos_time_minute(dos_time);
   const int clock_hour = hour > kNoon ? hour - kNoon : (hour == 0 ? kNoon : hour);
   out[0] = ' ';
   two_places(out + 1, clock_hour);

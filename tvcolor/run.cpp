@@ -1,6 +1,7 @@
 #include <string>
 
 #include "config/colour_tables.h"
+#include "pc/base/dos_layout.h"
 #include "screen/display.h"
 #include "tvcolor/colour_screen.h"
 #include "tvcolor/tvcolor.h"
@@ -11,14 +12,13 @@ namespace {
 
 constexpr char kTvnExe[] = "TVN.EXE";
 constexpr uint8_t kEnter = 0x0D, kEsc = 0x1B;
-constexpr uint16_t kPspEnvironment = 0x2C;
 constexpr uint32_t kMaxEnvironment = 0x8000;
 
 // TVN.EXE in the program's own directory, which DOS names after the environment (DOS 3 and
 // later); else TVN.EXE in the current directory.
 std::string tvn_exe_path(pc::Machine& m) {
   const pc::Memory& mem = m.memory();
-  const uint32_t base = uint32_t(mem.read16(m.psp_segment(), kPspEnvironment)) << 4;
+  const uint32_t base = uint32_t(mem.read16(m.psp_segment(), pc::psp::kEnvironment)) << 4;
   // Past the strings, up to the empty one.
   uint32_t i = 0;
   while (i < kMaxEnvironment && mem.read8(base + i) != 0) {

@@ -47,12 +47,11 @@ void local_to_dos(int64_t local_seconds, uint16_t& date, uint16_t& time) {
 }
 
 int64_t local_from_dos(uint16_t date, uint16_t time) {
-  unsigned month = (date >> 5) & 0x0F, day = date & 0x1F;
-  month = std::clamp(month, 1u, 12u);
-  day = std::clamp(day, 1u, 31u);
-  const int64_t days = days_from_civil(kFirstDosYear + (date >> 9), month, day);
-  return days * kSecondsPerDay + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 +
-         (time & 0x1F) * 2;
+  const unsigned month = std::clamp(unsigned(dos_date_month(date)), 1u, 12u);
+  const unsigned day = std::clamp(unsigned(dos_date_day(date)), 1u, 31u);
+  const int64_t days = days_from_civil(dos_date_year(date), month, day);
+  return days * kSecondsPerDay + dos_time_hour(time) * 3600 + dos_time_minute(time) * 60 +
+         dos_time_second(time);
 }
 
 int64_t host_local_seconds(time_t t) {

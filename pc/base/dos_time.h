@@ -27,6 +27,25 @@ constexpr uint16_t pack_dos_date(int year, int month, int day) {
 constexpr uint16_t pack_dos_time(int hour, int minute, int second) {
   return uint16_t((hour << 11) | (minute << 5) | (second / 2));
 }
+// The fields of the words.
+constexpr int dos_date_year(uint16_t date) {
+  return kFirstDosYear + (date >> 9);
+}
+constexpr int dos_date_month(uint16_t date) {
+  return (date >> 5) & 0x0F;
+}
+constexpr int dos_date_day(uint16_t date) {
+  return date & 0x1F;
+}
+constexpr int dos_time_hour(uint16_t time) {
+  return time >> 11;
+}
+constexpr int dos_time_minute(uint16_t time) {
+  return (time >> 5) & 0x3F;
+}
+constexpr int dos_time_second(uint16_t time) {
+  return (time & 0x1F) * 2;
+}
 inline uint16_t dos_date(const DosDateTime& t) {
   return pack_dos_date(t.year, t.month, t.day);
 }

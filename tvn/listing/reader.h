@@ -66,7 +66,9 @@ constexpr uint16_t kLarge = 8192;
 
 constexpr int kSectorBufferSize = 8192;
 constexpr int kFatWindowSize = 16384;
-constexpr uint8_t kDosSearchAttributes = 0x16;  // hidden, system and directory entries too
+// Hidden, system and directory entries too.
+constexpr uint8_t kDosSearchAttributes =
+    pc::attr::kHidden | pc::attr::kSystem | pc::attr::kDirectory;
 constexpr int kMaxClusters = 0x10000;
 
 // The sector buffer's place in TVN's data segment (8192 bytes), where DOS reads sectors to.

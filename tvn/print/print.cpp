@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "pc/base/dos_time.h"
 #include "pc/bios/printer.h"
 #include "screen/texts.h"
 #include "tvn/app/commands.h"
@@ -364,8 +365,8 @@ void format_listing_line(const FileEntry& e, char* out) {
   pad(out, kNameWidth + kSizeWidth);
   int width = kNameWidth + kSizeWidth;
   if (e.date() != 0) {
-    const int day = e.date() & 0x1F, month = (e.date() >> 5) & 0x0F;
-    const int year = ((e.date() >> 9) + 80) % 100;
+    const int day = pc::dos_date_day(e.date()), month = pc::dos_date_month(e.date());
+    const int year = pc::dos_date_year(e.date()) % 100;
     char* d = out + std::strlen(out);
     two_places_blank(d, month);
     d[2] = '-';
@@ -378,7 +379,7 @@ void format_listing_line(const FileEntry& e, char* out) {
     pad(out, width);
   }
   if (e.time() != 0) {
-    const int hour = e.time() >> 11, minute = (e.time() >> 5) & 0x3F;
+    const int hour = pc::dos_time_hour(e.time()), minute = pc::dos_time_minute(e.time());
     const int h12 = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
     char* t = out + std::strlen(out);
     t[0] = ' ';

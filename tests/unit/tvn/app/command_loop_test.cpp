@@ -239,7 +239,7 @@ TEST_F(CommandLoop, CommandInterpreterIsFoundAsTheEnvironmentSearchFindsIt) {
   };
   uint16_t env = 0, largest = 0;
   ASSERT_EQ(m->dos().allocate(0x100, env, largest), pc::err::kNone);
-  m->memory().write16(p->start.psp_segment, 0x2C, env);
+  m->memory().write16(p->start.psp_segment, pc::psp::kEnvironment, env);
   for (const Case& c : cases) {
     uint8_t* block = m->memory().at(env, 0);
     std::memset(block, 0, 0x1000);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/base/dos_time.h"
 #include "tvn/print/print.h"
 
 namespace {
@@ -20,10 +21,10 @@ tvn::FileEntry entry(const char* name11, uint8_t attribute, uint16_t date, uint1
 }
 
 constexpr uint16_t dos_date(int y, int m, int d) {
-  return uint16_t(((y - 1980) << 9) | (m << 5) | d);
+  return pc::pack_dos_date(y, m, d);
 }
 constexpr uint16_t dos_time(int h, int m) {
-  return uint16_t((h << 11) | (m << 5));
+  return pc::pack_dos_time(h, m, 0);
 }
 
 TEST(PrintLines, ListingLinesInTheListsFormats) {
