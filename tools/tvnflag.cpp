@@ -25,9 +25,7 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitNoTvn = 1;
 constexpr int kExitUsage = 2;
-constexpr uint16_t kPspTail = 0x80;
 constexpr uint8_t kCr = 0x0D;
-constexpr int kDriveLetters = 26;
 
 constexpr const char kUsage[] =
     "usage: tvnflag DRIVE...\n"
@@ -36,7 +34,7 @@ constexpr const char kNoTvn[] = "tvnflag: TVN is not running here; no drive was 
 
 // The words of the program's command tail.
 std::vector<std::string> tail_words(pc::Machine& m) {
-  const uint8_t* tail = m.memory().at(m.psp_segment(), kPspTail);
+  const uint8_t* tail = m.memory().at(m.psp_segment(), pc::psp::kTail);
   std::vector<std::string> words;
   std::string word;
   for (int i = 1; i <= tail[0] && tail[i] != kCr; ++i) {
@@ -83,7 +81,7 @@ int tvnflag_main(pc::Machine& m) {
   }
   uint8_t* flags = m.memory().at(at) + tvn::kStubDriveFlags;
   for (int d : drives) {
-    if (d < kDriveLetters) flags[d] = 1;
+    if (d < pc::kDriveCount) flags[d] = 1;
   }
   return kExitDone;
 }

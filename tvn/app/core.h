@@ -18,7 +18,7 @@ constexpr int kMaxArguments = 64;
 
 // Drive table values.
 enum DriveKind : uint8_t { kNoDrive = 0, kDirectDrive = 1, kNetworkDrive = 2 };
-constexpr int kDrives = 26;
+constexpr int kDrives = pc::kDriveCount;
 
 // What start-up leaves behind.
 struct StartupState {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/config_block.h"
 #include "pc/base/dos_layout.h"
 #include "pc/bios/memory.h"
 
@@ -42,7 +43,7 @@ constexpr uint8_t kSystem = pc::attr::kSystem;
 constexpr uint8_t kVolumeLabel = pc::attr::kVolume;
 constexpr uint8_t kDirectory = pc::attr::kDirectory;
 constexpr uint8_t kArchive = pc::attr::kArchive;
-constexpr uint8_t kNormalFiles = 0x80;  // the search attribute set's own bit for ordinary files
+constexpr uint8_t kNormalFiles = config::search::kNormal;  // ordinary files, in a search set
 }  // namespace attribute
 
 struct FileEntry {
