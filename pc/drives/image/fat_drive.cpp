@@ -120,7 +120,8 @@ bool FatDrive::change_medium() {
 // labels are passed over).
 Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found) {
   found = false;
-  for (uint32_t i = 0;; ++i) {
+  const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
+  for (uint32_t i = 0;;) {
     vol_->trim();
     DirSlot slot;
     bool past_end = false;
@@ -129,17 +130,23 @@ Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& foun
     uint8_t* p = nullptr;
     st = vol_->sector(slot.sector, p);
     if (!st.ok()) return st;
-    const uint8_t* e = p + slot.offset;
-    if (e[0] == dirent::kEnd) return st;
-    if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume)) continue;
-    uint8_t shown[kFcbNameSize];
-    shown_name(e, shown);
-    if (std::memcmp(shown, name, kFcbNameSize) != 0) continue;
-    f.dir = dir;
-    f.slot = slot;
-    std::memcpy(f.entry, e, fat::kEntryBytes);
-    found = true;
-    return st;
+    // The entries of this sector.
+    for (uint32_t k = i % per_sector; k < per_sector; ++k, ++i) {
+      const uint8_t* e = p + k * fat::kEntryBytes;
+      if (e[0] == dirent::kEnd) return st;
+      if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume))
+        continue;
+      uint8_t shown[kFcbNameSize];
+      shown_name(e, shown);
+      if (std::memcmp(shown, name, kFcbNameSize) != 0) continue;
+      f.dir = dir;
+      f.slot = slot;
+      f.slot.index = i;
+      f.slot.offset = uint16_t(k * fat::kEntryBytes);
+      std::memcpy(f.entry, e, fat::kEntryBytes);
+      found = true;
+      return st;
+    }
   }
 }
 
@@ -186,7 +193,8 @@ Status FatDrive::locate(const DosPath& path, Found& f) {
 // A free slot of a directory: a deleted or never used one; a subdirectory grows by a zeroed
 // cluster. Error 5 when the root is full or the disk has no cluster left.
 Status FatDrive::free_slot(DirKey dir, DirSlot& out) {
-  for (uint32_t i = 0;; ++i) {
+  const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
+  for (uint32_t i = 0;;) {
     vol_->trim();
     bool past_end = false;
     Status st = vol_->dir_slot(dir, i, out, past_end);
@@ -203,8 +211,14 @@ Status FatDrive::free_slot(DirKey dir, DirSlot& out) {
     uint8_t* p = nullptr;
     st = vol_->sector(out.sector, p);
     if (!st.ok()) return st;
-    uint8_t first = p[out.offset];
-    if (first == dirent::kEnd || first == dirent::kDeleted) return st;
+    // The entries of this sector.
+    for (uint32_t k = i % per_sector; k < per_sector; ++k, ++i) {
+      const uint8_t first = p[k * fat::kEntryBytes];
+      if (first != dirent::kEnd && first != dirent::kDeleted) continue;
+      out.index = i;
+      out.offset = uint16_t(k * fat::kEntryBytes);
+      return st;
+    }
   }
 }
 

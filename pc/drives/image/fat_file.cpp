@@ -35,6 +35,8 @@ class FatFile : public File {
   Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n);
   Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done);
   Status truncate_to(uint32_t size);
+  // The entry's size, start cluster and archive bit (and with stamp the clock's date and
+  // time), committed with whatever else the cache holds dirty.
   Status update_entry(uint32_t size, uint16_t start, bool stamp);
 
   std::shared_ptr<FatVolume> vol_;
@@ -79,20 +81,25 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
     uint32_t left = n - moved;
     Status st;
     if (in_sector != 0 || left < bps) {
-      // A part of one sector: read it, and for a write change the part and put it back.
+      // A part of one sector. A write changes it in the cache, where the next write, which
+      // goes on in the same sector, finds it; the commit that ends the write puts it back.
       uint32_t part = std::min(left, bps - in_sector);
-      scratch.resize(bps);
-      st = vol_->read_sectors(sector, 1, scratch.data());
-      if (!st.ok()) return st;
       if (in) {
+        scratch.resize(bps);
+        st = vol_->read_sectors(sector, 1, scratch.data());
+        if (!st.ok()) return st;
         std::memcpy(in + moved, scratch.data() + in_sector, part);
       } else {
-        if (out)
-          std::memcpy(scratch.data() + in_sector, out + moved, part);
-        else
-          std::memset(scratch.data() + in_sector, 0, part);
-        st = vol_->write_sectors(sector, 1, scratch.data());
+        // A sector wholly past the end of the file has nothing to keep: no need to read it.
+        uint8_t* cached = nullptr;
+        st = p - in_sector >= node_->size ? vol_->fresh_sector(sector, cached)
+                                          : vol_->sector(sector, cached);
         if (!st.ok()) return st;
+        if (out)
+          std::memcpy(cached + in_sector, out + moved, part);
+        else
+          std::memset(cached + in_sector, 0, part);
+        vol_->mark_dirty(sector);
       }
       moved += part;
       continue;
@@ -160,8 +167,11 @@ Status FatFile::update_entry(uint32_t size, uint16_t start, bool stamp) {
 }
 
 // Writes buf (null: zeros) at the position, extending the file with zeros when the position
-// lies past its end. New clusters are chained among themselves and filled first, then linked to
-// the file's last cluster, then the entry gets the new size.
+// lies past its end. New clusters are chained among themselves and filled first (one commit);
+// then the file's last cluster is linked to them and the entry gets the new size (a second
+// commit, which writes the FAT before the directory). Where the link and the new clusters'
+// entries share one FAT sector, the link joins the first commit: that sector's one write adds
+// the clusters and links them at once, and nothing points at them before it.
 Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
   const uint32_t cb = vol_->cluster_bytes();
   const uint64_t end = std::min<uint64_t>(pos_ + n, 0xFFFFFFFFu);
@@ -183,10 +193,13 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
     if (size < pos_ && size < stop)
       st = transfer(size, nullptr, nullptr, uint32_t(std::min<uint64_t>(pos_, stop) - size));
     if (st.ok() && stop > pos_ && n > 0) st = transfer(pos_, nullptr, buf, uint32_t(stop - pos_));
+    const bool linking = chain.size() > old_clusters && old_clusters > 0;
+    const bool link_first = linking && vol_->in_one_fat_sector(chain.data() + old_clusters - 1,
+                                                               chain.size() - old_clusters + 1);
+    if (st.ok() && link_first) st = vol_->fat_set(chain[old_clusters - 1], chain[old_clusters]);
     if (st.ok()) st = vol_->commit();
-    if (st.ok() && chain.size() > old_clusters && old_clusters > 0)
+    if (st.ok() && linking && !link_first)
       st = vol_->fat_set(chain[old_clusters - 1], chain[old_clusters]);
-    if (st.ok()) st = vol_->commit();
     const uint32_t new_size = uint32_t(std::max<uint64_t>(size, stop));
     const uint16_t start = chain.empty() ? 0 : chain[0];
     if (st.ok()) st = update_entry(new_size, start, false);

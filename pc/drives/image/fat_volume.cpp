@@ -75,6 +75,10 @@ Status FatVolume::write_sectors(uint32_t first, uint32_t count, const uint8_t* b
 }
 
 Status FatVolume::sector(uint32_t s, uint8_t*& p) {
+  if (last_ && last_sector_ == s) {
+    p = last_->data.data();
+    return Status::success();
+  }
   auto it = cache_.find(s);
   if (it == cache_.end()) {
     std::vector<uint8_t> data(l_.bytes_per_sector);
@@ -82,24 +86,76 @@ Status FatVolume::sector(uint32_t s, uint8_t*& p) {
     if (!st.ok()) return st;
     it = cache_.emplace(s, Cached{std::move(data), false}).first;
   }
+  last_sector_ = s;
+  last_ = &it->second;
   p = it->second.data.data();
   return Status::success();
 }
 
+Status FatVolume::fresh_sector(uint32_t s, uint8_t*& p) {
+  if (cache_.count(s)) return sector(s, p);
+  if (uint64_t(s) >= l_.total_sectors) return Status::medium(crit::kSectorNotFound, true);
+  auto it = cache_.emplace(s, Cached{std::vector<uint8_t>(l_.bytes_per_sector, 0), false}).first;
+  last_sector_ = s;
+  last_ = &it->second;
+  p = it->second.data.data();
+  return Status::success();
+}
+
+void FatVolume::mark_dirty(uint32_t s) {
+  Cached& c = last_ && last_sector_ == s ? *last_ : cache_[s];
+  if (c.dirty) return;
+  c.dirty = true;
+  dirty_.push_back(s);
+}
+
+void FatVolume::clear_cache() {
+  cache_.clear();
+  dirty_.clear();
+  last_ = nullptr;
+}
+
+void FatVolume::drop_dirty() {
+  for (const uint32_t s : dirty_) cache_.erase(s);
+  dirty_.clear();
+  last_ = nullptr;
+}
+
+// The dirty sectors of one group (FAT sectors, for the given copy of the FAT, or the others),
+// in ascending order (commit() sorts them); neighbours go in one write.
 Status FatVolume::write_dirty(bool fat_sectors, uint32_t copy) {
-  for (auto& [s, c] : cache_) {
-    if (!c.dirty || in_fat(s) != fat_sectors) continue;
-    uint32_t target = s + copy * l_.sectors_per_fat;
-    Status st = io_check(target, 1, true);
+  const uint32_t bps = l_.bytes_per_sector;
+  std::vector<uint8_t> run;
+  for (size_t i = 0; i < dirty_.size();) {
+    const uint32_t first = dirty_[i];
+    if (in_fat(first) != fat_sectors) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < dirty_.size() && dirty_[end] == dirty_[end - 1] + 1 &&
+           in_fat(dirty_[end]) == fat_sectors)
+      ++end;
+    const uint32_t count = uint32_t(end - i);
+    const uint32_t target = first + copy * l_.sectors_per_fat;
+    Status st = io_check(target, count, true);
     if (!st.ok()) return st;
-    if (!store_->write(l_.offset + uint64_t(target) * l_.bytes_per_sector, c.data.data(),
-                       c.data.size()))
+    const uint8_t* data = cache_.find(first)->second.data.data();
+    if (count > 1) {
+      run.resize(size_t(count) * bps);
+      for (uint32_t k = 0; k < count; ++k)
+        std::memcpy(run.data() + size_t(k) * bps, cache_.find(first + k)->second.data.data(), bps);
+      data = run.data();
+    }
+    if (!store_->write(l_.offset + uint64_t(target) * bps, data, size_t(count) * bps))
       return Status::medium(crit::kWriteFault, true);
+    i = end;
   }
   return Status::success();
 }
 
 Status FatVolume::commit() {
+  std::sort(dirty_.begin(), dirty_.end());
   Status st;
   for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(true, copy);
   if (st.ok()) st = write_dirty(false, 0);
@@ -107,19 +163,24 @@ Status FatVolume::commit() {
     abort();
     return st;
   }
-  for (auto& [s, c] : cache_) c.dirty = false;
-  if (cache_.size() > kCacheLimitSectors) cache_.clear();
+  for (const uint32_t s : dirty_) cache_.find(s)->second.dirty = false;
+  dirty_.clear();
+  if (cache_.size() > kCacheLimitSectors) clear_cache();
+  store_->settle();
   return st;
 }
 
 void FatVolume::trim() {
-  if (cache_.size() > kCacheLimitSectors)
+  if (cache_.size() > kCacheLimitSectors) {
     std::erase_if(cache_, [](const auto& kv) { return !kv.second.dirty; });
+    last_ = nullptr;
+  }
 }
 
 void FatVolume::abort() {
-  std::erase_if(cache_, [](const auto& kv) { return kv.second.dirty; });
-  if (cache_.size() > kCacheLimitSectors) cache_.clear();
+  drop_dirty();
+  if (cache_.size() > kCacheLimitSectors) clear_cache();
+  store_->settle();
   dir_chains_.clear();
   free_known_ = false;
   // Handles take their file's start and size from the medium again.
@@ -153,7 +214,7 @@ Status FatVolume::begin() {
 // handles fail.
 void FatVolume::revalidate() {
   // Cached sectors are clean here (every operation commits or aborts), so none is lost.
-  cache_.clear();
+  clear_cache();
   dir_chains_.clear();
   free_known_ = false;
   store_->changed_on_host();  // takes the file's present size
@@ -238,6 +299,19 @@ Status FatVolume::fat_set(uint32_t n, uint32_t v) {
     if (old != 0 && v == 0) ++free_count_;
   }
   return Status::success();
+}
+
+bool FatVolume::in_one_fat_sector(const uint16_t* clusters, size_t n) const {
+  const uint32_t bps = l_.bytes_per_sector;
+  uint32_t first = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = clusters[i];
+    const uint32_t off = l_.fat16 ? c * 2 : c + c / 2;
+    if (off % bps + 1 >= bps) return false;  // straddles two sectors
+    if (i == 0) first = off / bps;
+    if (off / bps != first) return false;
+  }
+  return true;
 }
 
 Status FatVolume::chain(uint16_t start, std::vector<uint16_t>& out) {

@@ -2,7 +2,8 @@
 // and directory slots. The drive (fat_drive.h) builds DOS's services on top of it.
 //
 // Consistency rule: operations change cached sectors and then commit(); a commit writes the
-// dirty FAT sectors to every FAT copy, first copy first, then the other dirty sectors. An
+// dirty FAT sectors to every FAT copy, first copy first, then the other dirty sectors, each
+// group in ascending order with neighbouring sectors in one write. An
 // operation commits at each point where the image must be consistent, in an order that never
 // lets a directory entry point at clusters whose data or FAT links are not yet on the medium.
 // A failing write aborts: the cache drops what was not written and is read again.
@@ -107,7 +108,11 @@ class FatVolume {
 
   // The sector cache. The pointer stays valid until the next commit() or abort().
   Status sector(uint32_t s, uint8_t*& p);
-  void mark_dirty(uint32_t s) { cache_[s].dirty = true; }
+  // A sector whose bytes on the medium do not matter (all of it lies past the end of a file):
+  // the cached one, else zeros, without reading it.
+  Status fresh_sector(uint32_t s, uint8_t*& p);
+  // Only for a sector that sector() or fresh_sector() has just given.
+  void mark_dirty(uint32_t s);
   Status commit();
   void abort();
   // Drops clean sectors when the cache has grown past its limit (a long walk through a large or
@@ -121,6 +126,9 @@ class FatVolume {
   uint32_t end_mark() const { return l_.fat16 ? 0xFFFFu : 0xFFFu; }
   Status fat_get(uint32_t n, uint32_t& v);
   Status fat_set(uint32_t n, uint32_t v);
+  // Whether the FAT entries of these clusters all lie in one FAT sector (none straddling two),
+  // so that one write of that sector changes them together.
+  bool in_one_fat_sector(const uint16_t* clusters, size_t n) const;
   // Follows the chain from `start` (a valid cluster) to its end; an error when it loops, leaves
   // the volume or runs into a free or bad cluster.
   Status chain(uint16_t start, std::vector<uint16_t>& out);
@@ -159,12 +167,20 @@ class FatVolume {
     return s >= l_.first_fat_sector && s < l_.first_fat_sector + l_.sectors_per_fat;
   }
   Status write_dirty(bool fat_sectors, uint32_t copy);
+  // Drops the cache, or its dirty sectors, and what points into it.
+  void clear_cache();
+  void drop_dirty();
   void revalidate();
 
   std::unique_ptr<ImageStore> store_;
   FatLayout l_;
   MediumFaults faults_;
   std::map<uint32_t, Cached> cache_;
+  std::vector<uint32_t> dirty_;  // the dirty sectors, in the order they became dirty
+  // The sector sector() gave last (a walk through the FAT or a directory asks for one sector
+  // many times in a row); null when there is none.
+  uint32_t last_sector_ = 0;
+  Cached* last_ = nullptr;
   std::unordered_map<DirKey, std::vector<uint16_t>> dir_chains_;
   uint32_t free_count_ = 0;
   bool free_known_ = false;

@@ -44,13 +44,18 @@ class HostImage : public ImageStore {
 
   bool write(uint64_t offset, const uint8_t* buf, size_t n) override {
     if (!writable_ || !in_range(offset, n)) return false;
-    const bool ok = transfer(offset, n, [&](size_t done, size_t left, off_t at) {
+    wrote_ = true;
+    return transfer(offset, n, [&](size_t done, size_t left, off_t at) {
       return ::pwrite(fd_, buf + done, left, at);
     });
-    // The store's own write moves the modification time: that is no change from outside.
+  }
+
+  // The store's own writes moved the modification time: that is no change from outside.
+  void settle() override {
+    if (!wrote_) return;
+    wrote_ = false;
     struct stat st {};
     if (::fstat(fd_, &st) == 0) stamp_ = stamp_of(st);
-    return ok;
   }
 
   bool changed_on_host() override {
@@ -84,6 +89,7 @@ class HostImage : public ImageStore {
   uint64_t size_;
   bool writable_;
   HostStamp stamp_;
+  bool wrote_ = false;  // written since the last settle()
   std::pair<uint64_t, uint64_t> id_;
 };
 

@@ -26,6 +26,9 @@ class ImageStore {
   // True when the file changed on the host (its size or modification time) since the last
   // call or the store's own last write; the store then takes the new size.
   virtual bool changed_on_host() { return false; }
+  // The store's own writes are done for now: the file as it is on the host is the store's own
+  // (called at the end of each operation, not after every write).
+  virtual void settle() {}
   // The host file's identity (device and inode), to tell two paths of one image apart; nullopt
   // for an image in memory.
   virtual std::optional<std::pair<uint64_t, uint64_t>> identity() const { return std::nullopt; }
