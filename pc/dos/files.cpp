@@ -120,8 +120,11 @@ uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
   const uint16_t result = run(r.drive, [&] { return drive->open_file(r.path, access, file); });
   if (result) return result;
   OpenFile& of = keep_open_file(h, std::move(file), drive, r, access);
-  if (const std::optional<std::string> host = drive->host_path(r.path)) {
-    of.host_name = base_name(*host);
+  of.host_name = of.file->host_name();
+  if (of.host_name.empty()) {
+    if (const std::optional<std::string> host = drive->host_path(r.path)) {
+      of.host_name = base_name(*host);
+    }
   }
   of.executable = of.file->host_executable();
   last_source_name_ = r.path.back();

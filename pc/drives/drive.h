@@ -97,6 +97,8 @@ class File {
   virtual Status close() = 0;
   // Whether the host may run the file (a host file with execute permission).
   virtual bool host_executable() const { return false; }
+  // The host's name of the file (its last part), for a file of a host drive; else empty.
+  virtual std::string host_name() const { return std::string(); }
 };
 
 class Drive {

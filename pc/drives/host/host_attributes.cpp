@@ -122,11 +122,11 @@ void mark_archive(int fd) {
   fsetxattr(fd, kAttributeXattr, v.data(), v.size(), 0);
 }
 
-void set_new_file_bits(int fd, uint8_t bits) {
+void set_new_file_bits(int fd, uint8_t bits, bool fresh) {
   if (bits != kFileDefaultBits) {
     const std::string v = attribute_value(bits, false);
     fsetxattr(fd, kAttributeXattr, v.data(), v.size(), 0);
-  } else {
+  } else if (!fresh) {
     fremovexattr(fd, kAttributeXattr);
   }
 }

@@ -31,8 +31,8 @@ void restore_bits(const std::string& full, uint8_t bits, bool dir, bool present)
 // For an open file: DOS marks a written file for backup, so a stored attribute without the
 // archive bit gets it.
 void mark_archive(int fd);
-// For a new file: its bits, stored only where they are not what a file without the attribute
-// reads as.
-void set_new_file_bits(int fd, uint8_t bits);
+// For a new or emptied file: its bits, stored only where they are not what a file without the
+// attribute reads as. fresh: the host file is new (it has no attribute to remove).
+void set_new_file_bits(int fd, uint8_t bits, bool fresh);
 
 }  // namespace pc

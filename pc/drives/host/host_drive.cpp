@@ -224,13 +224,27 @@ Status HostDrive::stat(const DosPath& path, DirEntry& out) {
 }
 
 Status HostDrive::open_existing(const HostListing& l, size_t i, int flags, bool write,
-                                uint16_t not_found, UniqueFd& out) {
+                                uint16_t not_found, UniqueFd& out, struct stat* seen) {
+  const std::string rel = l.child_rel(l.host(i));
+  if (!write) {
+    // Reading asks nothing of the attributes: a name that is no link is opened at once, and
+    // its status (taken from the descriptor) refuses a directory or anything but a file. A
+    // link is looked at first, the whole way.
+    struct stat st {};
+    Status s = root_.open_regular(rel, flags | O_NOFOLLOW, not_found, false, out, &st);
+    if (s.ok() || errno != ELOOP) {
+      if (seen) *seen = st;
+      if (!s.ok() && st.st_mode != 0 && !S_ISDIR(st.st_mode))
+        return Status::fail(err::kFileNotFound);
+      return s;
+    }
+  }
   DirEntry info;
   Status s = describe(l, i, info, Detail::kAccess);
   if (!s.ok()) return s;
   if (info.attr & attr::kDirectory) return Status::fail(err::kAccessDenied);
   if (write && (info.attr & attr::kReadOnly)) return Status::fail(err::kAccessDenied);
-  return root_.open_regular(l.child_rel(l.host(i)), flags, not_found, write, out);
+  return root_.open_regular(rel, flags, not_found, write, out, seen);
 }
 
 Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) {
@@ -242,9 +256,10 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
   Status s = listings_.locate(path, l, i);
   if (!s.ok()) return s;
   UniqueFd fd;
-  s = open_existing(*l, i, kAccess[access], access != 0, err::kFileNotFound, fd);
+  struct stat seen {};
+  s = open_existing(*l, i, kAccess[access], access != 0, err::kFileNotFound, fd, &seen);
   if (!s.ok()) return s;
-  out = make_host_file(std::move(fd));
+  out = make_host_file(std::move(fd), std::string(l->host(i)), &seen);
   return Status::success();
 }
 
@@ -260,10 +275,12 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
   const uint8_t bits = (attributes & (attr::kHidden | attr::kSystem)) | attr::kArchive;
   UniqueFd fd;
   std::string host;
+  bool fresh = true;  // a new host file (no extended attribute to clear)
   if (const size_t i = l->find_dos(name); i != HostListing::kNone) {
     s = open_existing(*l, i, O_RDWR | O_TRUNC, true, err::kAccessDenied, fd);
     if (!s.ok()) return s;
     host = l->host(i);
+    fresh = false;
   } else {
     const UniqueFd dir_fd = root_.open_directory(l->rel);
     if (!dir_fd) return errno_status(errno, err::kPathNotFound, true);
@@ -301,8 +318,8 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     if (hint.executable || is_program_name(name)) m |= (m & kReadBits) >> 2;
     if ((m & 07777) != (st.st_mode & 07777)) fchmod(fd.get(), m & 07777);
   }
-  set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits);
-  out = make_host_file(std::move(fd));
+  set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits, fresh);
+  out = make_host_file(std::move(fd), host);
   return Status::success();
 }
 

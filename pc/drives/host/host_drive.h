@@ -98,9 +98,9 @@ class HostDrive : public Drive {
   Status describe_directory(int dir_fd, const char* name, DirEntry& out);
   Status describe_directory(const struct stat& st, const char* name, DirEntry& out);
   // Opens an existing file for reading or writing, after DOS's checks: a directory or, for
-  // writing, a read-only file is error 5.
+  // writing, a read-only file is error 5. seen: the file's status at the open.
   Status open_existing(const HostListing& l, size_t i, int flags, bool write, uint16_t not_found,
-                       UniqueFd& out);
+                       UniqueFd& out, struct stat* seen = nullptr);
 
   static constexpr uint32_t kNoKey = UINT32_MAX;
 

@@ -17,7 +17,10 @@ namespace {
 
 class HostFile : public File {
  public:
-  explicit HostFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  HostFile(UniqueFd fd, std::string host_name, const struct stat* at_open)
+      : fd_(std::move(fd)), host_name_(std::move(host_name)) {
+    if (at_open) at_open_ = *at_open;
+  }
 
   Status read(uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
@@ -31,6 +34,8 @@ class HostFile : public File {
       if (r == 0) break;
       done += uint32_t(r);
       pos_ += uint64_t(r);
+      // Short of the end the file had at the open: no need to ask for more to see the end.
+      if (done < n && at_open_ && !written_ && pos_ >= uint64_t(at_open_->st_size)) break;
     }
     return Status::success();
   }
@@ -39,6 +44,8 @@ class HostFile : public File {
     done = 0;
     written_ = true;
     if (n == 0) {
+      struct stat st {};
+      if (fstat(fd_.get(), &st) == 0 && uint64_t(st.st_size) == pos_) return Status::success();
       if (ftruncate(fd_.get(), off_t(pos_)) != 0 && errno != EFBIG && errno != ENOSPC) {
         return errno_status(errno, err::kAccessDenied, true);
       }
@@ -62,8 +69,14 @@ class HostFile : public File {
   void set_position(uint64_t pos) override { pos_ = pos; }
   bool host_executable() const override {
     struct stat st {};
-    return fstat(fd_.get(), &st) == 0 && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    if (at_open_ && !written_) {
+      st = *at_open_;
+    } else if (fstat(fd_.get(), &st) != 0) {
+      return false;
+    }
+    return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
   }
+  std::string host_name() const override { return host_name_; }
   uint64_t size() const override {
     struct stat st {};
     return fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : 0;
@@ -73,6 +86,10 @@ class HostFile : public File {
     if (stamp_) {
       time = stamp_->first;
       date = stamp_->second;
+      return Status::success();
+    }
+    if (at_open_ && !written_) {
+      host_time_to_dos(at_open_->st_mtim, date, time);
       return Status::success();
     }
     struct stat st {};
@@ -102,6 +119,8 @@ class HostFile : public File {
 
  private:
   UniqueFd fd_;
+  std::string host_name_;
+  std::optional<struct stat> at_open_;  // the status at the open, for a file opened
   uint64_t pos_ = 0;
   bool written_ = false;
   std::optional<std::pair<uint16_t, uint16_t>> stamp_;  // time, date set through DOS
@@ -109,8 +128,9 @@ class HostFile : public File {
 
 }  // namespace
 
-std::unique_ptr<File> make_host_file(UniqueFd fd) {
-  return std::make_unique<HostFile>(std::move(fd));
+std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
+                                     const struct stat* at_open) {
+  return std::make_unique<HostFile>(std::move(fd), std::move(host_name), at_open);
 }
 
 }  // namespace pc

@@ -138,12 +138,15 @@ UniqueFd HostRoot::open_directory(const std::string& rel) const {
 }
 
 Status HostRoot::open_regular(const std::string& rel, int flags, uint16_t not_found, bool write,
-                              UniqueFd& out) const {
+                              UniqueFd& out, struct stat* seen) const {
   UniqueFd fd = open_beneath(rel, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (!fd) return errno_status(errno, not_found, write);
   struct stat st {};
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::fail(err::kAccessDenied);
-  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  if (fstat(fd.get(), &st) != 0) return Status::fail(err::kAccessDenied);
+  if (seen) *seen = st;
+  if (!S_ISREG(st.st_mode)) return Status::fail(err::kAccessDenied);
+  // The status flags as opened, without O_NONBLOCK (no other flag given is one of them).
+  fcntl(fd.get(), F_SETFL, flags & (O_APPEND | O_DIRECT | O_NOATIME));
   out = std::move(fd);
   return Status::success();
 }

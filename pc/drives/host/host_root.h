@@ -5,6 +5,7 @@
 // empty path is the root itself.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -68,9 +69,10 @@ class HostRoot {
   UniqueFd open_directory(const std::string& rel) const;
   // Opens a regular file below the root for reading or writing (flags: the access and
   // O_TRUNC), never blocking on the way. Anything but a regular file is error 5; a failed open
-  // maps as errno_status(errno, not_found, write).
+  // maps as errno_status(errno, not_found, write), and errno tells why. seen: the status of
+  // what was opened, when it could be taken.
   Status open_regular(const std::string& rel, int flags, uint16_t not_found, bool write,
-                      UniqueFd& out) const;
+                      UniqueFd& out, struct stat* seen = nullptr) const;
 
  private:
   HostRoot(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
