@@ -8,7 +8,10 @@
 # files and 500 small ones each); every command copies both, TVN in one run per directory:
 # T A tags all, C T and the drive letter copy the tagged files, RETURN starts and Y overwrites
 # without asking. The script then runs dry (exit status 3, hence --ignore-failure). Each run
-# starts on an empty destination (--prepare). The ratios are throughputs: peer time / TVN time.
+# starts on an empty destination (--prepare) after the writes of the run before it reached the
+# disk (sync), so that no run pays for another's write-back; two warm-up runs and RUNS (default
+# 10) measured ones per command. The ratios are throughputs from the medians: peer time / TVN
+# time (the goal: at least 0.9 of cp's, at least mcopy's).
 set -e
 build=${1:-build}
 tvn="$build/bin/tvn"
@@ -61,20 +64,28 @@ $(tvn_run "$work/src/B" "$work/dst") || true
 check "$work/dst" "TVN host to host"
 cmp "$work/src/A/ABIG1.BIN" "$work/dst/ABIG1.BIN"
 
-empty_dir() { echo "rm -rf $1 && mkdir $1"; }
-empty_image() { echo "rm -f $1 && mkfs.fat -C --invariant -F 16 -r 2048 $1 262144"; }
+empty_dir() { echo "rm -rf $1 && mkdir $1 && sync"; }
+empty_image() { echo "rm -f $1 && mkfs.fat -C --invariant -F 16 -r 2048 $1 262144 && sync"; }
 # One --prepare for each command, in their order.
-hyperfine --warmup 1 --runs 5 --ignore-failure --export-markdown "$work/copy.md" \
+hyperfine --warmup 2 --runs "${RUNS:-10}" --ignore-failure --export-markdown "$work/copy.md" \
+  --export-csv "$work/copy.csv" \
   --prepare "$(empty_dir "$work/dst")" --prepare "$(empty_dir "$work/dst")" \
   --prepare "$(empty_image "$work/dst.img")" --prepare "$(empty_image "$work/dst.img")" \
   --prepare "$(empty_dir "$work/fromimage")" --prepare "$(empty_dir "$work/fromimage")" \
-  -n "TVN, host to host" \
+  -n "TVN: host to host" \
   "$(tvn_run "$work/src/A" "$work/dst"); $(tvn_run "$work/src/B" "$work/dst")" \
-  -n "cp, host to host" "cp -r $work/src/A/. $work/src/B/. $work/dst/" \
-  -n "TVN, host to FAT16 image" \
+  -n "cp: host to host" "cp -r $work/src/A/. $work/src/B/. $work/dst/" \
+  -n "TVN: host to FAT16 image" \
   "$(tvn_run "$work/src/A" "$work/dst.img"); $(tvn_run "$work/src/B" "$work/dst.img")" \
-  -n "mcopy, host to FAT16 image" "mcopy -i $work/dst.img $work/src/A/* $work/src/B/* ::/" \
-  -n "TVN, FAT16 image to host" \
+  -n "mcopy: host to FAT16 image" "mcopy -i $work/dst.img $work/src/A/* $work/src/B/* ::/" \
+  -n "TVN: FAT16 image to host" \
   "$(tvn_run "$work/half_a.img" "$work/fromimage"); $(tvn_run "$work/half_b.img" "$work/fromimage")" \
-  -n "mcopy, FAT16 image to host" "mcopy -n -i $work/full.img ::/* $work/fromimage/"
+  -n "mcopy: FAT16 image to host" "mcopy -n -i $work/full.img ::/* $work/fromimage/"
 cat "$work/copy.md"
+# The CSV's rows follow the commands: TVN, then its peer, for each of the three copies.
+awk -F, 'NR > 1 { median[NR - 1] = $4; name[NR - 1] = $1 }
+  END {
+    for (i = 1; i <= 5; i += 2)
+      printf "%s: %.0f ms, %s: %.0f ms, TVN throughput / peer: %.2f\n", name[i], median[i] * 1000,
+             name[i + 1], median[i + 1] * 1000, median[i + 1] / median[i]
+  }' "$work/copy.csv"

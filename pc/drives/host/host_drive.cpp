@@ -259,7 +259,7 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
   struct stat seen {};
   s = open_existing(*l, i, kAccess[access], access != 0, err::kFileNotFound, fd, &seen);
   if (!s.ok()) return s;
-  out = make_host_file(std::move(fd), std::string(l->host(i)), &seen);
+  out = make_host_file(std::move(fd), std::string(l->host(i)), files_, &seen);
   return Status::success();
 }
 
@@ -319,7 +319,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     if ((m & 07777) != (st.st_mode & 07777)) fchmod(fd.get(), m & 07777);
   }
   set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits, fresh);
-  out = make_host_file(std::move(fd), host);
+  out = make_host_file(std::move(fd), host, files_);
   return Status::success();
 }
 

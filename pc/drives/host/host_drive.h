@@ -41,6 +41,7 @@
 
 #include "pc/base/unique_fd.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host/host_file.h"
 #include "pc/drives/host/host_listing.h"
 #include "pc/drives/host/host_root.h"
 
@@ -72,6 +73,8 @@ class HostDrive : public Drive {
   std::optional<std::string> host_path(const DosPath& path) override;
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) override;
   std::string host_start_directory() const override { return root_.path(); }
+  // What open files hold back of their writes goes to the host.
+  Status flush() override { return files_->release_held(); }
 
  private:
   // What a description reads: everything, or only what decides access (no extended attribute
@@ -108,6 +111,7 @@ class HostDrive : public Drive {
   HostListings listings_;
   // The directory open_directory just brought up to date, until the next read_directory.
   uint32_t opened_key_ = kNoKey;
+  std::shared_ptr<HostFiles> files_ = std::make_shared<HostFiles>();
 };
 
 // Mounts a host directory; null when it cannot be opened.

@@ -1,12 +1,16 @@
 #include "pc/drives/host/host_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "pc/drives/host/host_attributes.h"
 #include "pc/drives/host/host_root.h"
@@ -15,15 +19,38 @@ namespace pc {
 
 namespace {
 
+// The blocks of a file in which the host gets long runs of writes (see HostFile::write).
+constexpr uint64_t kHostBlock = 64 * 1024;
+// The shortest write whose end a file holds back, and where held bytes end at the latest (the
+// last byte a DOS position reaches).
+constexpr uint32_t kLongWrite = kHostBlock / 2;
+constexpr uint64_t kLargestHeldEnd = 0xFFFFFFFFu;
+
+bool is_full(int e) {
+  return e == ENOSPC || e == EDQUOT || e == EFBIG;
+}
+
+}  // namespace
+
 class HostFile : public File {
  public:
-  HostFile(UniqueFd fd, std::string host_name, const struct stat* at_open)
-      : fd_(std::move(fd)), host_name_(std::move(host_name)) {
+  HostFile(UniqueFd fd, std::string host_name, std::shared_ptr<HostFiles> files,
+           const struct stat* at_open)
+      : fd_(std::move(fd)), host_name_(std::move(host_name)), files_(std::move(files)) {
     if (at_open) at_open_ = *at_open;
+    files_->open_.push_back(this);
   }
+  ~HostFile() override {
+    if (fd_) release();
+    std::erase(files_->open_, this);
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
 
   Status read(uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
+    Status s = release();
+    if (!s.ok()) return s;
     while (done < n) {
       const ssize_t r = pread(fd_.get(), buf + done, n - done, off_t(pos_));
       if (r < 0) {
@@ -40,9 +67,22 @@ class HostFile : public File {
     return Status::success();
   }
 
+  // A long write that runs on past a block boundary of the file goes to the host up to the last
+  // boundary it reaches; the rest is held back until the next write goes on from there, which
+  // sends it with its own bytes. So a run of 65520-byte writes reaches the host as whole
+  // aligned blocks, which a file system takes in large pieces (a write that starts and ends
+  // inside pages costs it far more). The room for what is held is reserved on the host first,
+  // so that a full disk still shows in the count of the write that did not fit; where the host
+  // cannot reserve room, nothing is held. Anything that reads or sizes the file, a write
+  // elsewhere, a truncation, the close and DOS before it runs a program first write what is
+  // held.
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
     written_ = true;
+    if (!held_.empty() && (n < kLongWrite || pos_ != held_at_ + held_.size())) {
+      Status s = release();
+      if (!s.ok()) return s;
+    }
     if (n == 0) {
       struct stat st {};
       if (fstat(fd_.get(), &st) == 0 && uint64_t(st.st_size) == pos_) return Status::success();
@@ -51,17 +91,30 @@ class HostFile : public File {
       }
       return Status::success();
     }
-    while (done < n) {
-      const ssize_t r = pwrite(fd_.get(), buf + done, n - done, off_t(pos_));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        // A full disk writes what fits; the shorter count tells the program.
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || done > 0) break;
-        return errno_status(errno, err::kAccessDenied, true);
+    const uint64_t from = held_.empty() ? pos_ : held_at_;
+    const uint64_t end = pos_ + n;
+    const uint64_t cut = end / kHostBlock * kHostBlock;
+    // What goes now: up to the cut, or everything where nothing is to be held.
+    uint32_t now = cut > pos_ ? uint32_t(cut - pos_) : 0;
+    const bool hold = may_hold_ && n >= kLongWrite && (cut > from || !held_.empty()) && now < n &&
+                      reserve(pos_ + now, n - now);
+    if (!hold) now = n;
+    if (now > 0 || !hold) {
+      uint32_t put = 0;
+      Status s = put_at(from, buf, now, put);
+      if (!s.ok()) return s;
+      if (put < now) {  // a full disk: what fits, and the shorter count
+        done = put;
+        pos_ += put;
+        return Status::success();
       }
-      done += uint32_t(r);
-      pos_ += uint64_t(r);
     }
+    if (hold) {
+      if (held_.empty()) held_at_ = pos_ + now;
+      held_.insert(held_.end(), buf + now, buf + n);
+    }
+    done = n;
+    pos_ += n;
     return Status::success();
   }
 
@@ -79,7 +132,8 @@ class HostFile : public File {
   std::string host_name() const override { return host_name_; }
   uint64_t size() const override {
     struct stat st {};
-    return fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    const uint64_t host = fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    return held_.empty() ? host : std::max<uint64_t>(host, held_at_ + held_.size());
   }
 
   Status get_time(uint16_t& time, uint16_t& date) override {
@@ -105,32 +159,106 @@ class HostFile : public File {
 
   Status close() override {
     if (!fd_) return Status::success();
-    Status result;
+    Status result = release();
     if (written_) mark_archive(fd_.get());
     if (stamp_) {
       const timespec times[2] = {{0, UTIME_OMIT}, dos_time_to_host(stamp_->second, stamp_->first)};
-      if (futimens(fd_.get(), times) != 0 && errno == EIO) {
+      if (futimens(fd_.get(), times) != 0 && errno == EIO && result.ok()) {
         result = Status::medium(crit::kGeneralFailure, true);
       }
     }
-    if (fd_.close() != 0 && errno == EIO) result = Status::medium(crit::kGeneralFailure, true);
+    if (fd_.close() != 0 && errno == EIO && result.ok()) {
+      result = Status::medium(crit::kGeneralFailure, true);
+    }
     return result;
   }
 
+  // Writes what is held back. The program was told those bytes were written: a failure now is
+  // a critical error (a write fault, or what the host's error is to DOS).
+  Status release() {
+    if (held_.empty()) return Status::success();
+    uint32_t put = 0;
+    return put_at(held_at_, nullptr, 0, put);
+  }
+
  private:
+  // Reserves room on the host for bytes to hold; false when the host has none (the write then
+  // shows it) or cannot reserve (the file then holds nothing back).
+  // Nothing is held past what DOS can address, nor past the host's limit on this process's
+  // file sizes: the reservation would not see the limit, the later write would.
+  bool reserve(uint64_t at, uint32_t n) {
+    if (at + n > kLargestHeldEnd) return false;
+    if (!limit_) {
+      rlimit r{};
+      limit_ = getrlimit(RLIMIT_FSIZE, &r) == 0 ? uint64_t(r.rlim_cur) : 0;
+    }
+    if (*limit_ != uint64_t(RLIM_INFINITY) && at + n > *limit_) return false;
+    if (fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, off_t(at), off_t(n)) == 0) return true;
+    if (!is_full(errno) && errno != EINTR) may_hold_ = false;
+    return false;
+  }
+
+  // Writes what is held and then n bytes of buf at `at` (where the held bytes begin, or pos_
+  // when none are held); put: how many of buf's bytes went. A full disk writes what fits.
+  Status put_at(uint64_t at, const uint8_t* buf, uint32_t n, uint32_t& put) {
+    put = 0;
+    const std::vector<uint8_t>& bytes = held_;
+    const size_t held = bytes.size(), total = held + n;
+    struct Emptied {  // held_ is empty when this returns, its room kept for the next write
+      std::vector<uint8_t>& v;
+      ~Emptied() { v.clear(); }
+    } emptied{held_};
+    size_t done = 0;
+    while (done < total) {
+      iovec parts[2];
+      int count = 0;
+      if (done < held) parts[count++] = {const_cast<uint8_t*>(bytes.data()) + done, held - done};
+      if (n > 0) {
+        const size_t in_buf = done > held ? done - held : 0;
+        parts[count++] = {const_cast<uint8_t*>(buf) + in_buf, n - in_buf};
+      }
+      const ssize_t r = pwritev(fd_.get(), parts, count, off_t(at + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        const int e = errno;
+        if (done < held) {  // bytes the program was told were written
+          return e == EIO || e == EROFS ? errno_status(e, err::kAccessDenied, true)
+                                        : Status::medium(crit::kWriteFault, true);
+        }
+        if (is_full(e) || done > held) break;
+        return errno_status(e, err::kAccessDenied, true);
+      }
+      done += size_t(r);
+    }
+    put = uint32_t(done > held ? done - held : 0);
+    return Status::success();
+  }
+
   UniqueFd fd_;
   std::string host_name_;
   std::optional<struct stat> at_open_;  // the status at the open, for a file opened
+  std::shared_ptr<HostFiles> files_;
   uint64_t pos_ = 0;
   bool written_ = false;
+  std::vector<uint8_t> held_;  // written bytes not yet sent to the host, from held_at_ on
+  uint64_t held_at_ = 0;
+  bool may_hold_ = true;
+  std::optional<uint64_t> limit_;  // the host's limit on file sizes, once asked
   std::optional<std::pair<uint16_t, uint16_t>> stamp_;  // time, date set through DOS
 };
 
-}  // namespace
+Status HostFiles::release_held() {
+  Status result;
+  for (HostFile* f : open_) {
+    const Status s = f->release();
+    if (result.ok()) result = s;
+  }
+  return result;
+}
 
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
-                                     const struct stat* at_open) {
-  return std::make_unique<HostFile>(std::move(fd), std::move(host_name), at_open);
+                                     std::shared_ptr<HostFiles> files, const struct stat* at_open) {
+  return std::make_unique<HostFile>(std::move(fd), std::move(host_name), std::move(files), at_open);
 }
 
 }  // namespace pc

@@ -4,19 +4,37 @@
 // Of a file opened (not created) the drive passes its status at the open: until the file is
 // written, its date and time, whether it may be run and where it ends come from there, as DOS
 // keeps them for an open file, without asking the host again.
+//
+// A file may hold back the end of a long write until the next one (see HostFile::write in
+// host_file.cpp); the drive's HostFiles has every open file write what it holds.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/base/unique_fd.h"
 #include "pc/drives/drive.h"
 
 namespace pc {
 
+class HostFile;
+
+// The open files of one host drive.
+class HostFiles {
+ public:
+  // Every open file writes what it holds back; the first failure.
+  Status release_held();
+
+ private:
+  friend class HostFile;
+  std::vector<HostFile*> open_;
+};
+
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
+                                     std::shared_ptr<HostFiles> files,
                                      const struct stat* at_open = nullptr);
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,8 +16,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 
 #include "pc/dos/path.h"
@@ -619,6 +622,83 @@ TEST_F(HostDriveTest, FilesBeyondFourGigabytesReportTheLargestSizeAndReadOn) {
   ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("MORE"), 4, n).ok());
   EXPECT_EQ(n, 4u);
   EXPECT_EQ(f->size(), uint64_t(big) + 7);
+}
+
+// Long writes hold their ends back until the next write goes on (so that the host gets whole
+// aligned blocks); whatever looks at the file in between sees every byte written, and so does
+// the host once the file is closed or the drive is flushed. A random run of writes of DOS's
+// sizes, seeks, reads, sizes, truncations and flushes against a model of the file.
+TEST_F(HostDriveTest, HeldBackWritesReachTheFileWholeAndInOrder) {
+  std::mt19937 rng(11);
+  std::string model;
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->create_file({"HELD.BIN"}, 0, "", f).ok());
+  uint64_t pos = 0;
+  const auto bytes = [&](size_t n) {
+    std::string b(n, '\0');
+    for (char& c : b) c = char(rng());
+    return b;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const std::string what = std::to_string(step);
+    const unsigned pick = rng() % 20;
+    uint32_t done = 0;
+    if (pick < 12) {  // mostly runs of long writes, sometimes a short one in between
+      static constexpr uint32_t kSizes[] = {65520, 65520, 65536, 40000, 32768, 32767, 100, 1};
+      const std::string b = bytes(kSizes[rng() % std::size(kSizes)]);
+      ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(b.data()), b.size(), done).ok());
+      ASSERT_EQ(done, b.size()) << what;
+      if (model.size() < pos) model.resize(pos, '\0');
+      model.replace(pos, std::min(b.size(), model.size() - pos), b);
+      pos += b.size();
+    } else if (pick < 14) {  // a seek back or ahead
+      pos = model.empty() ? 0 : rng() % (model.size() + 1000);
+      f->set_position(pos);
+    } else if (pick < 16) {  // a read through the handle
+      std::string got(70000, '\0');
+      ASSERT_TRUE(f->read(reinterpret_cast<uint8_t*>(got.data()), got.size(), done).ok());
+      const std::string want = pos < model.size() ? model.substr(pos, got.size()) : "";
+      ASSERT_TRUE(got.substr(0, done) == want) << what;
+      pos += done;
+    } else if (pick < 17) {
+      ASSERT_EQ(f->size(), model.size()) << what;
+    } else if (pick < 18) {  // DOS's truncation (or extension) at the position
+      ASSERT_TRUE(f->write(nullptr, 0, done).ok());
+      model.resize(pos, '\0');
+    } else {  // before a program runs: the host has every byte
+      ASSERT_TRUE(drive->flush().ok());
+      ASSERT_TRUE(dir.read("held.bin") == model) << what;
+    }
+  }
+  ASSERT_TRUE(f->close().ok());
+  EXPECT_TRUE(dir.read("held.bin") == model);
+}
+
+// A file that may grow no further is a full disk to DOS: the write that does not fit writes
+// what fits and says so, whatever the writes before it held back.
+TEST_F(HostDriveTest, AFullDiskShowsInTheCountOfTheWriteThatDidNotFit) {
+  constexpr rlim_t kLimit = 300000;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->create_file({"FULL.BIN"}, 0, "", f).ok());
+  const std::string chunk(65520, 'x');
+  uint64_t told = 0;
+  uint32_t done = 0;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(chunk.data()), 65520, done).ok());
+    told += done;
+    if (done < 65520) break;
+  }
+  EXPECT_EQ(told, kLimit);
+  EXPECT_TRUE(f->close().ok());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(fs::file_size(dir / "full.bin"), kLimit);
 }
 
 TEST_F(HostDriveTest, NewNamesAreLowerCaseOrTheSuggestedHostName) {
