@@ -29,7 +29,8 @@ constexpr uint8_t kHighlightedKey = 'H';
 constexpr uint8_t kTaggedKey = 'T';
 constexpr uint8_t kDisplayKey = 'D';
 // What set attributes passes to DOS: the directory bit and the normal-file bit dropped.
-constexpr uint8_t kDosAttributeBits = 0x6F;
+constexpr uint8_t kDosAttributeBits =
+    uint8_t(~(attribute::kDirectory | attribute::kNormalFiles) & 0xFF);
 constexpr int kErrorRow = 13;
 
 // Text at an absolute screen position in a colour class; `width` cells, padded with blanks.
