@@ -96,19 +96,17 @@ bool read_permission_override(bool& overrides) {
 
 }  // namespace
 
-ModeRule take_mode_rule(int fd) {
+ModeRule take_mode_rule(int fd, dev_t dev) {
   if (fd < 0 || host_facts().access_checking_module) return ModeRule{};
   ModeRule rule;
   if (!read_permission_override(rule.overrides)) return ModeRule{};
   rule.fsuid = uid_t(setfsuid(uid_t(-1)));  // an invalid id changes nothing and tells the id
   struct statfs fs {};
-  HostStat st;
   if (fstatfs(fd, &fs) == 0 && (fs.f_flags & kStatfsFlagsValid) && !(fs.f_flags & ST_RDONLY) &&
       std::find(std::begin(kModeRuleFileSystems), std::end(kModeRuleFileSystems),
-                uint32_t(fs.f_type)) != std::end(kModeRuleFileSystems) &&
-      host_stat(fd, "", AT_EMPTY_PATH, st)) {
+                uint32_t(fs.f_type)) != std::end(kModeRuleFileSystems)) {
     rule.applies = true;
-    rule.dev = st.dev;
+    rule.dev = dev;
     return rule;
   }
   return ModeRule{};

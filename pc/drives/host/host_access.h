@@ -24,10 +24,10 @@ struct ModeRule {
   bool overrides = false;  // the process may override file permissions
 };
 
-// The mode rule for a search through a directory (a descriptor of it): it holds on a writable
-// file system that leaves access to the mode bits, for a process whose file user id and
-// capability are known, where no security module checks accesses of its own.
-ModeRule take_mode_rule(int dir_fd);
+// The mode rule for a search through a directory (a descriptor of it, and its device): it holds
+// on a writable file system that leaves access to the mode bits, for a process whose file user
+// id and capability are known, where no security module checks accesses of its own.
+ModeRule take_mode_rule(int dir_fd, dev_t dev);
 
 // Is writing to the regular file at rel (relative to dir_fd, with its status st) refused?
 bool write_refused(int dir_fd, const char* rel, const HostStat& st, const ModeRule& rule);

@@ -128,12 +128,6 @@ Status HostDrive::describe_directory(const std::string& rel, const char* name, D
   return describe_directory(st, name, out);
 }
 
-Status HostDrive::describe_directory(int dir_fd, const char* name, DirEntry& out) {
-  struct stat st {};
-  if (dir_fd < 0 || fstat(dir_fd, &st) != 0) return errno_status(errno, err::kPathNotFound, false);
-  return describe_directory(st, name, out);
-}
-
 Status HostDrive::describe_directory(const struct stat& st, const char* name, DirEntry& out) {
   out = DirEntry{};
   to_fcb_name(name, out.name);
@@ -176,7 +170,10 @@ Status HostDrive::read_directory_matching(uint32_t key, uint32_t& index,
     if (!s.ok()) return Status::fail(err::kNoMoreFiles);
     // The directory the search looks at its entries in: opened now, unless reading the
     // listing just opened it.
-    if (start) l.mode_rule = take_mode_rule(listings_.directory_fd(l, true));
+    if (start) {
+      const int dir_fd = listings_.directory_fd(l, true);
+      l.mode_rule = take_mode_rule(dir_fd, listings_.directory_status().st_dev);
+    }
   }
   const uint64_t dots = l.path.empty() ? 0 : 2;  // "." and ".." of a subdirectory
   for (uint64_t i = index;; ++i) {
@@ -187,7 +184,9 @@ Status HostDrive::read_directory_matching(uint32_t key, uint32_t& index,
       if (!s.ok() || l.entries.size() == listed) return Status::fail(err::kNoMoreFiles);
     }
     if (i == 0 && dots != 0) {
-      s = describe_directory(listings_.directory_fd(l, false), ".", out);
+      s = listings_.directory_fd(l, false) >= 0
+              ? describe_directory(listings_.directory_status(), ".", out)
+              : errno_status(errno, err::kPathNotFound, false);
     } else if (i < dots) {
       s = describe_directory(parent_rel(l.rel), "..", out);
     } else {

@@ -96,9 +96,8 @@ class HostDrive : public Drive {
   };
   void describe_status(const HostListing& l, size_t i, const HostStat& st, const ModeRule& rule,
                        Detail detail, const Place& place, DirEntry& out);
-  // A directory's own entry ("." or ".."), by its path below the root or its descriptor.
+  // A directory's own entry ("." or ".."), by its path below the root or its status.
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
-  Status describe_directory(int dir_fd, const char* name, DirEntry& out);
   Status describe_directory(const struct stat& st, const char* name, DirEntry& out);
   // Opens an existing file for reading or writing, after DOS's checks: a directory or, for
   // writing, a read-only file is error 5. seen: the file's status at the open.

@@ -207,6 +207,7 @@ int HostListings::directory_fd(HostListing& l, bool again) {
     return kept_.get();
   }
   kept_ = root_.open_beneath(l.rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (kept_ && fstat(kept_.get(), &kept_status_) != 0) kept_.reset();
   kept_key_ = l.key;
   kept_scans_ = l.scans;
   kept_fresh_ = false;
@@ -325,6 +326,7 @@ Status HostListings::scan(HostListing& l) {
   ++l.scans;
   // The descriptor serves the search that reads the listing next.
   kept_ = std::move(fd);
+  kept_status_ = st;
   kept_key_ = l.key;
   kept_scans_ = l.scans;
   kept_fresh_ = true;

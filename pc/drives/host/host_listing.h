@@ -10,6 +10,7 @@
 // small fixed record, and two hash indexes (by host name, by DOS name) of entry numbers.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -142,11 +143,8 @@ class HostListings {
   // kept from the last call or the last reading of the directory is this directory's (kept
   // descriptors are given out until the directory is read again or another one is asked for).
   int directory_fd(HostListing& l, bool again);
-  // Whether the kept descriptor was opened for the reading of this listing just done (so that
-  // a search starting on it needs no descriptor of its own).
-  bool just_read(const HostListing& l) const {
-    return kept_fresh_ && kept_key_ == l.key && kept_scans_ == l.scans;
-  }
+  // The status of the directory directory_fd gave last, as it was when it was opened.
+  const struct stat& directory_status() const { return kept_status_; }
 
   // The drive's own changes: a name added or renamed into the directory, a name dropped, and
   // the directory's new time after a change (no reason to read it again).
@@ -173,6 +171,7 @@ class HostListings {
   uint32_t kept_key_ = UINT32_MAX;
   uint32_t kept_scans_ = 0;
   bool kept_fresh_ = false;
+  struct stat kept_status_ {};
 };
 
 }  // namespace pc
