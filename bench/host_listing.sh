@@ -13,7 +13,7 @@ command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir "$work/f800" "$work/long20k" "$work/f50k"
+mkdir "$work/f800" "$work/long20k" "$work/f50k" "$work/empty"
 (cd "$work/f800" && seq -w 1 800 | sed 's/^/F/; s/$/.DAT/' | xargs touch)
 (cd "$work/long20k" && seq -w 1 20000 | sed 's/^/a_very_long_shared_prefix_/; s/$/.text/' |
   xargs touch)
@@ -28,3 +28,14 @@ hyperfine -N --warmup 3 --ignore-failure --export-markdown "$work/host.md" \
   -n "TVN, 50,000 files" "$tvn --drive C=$work/f50k --keys $work/keys --dump $work/out.txt" \
   -n "ls -l, 50,000 files" "ls -l $work/f50k"
 cat "$work/host.md"
+
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed: no memory figures" >&2; exit 0; }
+resident() {
+  /usr/bin/time -f %M -o "$work/rss" "$tvn" --drive "C=$1" --keys "$work/keys" --dump "$work/out.txt" \
+    >/dev/null 2>&1 || true
+  tail -n 1 "$work/rss"
+}
+empty_kb=$(resident "$work/empty")
+full_kb=$(resident "$work/f50k")
+echo "Resident: empty directory $empty_kb KB, 50,000 files $full_kb KB," \
+  "$(( (full_kb - empty_kb) * 1024 / 50000 )) bytes per entry"
