@@ -116,7 +116,7 @@ void HostDrive::describe_status(const HostListing& l, size_t i, const HostStat& 
     if (write_refused(place.access_fd, place.access_rel, st, rule)) out.attr |= attr::kReadOnly;
     out.size = st.size > kLargestDosSize ? kLargestDosSize : uint32_t(st.size);
   }
-  if (l.host(i)[0] == '.') out.attr |= attr::kHidden;
+  if (!l.host(i).empty() && l.host(i)[0] == '.') out.attr |= attr::kHidden;
   host_time_to_dos(st.mtime, out.date, out.time);
 }
 
@@ -148,9 +148,9 @@ Status HostDrive::open_directory(const DosPath& dir, uint32_t& key) {
 }
 
 // A search starts on the directory as it is now (as open_directory brought it up to date, when
-// the search starts right after it); on its way it looks at the directory again
-// only where an entry may have changed with it (describe_listed; a dead slot whose name may have
-// come back), and at the end of the listing, where the entries the host added meanwhile follow.
+// the search starts right after it); on its way it looks at the directory again only where an
+// entry may have changed with it (describe_listed; a dead slot whose name may have come back),
+// and at the end of the listing, where the entries the host added meanwhile follow.
 Status HostDrive::read_directory(uint32_t key, uint32_t& index, DirEntry& out) {
   return read_directory_matching(key, index, nullptr, out);
 }
@@ -461,7 +461,7 @@ Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
   s = describe(*l, i, info, Detail::kAccess);
   if (!s.ok()) return s;
   const uint8_t a = attributes & kSettableBits;
-  const bool dot = l->host(i)[0] == '.';
+  const bool dot = !l->host(i).empty() && l->host(i)[0] == '.';
   if (dot && !(a & attr::kHidden)) return Status::fail(err::kAccessDenied);
   // Everything below acts on what the path resolves to beneath the root now, through its
   // descriptor: a link retargeted outside the drive since it was looked at is not followed.
