@@ -33,7 +33,7 @@ struct Options {
   std::optional<std::string> dump_attrs;
   std::optional<std::string> tones;  // headless: where the tones of the run are written
   std::optional<std::string> printer;
-  std::optional<std::string> start;  // --start X:\DIR: DOS's current drive and directory
+  std::optional<std::string> start;       // --start X:\DIR: DOS's current drive and directory
   std::vector<std::string> program_args;  // the program's own command line
   bool help = false;
   bool version = false;
