@@ -23,11 +23,16 @@ void found_name(const uint8_t* e, uint8_t out[kFcbNameSize]) {
   if (out[0] == dirent::kE5Stand) out[0] = dirent::kDeleted;
 }
 
-// The name a path is compared with: the found name in upper case, so that a name stored in
-// lower case by another system can still be opened.
-void shown_name(const uint8_t* e, uint8_t out[kFcbNameSize]) {
-  found_name(e, out);
-  for (int i = 0; i < kFcbNameSize; ++i) out[i] = ascii_upper(out[i]);
+// Whether an entry's name is `name` as a path gives it: the found name in upper case, so that a
+// name stored in lower case by another system can still be opened (compared a byte at a time:
+// a byte stored as it is shown needs no folding).
+bool shows_as(const uint8_t* e, const uint8_t name[kFcbNameSize]) {
+  for (int i = 0; i < kFcbNameSize; ++i) {
+    const uint8_t c = e[dirent::kName + i];
+    const uint8_t shown = i == 0 && c == dirent::kE5Stand ? dirent::kDeleted : c;
+    if (shown != name[i] && ascii_upper(shown) != name[i]) return false;
+  }
+  return true;
 }
 
 void store_name(uint8_t* e, const uint8_t name[kFcbNameSize]) {
@@ -136,9 +141,7 @@ Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& foun
       if (e[0] == dirent::kEnd) return st;
       if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume))
         continue;
-      uint8_t shown[kFcbNameSize];
-      shown_name(e, shown);
-      if (std::memcmp(shown, name, kFcbNameSize) != 0) continue;
+      if (!shows_as(e, name)) continue;
       f.dir = dir;
       f.slot = slot;
       f.slot.index = i;
