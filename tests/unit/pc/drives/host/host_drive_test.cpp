@@ -881,6 +881,30 @@ TEST_F(HostDriveTest, ASearchInProgressJudgesWhatTheHostSwappedAhead) {
   EXPECT_TRUE(seen.count("LATE"));
 }
 
+// The directory a search goes through is swapped on the host for a link to a directory outside
+// the drive holding the same names: the search never shows what lies outside.
+TEST_F(HostDriveTest, ASearchDoesNotFollowItsDirectorySwappedForALinkOutside) {
+  test::TempDir outside;
+  dir.mkdir("sub");
+  for (const char* n : {"a", "b", "c", "d"}) {
+    dir.write(std::string("sub/") + n, "in");
+    outside.write(n, "from outside");
+  }
+  uint32_t key = 0;
+  ASSERT_TRUE(drive->open_directory({"SUB"}, key).ok());
+  DirEntry e;
+  uint32_t i = 0;
+  ASSERT_TRUE(drive->read_directory(key, i, e).ok());
+  ASSERT_EQ(rename((dir / "sub").c_str(), (dir / "old").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (dir / "sub").c_str()), 0);
+  for (++i; drive->read_directory(key, i, e).ok(); ++i) {
+    if (!(e.attr & pc::attr::kDirectory)) {
+      EXPECT_EQ(e.size, 2u) << pc::from_fcb_name(e.name);
+    }
+  }
+  EXPECT_EQ(drive->stat({"SUB", "A"}, e).error, pc::err::kPathNotFound);
+}
+
 // A name the drive saw go comes back while a search is on its way to its place: the search
 // finds it there.
 TEST_F(HostDriveTest, ANameThatComesBackAheadOfASearchIsFound) {
