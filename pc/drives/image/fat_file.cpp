@@ -63,13 +63,35 @@ Status FatFile::load_chain() {
 }
 
 // Moves n bytes between the file's clusters at `pos` (inside the chain) and `in` (a read) or
-// `out` (a write; null writes zeros). Whole sectors go in runs over contiguous clusters.
+// `out` (a write; null writes zeros). Whole sectors go in runs over contiguous clusters. A write
+// changes a part of a sector in the cache, and goes to the medium as one transfer of its pieces
+// where they lie one after the other: the sector it begins in, the run of whole sectors, the
+// sector it ends in (cached too, where the next write, which goes on in it, finds it).
 Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n) {
   const FatLayout& l = vol_->layout();
   const uint32_t bps = l.bytes_per_sector, cb = vol_->cluster_bytes();
   const std::vector<uint16_t>& chain = node_->chain;
   std::vector<uint8_t> scratch;
   std::vector<uint8_t> zeros;
+  // The write not yet sent: `count` sectors from `first`, in pieces.
+  constexpr size_t kMaxPieces = 16;
+  WritePiece pieces[kMaxPieces];
+  size_t npieces = 0;
+  uint32_t first = 0, count = 0;
+  auto send = [&]() {
+    Status st = vol_->write_pieces(first, count, pieces, npieces);
+    npieces = 0;
+    count = 0;
+    return st;
+  };
+  auto add = [&](uint32_t sector, uint32_t sectors, const uint8_t* data) {
+    Status st;
+    if (npieces > 0 && (sector != first + count || npieces == kMaxPieces)) st = send();
+    if (npieces == 0) first = sector;
+    pieces[npieces++] = {data, size_t(sectors) * bps};
+    count += sectors;
+    return st;
+  };
   uint32_t moved = 0;
   while (moved < n) {
     uint64_t p = pos + moved;
@@ -81,8 +103,6 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
     uint32_t left = n - moved;
     Status st;
     if (in_sector != 0 || left < bps) {
-      // A part of one sector. A write changes it in the cache, where the next write, which
-      // goes on in the same sector, finds it; the commit that ends the write puts it back.
       uint32_t part = std::min(left, bps - in_sector);
       if (in) {
         scratch.resize(bps);
@@ -99,7 +119,10 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
           std::memcpy(cached + in_sector, out + moved, part);
         else
           std::memset(cached + in_sector, 0, part);
+        // Dirty until it is written, so that a failing write drops it from the cache.
         vol_->mark_dirty(sector);
+        st = add(sector, 1, cached);
+        if (!st.ok()) return st;
       }
       moved += part;
       continue;
@@ -113,15 +136,17 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
     if (in) {
       st = vol_->read_sectors(sector, run, in + moved);
     } else if (out) {
-      st = vol_->write_sectors(sector, run, out + moved);
+      st = add(sector, run, out + moved);
     } else {
+      // The zeros go at once: the next run of zeros takes their buffer.
       zeros.assign(bytes, 0);
-      st = vol_->write_sectors(sector, run, zeros.data());
+      st = add(sector, run, zeros.data());
+      if (st.ok()) st = send();
     }
     if (!st.ok()) return st;
     moved += bytes;
   }
-  return Status::success();
+  return npieces > 0 ? send() : Status::success();
 }
 
 Status FatFile::begin() {
@@ -151,7 +176,8 @@ Status FatFile::update_entry(uint32_t size, uint16_t start, bool stamp) {
   uint8_t* p = nullptr;
   Status st = vol_->sector(node_->slot.sector, p);
   if (!st.ok()) return st;
-  uint8_t* e = p + node_->slot.offset;
+  uint8_t e[fat::kEntryBytes];
+  std::memcpy(e, p + node_->slot.offset, sizeof e);
   store32(e + dirent::kSize, size);
   store16(e + dirent::kCluster, start);
   store16(e + dirent::kClusterHigh, 0);
@@ -162,7 +188,11 @@ Status FatFile::update_entry(uint32_t size, uint16_t start, bool stamp) {
     store16(e + dirent::kTime, time);
     store16(e + dirent::kDate, date);
   }
-  vol_->mark_dirty(node_->slot.sector);
+  // An entry that already holds all this is not written again.
+  if (std::memcmp(e, p + node_->slot.offset, sizeof e) != 0) {
+    std::memcpy(p + node_->slot.offset, e, sizeof e);
+    vol_->mark_dirty(node_->slot.sector);
+  }
   return vol_->commit();
 }
 
@@ -197,7 +227,7 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
     const bool link_first = linking && vol_->in_one_fat_sector(chain.data() + old_clusters - 1,
                                                                chain.size() - old_clusters + 1);
     if (st.ok() && link_first) st = vol_->fat_set(chain[old_clusters - 1], chain[old_clusters]);
-    if (st.ok()) st = vol_->commit();
+    if (st.ok()) st = vol_->commit(false);
     if (st.ok() && linking && !link_first)
       st = vol_->fat_set(chain[old_clusters - 1], chain[old_clusters]);
     const uint32_t new_size = uint32_t(std::max<uint64_t>(size, stop));

@@ -63,14 +63,33 @@ Status FatVolume::read_sectors(uint32_t first, uint32_t count, uint8_t* buf) {
 }
 
 Status FatVolume::write_sectors(uint32_t first, uint32_t count, const uint8_t* buf) {
+  const WritePiece piece{buf, size_t(count) * l_.bytes_per_sector};
+  return write_pieces(first, count, &piece, 1);
+}
+
+Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces,
+                               size_t n) {
   if (count == 0) return Status::success();
   Status s = io_check(first, count, true);
   if (!s.ok()) return s;
   const uint32_t bps = l_.bytes_per_sector;
-  if (!store_->write(l_.offset + uint64_t(first) * bps, buf, size_t(count) * bps))
+  if (!store_->write_pieces(l_.offset + uint64_t(first) * bps, pieces, n))
     return Status::medium(crit::kWriteFault, true);
-  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count; ++it)
-    std::memcpy(it->second.data.data(), buf + size_t(it->first - first) * bps, bps);
+  // The cached copies take what was written (a piece may be the cached sector itself) and are
+  // then clean, except a FAT sector, whose other copies of the FAT are still to be written.
+  size_t piece = 0, piece_start = 0;  // the piece holding the sector, its first byte's place
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count;
+       ++it) {
+    const size_t at = size_t(it->first - first) * bps;
+    while (at >= piece_start + pieces[piece].size) piece_start += pieces[piece++].size;
+    const uint8_t* src = pieces[piece].data + (at - piece_start);
+    Cached& c = it->second;
+    if (src != c.data.data()) std::memcpy(c.data.data(), src, bps);
+    if (c.dirty && !in_fat(it->first)) {
+      c.dirty = false;
+      std::erase(dirty_, it->first);
+    }
+  }
   return Status::success();
 }
 
@@ -154,7 +173,7 @@ Status FatVolume::write_dirty(bool fat_sectors, uint32_t copy) {
   return Status::success();
 }
 
-Status FatVolume::commit() {
+Status FatVolume::commit(bool settle) {
   std::sort(dirty_.begin(), dirty_.end());
   Status st;
   for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(true, copy);
@@ -166,7 +185,7 @@ Status FatVolume::commit() {
   for (const uint32_t s : dirty_) cache_.find(s)->second.dirty = false;
   dirty_.clear();
   if (cache_.size() > kCacheLimitSectors) clear_cache();
-  store_->settle();
+  if (settle) store_->settle();
   return st;
 }
 

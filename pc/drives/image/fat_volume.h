@@ -102,6 +102,10 @@ class FatVolume {
   // The medium. Sector numbers are the volume's logical sectors.
   Status read_sectors(uint32_t first, uint32_t count, uint8_t* buf);
   Status write_sectors(uint32_t first, uint32_t count, const uint8_t* buf);
+  // Writes `count` sectors from `first` out of pieces that follow each other (whole sectors, a
+  // piece may be a cached sector that sector() gave), in one transfer. A cached sector written
+  // this way is clean afterwards, unless it lies in the FAT.
+  Status write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n);
   // Success, or the critical error that a write would get now (write-protected, not ready).
   Status check_writable() const;
   Status check_ready() const;
@@ -113,7 +117,9 @@ class FatVolume {
   Status fresh_sector(uint32_t s, uint8_t*& p);
   // Only for a sector that sector() or fresh_sector() has just given.
   void mark_dirty(uint32_t s);
-  Status commit();
+  // settle = false only where another commit follows within the same operation: the image file
+  // is taken as the volume's own at the last one.
+  Status commit(bool settle = true);
   void abort();
   // Drops clean sectors when the cache has grown past its limit (a long walk through a large or
   // damaged directory). Only where no sector pointer is held.

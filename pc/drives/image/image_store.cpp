@@ -1,9 +1,12 @@
 #include "pc/drives/image/image_store.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,6 +53,42 @@ class HostImage : public ImageStore {
     });
   }
 
+  bool write_pieces(uint64_t offset, const WritePiece* pieces, size_t count) override {
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += pieces[i].size;
+    if (!writable_ || !in_range(offset, total)) return false;
+    wrote_ = true;
+    iovec parts[kMaxParts];
+    size_t first = 0, skip = 0;  // the piece the next transfer starts in, and its bytes done
+    uint64_t at = offset;
+    while (first < count) {
+      if (pieces[first].size == skip) {
+        ++first;
+        skip = 0;
+        continue;
+      }
+      int n = 0;
+      for (size_t i = first; i < count && n < kMaxParts; ++i, ++n) {
+        const size_t from = i == first ? skip : 0;
+        parts[n] = {const_cast<uint8_t*>(pieces[i].data) + from, pieces[i].size - from};
+      }
+      const ssize_t r = ::pwritev(fd_, parts, n, off_t(at));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      at += uint64_t(r);
+      for (size_t left = size_t(r); left > 0;) {  // steps over the bytes written
+        const size_t step = std::min(left, pieces[first].size - skip);
+        left -= step;
+        skip += step;
+        if (skip == pieces[first].size) {
+          ++first;
+          skip = 0;
+        }
+      }
+    }
+    return true;
+  }
+
   // The store's own writes moved the modification time: that is no change from outside.
   void settle() override {
     if (!wrote_) return;
@@ -85,6 +124,8 @@ class HostImage : public ImageStore {
     return true;
   }
 
+  static constexpr int kMaxParts = std::min(IOV_MAX, 64);
+
   int fd_;
   uint64_t size_;
   bool writable_;
@@ -94,6 +135,14 @@ class HostImage : public ImageStore {
 };
 
 }  // namespace
+
+bool ImageStore::write_pieces(uint64_t offset, const WritePiece* pieces, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!write(offset, pieces[i].data, pieces[i].size)) return false;
+    offset += pieces[i].size;
+  }
+  return true;
+}
 
 std::unique_ptr<ImageStore> open_host_image(const std::string& path, std::string& error) {
   bool writable = true;

@@ -14,6 +14,12 @@
 
 namespace pc {
 
+// One piece of a gathered write: bytes that follow the piece before them on the medium.
+struct WritePiece {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
 class ImageStore {
  public:
   virtual ~ImageStore() = default;
@@ -23,6 +29,10 @@ class ImageStore {
   // False on an I/O error or when the range reaches past the end.
   virtual bool read(uint64_t offset, uint8_t* buf, size_t n) = 0;
   virtual bool write(uint64_t offset, const uint8_t* buf, size_t n) = 0;
+  // Writes the pieces one after the other from `offset`, as one transfer where the store can
+  // (a host file: one system call). Like a write cut short, a failure may leave any part of the
+  // range written.
+  virtual bool write_pieces(uint64_t offset, const WritePiece* pieces, size_t count);
   // True when the file changed on the host (its size or modification time) since the last
   // call or the store's own last write; the store then takes the new size.
   virtual bool changed_on_host() { return false; }
