@@ -67,8 +67,7 @@ Status FatVolume::write_sectors(uint32_t first, uint32_t count, const uint8_t* b
   return write_pieces(first, count, &piece, 1);
 }
 
-Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces,
-                               size_t n) {
+Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n) {
   if (count == 0) return Status::success();
   Status s = io_check(first, count, true);
   if (!s.ok()) return s;
@@ -78,8 +77,7 @@ Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece*
   // The cached copies take what was written (a piece may be the cached sector itself) and are
   // then clean, except a FAT sector, whose other copies of the FAT are still to be written.
   size_t piece = 0, piece_start = 0;  // the piece holding the sector, its first byte's place
-  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count;
-       ++it) {
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count; ++it) {
     const size_t at = size_t(it->first - first) * bps;
     while (at >= piece_start + pieces[piece].size) piece_start += pieces[piece++].size;
     const uint8_t* src = pieces[piece].data + (at - piece_start);
@@ -349,6 +347,20 @@ Status FatVolume::chain(uint16_t start, std::vector<uint16_t>& out) {
 
 Status FatVolume::count_free() {
   uint32_t n = 0;
+  if (l_.fat16) {
+    // Two bytes an entry, none straddling two sectors: the FAT a sector at a time.
+    const uint32_t per_sector = l_.bytes_per_sector / 2, end = l_.cluster_count + 2;
+    for (uint32_t c = 2; c < end;) {
+      uint8_t* p = nullptr;
+      Status st = sector(l_.first_fat_sector + c / per_sector, p);
+      if (!st.ok()) return st;
+      for (const uint32_t stop = std::min(end, (c / per_sector + 1) * per_sector); c < stop; ++c)
+        if (load16(p + (c % per_sector) * 2) == 0) ++n;
+    }
+    free_count_ = n;
+    free_known_ = true;
+    return Status::success();
+  }
   for (uint32_t c = 2; c < l_.cluster_count + 2; ++c) {
     uint32_t v = 0;
     Status st = fat_get(c, v);
