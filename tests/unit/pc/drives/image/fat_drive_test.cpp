@@ -392,6 +392,34 @@ TEST(FatMedium, faults_give_the_critical_codes_of_a_pc) {
   EXPECT_TRUE(bad->read_sectors(kDataSector - 1, 2, buf.data()).is_critical());
 }
 
+// A write goes out as one transfer of the sector it begins in (changed in the cache), its whole
+// sectors and the sector it ends in; when that transfer fails, the cache gives back what the
+// medium holds, not the bytes that never reached it.
+TEST(FatMedium, failed_write_leaves_the_file_and_its_sectors_as_they_were) {
+  Floppy fl;
+  fl.put(fl.entry(kRootSector, 0), "A       BIN", 0, 2, 300);
+  fl.set_fat(2, 0xFFF);
+  std::memset(fl.img.data() + kDataSector * 512, 'x', 300);
+  // The file's next cluster, 3, lies on a bad sector; so does the one after it.
+  auto d = fl.mount({false, false, {{kDataSector + 1, kDataSector + 2}}});
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(d->open_file({"A.BIN"}, 2, f).ok());
+  f->set_position(300);
+  const std::string more(600, 'y');
+  uint32_t done = 0;
+  Status st = f->write(reinterpret_cast<const uint8_t*>(more.data()), more.size(), done);
+  EXPECT_EQ(st.critical, pc::crit::kWriteFault);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(f->size(), 300u);
+  EXPECT_TRUE(f->close().ok());
+  std::string got;
+  ASSERT_TRUE(read_all(*d, {"A.BIN"}, got).ok());
+  EXPECT_EQ(got, std::string(300, 'x'));
+  std::vector<uint8_t> sector(512);
+  ASSERT_TRUE(d->read_sectors(kDataSector, 1, sector.data()).ok());
+  EXPECT_EQ(std::string(sector.begin() + 300, sector.end()), std::string(212, '\0'));
+}
+
 TEST(FatMedium, geometry_is_the_boot_sectors) {
   Floppy fl;
   auto d = fl.mount();
