@@ -123,8 +123,10 @@ bool FatDrive::change_medium() {
 
 // Finds a file or directory entry by its shown name (long names, deleted entries and volume
 // labels are passed over).
-Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found) {
+Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found,
+                        std::optional<DirSlot>* free_seen) {
   found = false;
+  if (free_seen) free_seen->reset();
   const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
   for (uint32_t i = 0;;) {
     vol_->trim();
@@ -138,6 +140,8 @@ Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& foun
     // The entries of this sector.
     for (uint32_t k = i % per_sector; k < per_sector; ++k, ++i) {
       const uint8_t* e = p + k * fat::kEntryBytes;
+      if (free_seen && !*free_seen && (e[0] == dirent::kEnd || e[0] == dirent::kDeleted))
+        *free_seen = DirSlot{slot.sector, uint16_t(k * fat::kEntryBytes), i};
       if (e[0] == dirent::kEnd) return st;
       if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume))
         continue;
@@ -385,7 +389,8 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
   st = locate_parent(path, parent, name);
   Found f;
   bool found = false;
-  if (st.ok()) st = lookup(parent, name, f, found);
+  std::optional<DirSlot> free_seen;
+  if (st.ok()) st = lookup(parent, name, f, found, &free_seen);
   if (!st.ok()) return st;
   if (found && (f.entry[dirent::kAttr] & (attr::kDirectory | attr::kReadOnly)))
     return Status::fail(err::kAccessDenied);
@@ -395,7 +400,11 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
     st = truncate_existing(f, a);
   } else {
     f.dir = parent;
-    st = free_slot(parent, f.slot);
+    // The walk that did not find the name passed the directory's free slots already.
+    if (free_seen)
+      f.slot = *free_seen;
+    else
+      st = free_slot(parent, f.slot);
     if (st.ok()) {
       uint16_t time = 0, date = 0;
       now(time, date);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,10 @@ class FatDrive : public Drive {
     uint8_t entry[fat::kEntryBytes] = {};
   };
   Status medium();
-  Status lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found);
+  // With free_seen: set to the first free slot the walk passed (the one free_slot() would give),
+  // when it passed one.
+  Status lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found,
+                std::optional<DirSlot>* free_seen = nullptr);
   Status resolve_dir(const DosPath& path, size_t count, DirKey& out);
   Status locate(const DosPath& path, Found& f);
   Status locate_parent(const DosPath& path, DirKey& parent, uint8_t name[11]);

@@ -133,6 +133,19 @@ TEST(FatDirectory, lists_in_slot_order_skipping_deleted_and_long_name_entries) {
   EXPECT_EQ(d->stat({"DISK LAB.EL"}, e).error, pc::err::kFileNotFound);  // a label is no file
 }
 
+TEST(FatDirectory, new_file_takes_the_first_deleted_or_unused_slot) {
+  Floppy fl;
+  fl.put(fl.entry(kRootSector, 0), "ZED     TXT", pc::attr::kArchive, 0, 0);
+  fl.put(fl.entry(kRootSector, 1), "\xE5OLD    TXT", 0, 0, 0);
+  fl.put(fl.entry(kRootSector, 2), "YES     TXT", 0, 0, 0);
+  auto d = fl.mount();
+  ASSERT_TRUE(write_all(*d, {"NEW.TXT"}, "n").ok());
+  ASSERT_TRUE(write_all(*d, {"NEXT.TXT"}, "x").ok());
+  ASSERT_TRUE(write_all(*d, {"YES.TXT"}, "y").ok());  // an existing name keeps its slot
+  EXPECT_EQ(listing(*d, {}),
+            (std::vector<std::string>{"ZED     TXT", "NEW     TXT", "YES     TXT", "NEXT    TXT"}));
+}
+
 TEST(FatDirectory, new_directory_has_dot_entries_and_its_own_listing) {
   Floppy fl;
   auto d = fl.mount();
