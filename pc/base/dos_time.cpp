@@ -60,4 +60,14 @@ int64_t host_local_seconds(time_t t) {
   return int64_t(t) + local.tm_gmtoff;
 }
 
+// The zone's offset at a time is asked of localtime_r, which reads the zone once and keeps it
+// (the time of day functions that read it again on every call cost a look at the zone file).
+time_t host_time_from_local(int64_t local_seconds) {
+  const time_t guess =
+      time_t(local_seconds - (host_local_seconds(time_t(local_seconds)) - local_seconds));
+  // The offset where the guess lands; it differs from the first only near a change of the
+  // zone's offset, where the second settles it.
+  return time_t(local_seconds - (host_local_seconds(guess) - int64_t(guess)));
+}
+
 }  // namespace pc

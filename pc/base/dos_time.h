@@ -63,5 +63,9 @@ void local_to_dos(int64_t local_seconds, uint16_t& date, uint16_t& time);
 int64_t local_from_dos(uint16_t date, uint16_t time);
 // A host time as local seconds, in the host's time zone.
 int64_t host_local_seconds(time_t t);
+// Local seconds in the host's time zone as a host time (the inverse of host_local_seconds; a
+// local time that a change of the zone's offset skips or repeats takes one of the offsets
+// around it).
+time_t host_time_from_local(int64_t local_seconds);
 
 }  // namespace pc

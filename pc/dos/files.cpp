@@ -266,8 +266,10 @@ bool Dos::same_file(const char* a, const char* b) {
   Drive* da = drive_at(ra.drive);
   Drive* db = drive_at(rb.drive);
   if (!da || !db) return false;
+  // The second first: a copy's destination is mostly not there yet, and then the source need
+  // not be looked at.
   FileIdentity ia, ib;
-  if (!da->identify(ra.path, ia).ok() || !db->identify(rb.path, ib).ok()) return false;
+  if (!db->identify(rb.path, ib).ok() || !da->identify(ra.path, ia).ok()) return false;
   return ia == ib;
 }
 

@@ -122,13 +122,12 @@ void mark_archive(int fd) {
   fsetxattr(fd, kAttributeXattr, v.data(), v.size(), 0);
 }
 
-void set_new_file_bits(int fd, uint8_t bits, bool fresh) {
+bool set_new_file_bits(int fd, uint8_t bits, bool fresh) {
   if (bits != kFileDefaultBits) {
     const std::string v = attribute_value(bits, false);
-    fsetxattr(fd, kAttributeXattr, v.data(), v.size(), 0);
-  } else if (!fresh) {
-    fremovexattr(fd, kAttributeXattr);
+    return fsetxattr(fd, kAttributeXattr, v.data(), v.size(), 0) == 0 && (bits & attr::kArchive);
   }
+  return fresh || fremovexattr(fd, kAttributeXattr) == 0 || errno == ENODATA;
 }
 
 }  // namespace pc

@@ -32,7 +32,8 @@ void restore_bits(const std::string& full, uint8_t bits, bool dir, bool present)
 // archive bit gets it.
 void mark_archive(int fd);
 // For a new or emptied file: its bits, stored only where they are not what a file without the
-// attribute reads as. fresh: the host file is new (it has no attribute to remove).
-void set_new_file_bits(int fd, uint8_t bits, bool fresh);
+// attribute reads as. fresh: the host file is new (it has no attribute to remove). True when
+// the file now reads with the archive bit (as the bits say, or without the attribute).
+bool set_new_file_bits(int fd, uint8_t bits, bool fresh);
 
 }  // namespace pc

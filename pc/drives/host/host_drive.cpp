@@ -252,11 +252,20 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
   if (access > 2) return Status::fail(err::kInvalidAccess);
   HostListing* l = nullptr;
   size_t i = 0;
-  Status s = listings_.locate(path, l, i);
-  if (!s.ok()) return s;
   UniqueFd fd;
   struct stat seen {};
-  s = open_existing(*l, i, kAccess[access], access != 0, err::kFileNotFound, fd, &seen);
+  // A file the listing holds is opened at once; its directory is read again only when that
+  // fails (the host name may be gone, its DOS name another's now), and the open tried again.
+  Status s = Status::fail(err::kFileNotFound);
+  if (listings_.locate_listed(path, l, i)) {
+    s = open_existing(*l, i, kAccess[access], access != 0, err::kFileNotFound, fd, &seen);
+  }
+  if (!s.ok() && !s.is_critical()) {
+    s = listings_.locate(path, l, i);
+    if (!s.ok()) return s;
+    seen = {};
+    s = open_existing(*l, i, kAccess[access], access != 0, err::kFileNotFound, fd, &seen);
+  }
   if (!s.ok()) return s;
   out = make_host_file(std::move(fd), std::string(l->host(i)), files_, &seen);
   return Status::success();
@@ -281,8 +290,6 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     host = l->host(i);
     fresh = false;
   } else {
-    const UniqueFd dir_fd = root_.open_directory(l->rel);
-    if (!dir_fd) return errno_status(errno, err::kPathNotFound, true);
     std::vector<std::string> candidates;
     if (!name_hint.empty() && l->find_host(name_hint) == HostListing::kNone &&
         host_name_suits(name_hint, name)) {
@@ -295,8 +302,8 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
       if (const size_t i = l->find_host(c); i != HostListing::kNone && l->entries[i].alive) {
         continue;  // a host name DOS sees under another name
       }
-      fd.reset(openat(dir_fd.get(), c.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      kNewFileMode));
+      fd = root_.open_beneath(l->child_rel(c), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              kNewFileMode);
       if (fd) {
         host = c;
         break;
@@ -304,9 +311,14 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
       e = errno;
       if (e != EEXIST) break;
     }
+    // The name is never followed: a directory on the way that is gone, or leads out of the
+    // drive, is the path that is not there.
+    if (!fd && (e == ENOENT || e == ENOTDIR || e == EXDEV)) {
+      return errno_status(e, err::kPathNotFound, true);
+    }
     if (!fd) return errno_status(e, err::kAccessDenied, true);
     listings_.add(*l, host, name, false);
-    listings_.note_change(*l, dir_fd.get());
+    listings_.note_change(*l);
   }
   // The attributes asked for: read-only through the permissions (the handle stays writable),
   // the others in the extended attribute where the host can keep it. A copy of a program, and
@@ -317,8 +329,9 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     if (hint.executable || is_program_name(name)) m |= (m & kReadBits) >> 2;
     if ((m & 07777) != (st.st_mode & 07777)) fchmod(fd.get(), m & 07777);
   }
-  set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits, fresh);
-  out = make_host_file(std::move(fd), host, files_);
+  const bool archive_marked =
+      set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits, fresh);
+  out = make_host_file(std::move(fd), host, files_, nullptr, archive_marked);
   return Status::success();
 }
 
@@ -461,6 +474,7 @@ Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
   s = describe(*l, i, info, Detail::kAccess);
   if (!s.ok()) return s;
   const uint8_t a = attributes & kSettableBits;
+  files_->attributes_changed();
   const bool dot = !l->host(i).empty() && l->host(i)[0] == '.';
   if (dot && !(a & attr::kHidden)) return Status::fail(err::kAccessDenied);
   // Everything below acts on what the path resolves to beneath the root now, through its

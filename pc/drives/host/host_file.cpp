@@ -26,8 +26,20 @@ constexpr uint64_t kHostBlock = 64 * 1024;
 constexpr uint32_t kLongWrite = kHostBlock / 2;
 constexpr uint64_t kLargestHeldEnd = 0xFFFFFFFFu;
 
+// Counts the changes to host files through any handle of any host drive: a handle's own idea
+// of where its file ends holds only while no other handle changed a file since.
+uint64_t host_file_changes = 0;
+
 bool is_full(int e) {
   return e == ENOSPC || e == EDQUOT || e == EFBIG;
+}
+
+// A file is opened without blocking and keeps O_NONBLOCK, of which reads and writes of a
+// regular file take no notice; a file system that does and answers EAGAIN has the descriptor
+// wait from then on. False when the flag was not set (the EAGAIN is then an error).
+bool stop_not_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 }  // namespace
@@ -35,9 +47,14 @@ bool is_full(int e) {
 class HostFile : public File {
  public:
   HostFile(UniqueFd fd, std::string host_name, std::shared_ptr<HostFiles> files,
-           const struct stat* at_open)
-      : fd_(std::move(fd)), host_name_(std::move(host_name)), files_(std::move(files)) {
+           const struct stat* at_open, bool archive_marked)
+      : fd_(std::move(fd)),
+        host_name_(std::move(host_name)),
+        files_(std::move(files)),
+        archive_marked_(archive_marked) {
     if (at_open) at_open_ = *at_open;
+    end_ = at_open ? uint64_t(at_open->st_size) : 0;
+    end_seen_ = host_file_changes;
     files_->open_.push_back(this);
   }
   ~HostFile() override {
@@ -54,7 +71,7 @@ class HostFile : public File {
     while (done < n) {
       const ssize_t r = pread(fd_.get(), buf + done, n - done, off_t(pos_));
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && stop_not_blocking(fd_.get()))) continue;
         if (done > 0) break;
         return errno_status(errno, err::kAccessDenied, false);
       }
@@ -84,11 +101,21 @@ class HostFile : public File {
       if (!s.ok()) return s;
     }
     if (n == 0) {
+      // Where the file ends as far as this handle has seen it: there nothing is cut.
+      if (end_ == pos_ && end_seen_ == host_file_changes) return Status::success();
+      end_.reset();
       struct stat st {};
-      if (fstat(fd_.get(), &st) == 0 && uint64_t(st.st_size) == pos_) return Status::success();
-      if (ftruncate(fd_.get(), off_t(pos_)) != 0 && errno != EFBIG && errno != ENOSPC) {
-        return errno_status(errno, err::kAccessDenied, true);
+      if (fstat(fd_.get(), &st) != 0 || uint64_t(st.st_size) != pos_) {
+        ++host_file_changes;
+        if (ftruncate(fd_.get(), off_t(pos_)) != 0) {
+          if (errno != EFBIG && errno != ENOSPC) {
+            return errno_status(errno, err::kAccessDenied, true);
+          }
+          return Status::success();
+        }
       }
+      end_ = pos_;
+      end_seen_ = host_file_changes;
       return Status::success();
     }
     const uint64_t from = held_.empty() ? pos_ : held_at_;
@@ -160,7 +187,7 @@ class HostFile : public File {
   Status close() override {
     if (!fd_) return Status::success();
     Status result = release();
-    if (written_) mark_archive(fd_.get());
+    if (written_ && !archive_marked_) mark_archive(fd_.get());
     if (stamp_) {
       const timespec times[2] = {{0, UTIME_OMIT}, dos_time_to_host(stamp_->second, stamp_->first)};
       if (futimens(fd_.get(), times) != 0 && errno == EIO && result.ok()) {
@@ -182,6 +209,8 @@ class HostFile : public File {
   }
 
  private:
+  friend class HostFiles;
+
   // Reserves room on the host for bytes to hold; false when the host has none (the write then
   // shows it) or cannot reserve (the file then holds nothing back).
   // Nothing is held past what DOS can address, nor past the host's limit on this process's
@@ -204,6 +233,8 @@ class HostFile : public File {
     put = 0;
     const std::vector<uint8_t>& bytes = held_;
     const size_t held = bytes.size(), total = held + n;
+    if (end_seen_ != host_file_changes) end_.reset();
+    end_seen_ = ++host_file_changes;
     struct Emptied {  // held_ is empty when this returns, its room kept for the next write
       std::vector<uint8_t>& v;
       ~Emptied() { v.clear(); }
@@ -219,8 +250,9 @@ class HostFile : public File {
       }
       const ssize_t r = pwritev(fd_.get(), parts, count, off_t(at + done));
       if (r < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (errno == EAGAIN && stop_not_blocking(fd_.get()))) continue;
         const int e = errno;
+        end_.reset();
         if (done < held) {  // bytes the program was told were written
           return e == EIO || e == EROFS ? errno_status(e, err::kAccessDenied, true)
                                         : Status::medium(crit::kWriteFault, true);
@@ -231,6 +263,7 @@ class HostFile : public File {
       done += size_t(r);
     }
     put = uint32_t(done > held ? done - held : 0);
+    if (end_ && at + done > *end_) end_ = at + done;
     return Status::success();
   }
 
@@ -243,9 +276,18 @@ class HostFile : public File {
   std::vector<uint8_t> held_;  // written bytes not yet sent to the host, from held_at_ on
   uint64_t held_at_ = 0;
   bool may_hold_ = true;
+  // Where the file ends, as its open and this handle's own writes left it; unknown after a
+  // write that failed.
+  std::optional<uint64_t> end_;
+  uint64_t end_seen_ = 0;  // host_file_changes when end_ was last right
+  bool archive_marked_;    // the stored attribute already has the archive bit (or there is none)
   std::optional<uint64_t> limit_;  // the host's limit on file sizes, once asked
   std::optional<std::pair<uint16_t, uint16_t>> stamp_;  // time, date set through DOS
 };
+
+void HostFiles::attributes_changed() {
+  for (HostFile* f : open_) f->archive_marked_ = false;
+}
 
 Status HostFiles::release_held() {
   Status result;
@@ -257,8 +299,10 @@ Status HostFiles::release_held() {
 }
 
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
-                                     std::shared_ptr<HostFiles> files, const struct stat* at_open) {
-  return std::make_unique<HostFile>(std::move(fd), std::move(host_name), std::move(files), at_open);
+                                     std::shared_ptr<HostFiles> files, const struct stat* at_open,
+                                     bool archive_marked) {
+  return std::make_unique<HostFile>(std::move(fd), std::move(host_name), std::move(files), at_open,
+                                    archive_marked);
 }
 
 }  // namespace pc

@@ -7,6 +7,9 @@
 //
 // A file may hold back the end of a long write until the next one (see HostFile::write in
 // host_file.cpp); the drive's HostFiles has every open file write what it holds.
+//
+// A handle knows where the file ends as its open and its own writes left it, so that a write
+// of no bytes there (which cuts the file at the position) asks the host nothing.
 #pragma once
 
 #include <sys/stat.h>
@@ -27,14 +30,19 @@ class HostFiles {
  public:
   // Every open file writes what it holds back; the first failure.
   Status release_held();
+  // Attributes were set through the drive: no open file takes its archive bit as set.
+  void attributes_changed();
 
  private:
   friend class HostFile;
   std::vector<HostFile*> open_;
 };
 
+// A file opened passes at_open; a file created (empty) passes none, and archive_marked when
+// its stored attribute already has the archive bit or there is none (it reads as archive).
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
                                      std::shared_ptr<HostFiles> files,
-                                     const struct stat* at_open = nullptr);
+                                     const struct stat* at_open = nullptr,
+                                     bool archive_marked = false);
 
 }  // namespace pc

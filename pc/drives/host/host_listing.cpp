@@ -354,12 +354,22 @@ void HostListings::drop(HostListing& l, size_t index) {
 
 void HostListings::note_change(HostListing& l, int dir_fd) {
   struct stat st {};
-  if (fstat(dir_fd, &st) != 0) {
+  note_status(l, fstat(dir_fd, &st) == 0 ? &st : nullptr);
+}
+
+void HostListings::note_change(HostListing& l) {
+  struct stat st {};
+  const bool seen = fstatat(root_.fd(), rel_or_dot(l.rel), &st, 0) == 0 && S_ISDIR(st.st_mode);
+  note_status(l, seen ? &st : nullptr);
+}
+
+void HostListings::note_status(HostListing& l, const struct stat* st) {
+  if (!st) {
     l.scanned = false;
     return;
   }
-  l.mtime_sec = st.st_mtim.tv_sec;
-  l.mtime_nsec = st.st_mtim.tv_nsec;
+  l.mtime_sec = st->st_mtim.tv_sec;
+  l.mtime_nsec = st->st_mtim.tv_nsec;
 }
 
 void HostListings::forget_under(const DosPath& path) {
@@ -371,6 +381,25 @@ void HostListings::forget_under(const DosPath& path) {
     } else {
       ++it;
     }
+  }
+}
+
+bool HostListings::locate_listed(const DosPath& path, HostListing*& parent, size_t& index) {
+  if (path.empty()) return false;
+  HostListing* cur = listing_at(DosPath{}, std::string());
+  DosPath dir;
+  for (size_t k = 0;; ++k) {
+    if (!cur->scanned || cur->gone) return false;
+    const size_t i = cur->find_dos(path[k]);
+    if (i == HostListing::kNone) return false;
+    if (k + 1 == path.size()) {
+      parent = cur;
+      index = i;
+      return true;
+    }
+    if (!cur->entries[i].dir) return false;
+    dir.push_back(path[k]);
+    cur = listing_at(dir, cur->child_rel(cur->host(i)));
   }
 }
 

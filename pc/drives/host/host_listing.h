@@ -137,6 +137,11 @@ class HostListings {
   Status refresh(HostListing& l);
   // The listing of a path's directory and the index of its last name there.
   Status locate(const DosPath& path, HostListing*& parent, size_t& index);
+  // The same from the listings as they are, none read again: false when a directory on the way
+  // was never read or the path is not there as they hold it. A host name that is still there
+  // keeps its DOS name when its directory is read again, so an answer found here stands as
+  // long as the host name does.
+  bool locate_listed(const DosPath& path, HostListing*& parent, size_t& index);
 
   // A descriptor of a listing's directory, opened beneath the root, for looking at its entries;
   // -1 with errno set when it cannot be opened. `again`: open it now even when the descriptor
@@ -151,6 +156,7 @@ class HostListings {
   void add(HostListing& l, std::string_view host, std::string_view dos, bool dir);
   void drop(HostListing& l, size_t index);
   void note_change(HostListing& l, int dir_fd);
+  void note_change(HostListing& l);  // the directory as its path reaches it now
   // A directory removed or renamed through DOS: its listings and those below end.
   void forget_under(const DosPath& path);
 
@@ -160,6 +166,8 @@ class HostListings {
   // listing_for, reading again every directory on the way or only the last.
   Status walk(const DosPath& dir, bool refresh_all, HostListing*& out);
   Status scan(HostListing& l);
+  // The directory's time after the drive's own change; none seen: read it again next time.
+  void note_status(HostListing& l, const struct stat* st);
   bool visible(int dir_fd, const HostListing& l, const char* name, unsigned char type,
                bool& is_dir);
 

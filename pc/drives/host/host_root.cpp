@@ -84,11 +84,7 @@ void host_time_to_dos(const timespec& ts, uint16_t& date, uint16_t& time) {
 }
 
 timespec dos_time_to_host(uint16_t date, uint16_t time) {
-  const time_t local = time_t(local_from_dos(date, time));
-  tm fields{};
-  gmtime_r(&local, &fields);
-  fields.tm_isdst = -1;
-  return timespec{mktime(&fields), 0};
+  return timespec{host_time_from_local(local_from_dos(date, time)), 0};
 }
 
 std::optional<HostRoot> HostRoot::open(const std::string& root) {
@@ -118,7 +114,15 @@ UniqueFd HostRoot::open_beneath(const std::string& rel, int flags, mode_t mode) 
   const long fd = syscall(SYS_openat2, fd_.get(), rel_or_dot(rel), &how, sizeof how);
   if (fd >= 0) return UniqueFd(int(fd));
   if (errno != ENOSYS) return UniqueFd();
-  // Kernels without openat2: open, then check where the descriptor really is.
+  // Kernels without openat2: a name to create is made in its directory, opened and checked
+  // first; anything else is opened, then checked for where the descriptor really is.
+  if (flags & O_CREAT) {
+    const UniqueFd dir = open_directory(parent_rel(rel));
+    if (!dir) return UniqueFd();
+    const size_t slash = rel.rfind('/');
+    return UniqueFd(
+        openat(dir.get(), rel.c_str() + (slash == std::string::npos ? 0 : slash + 1), flags, mode));
+  }
   UniqueFd plain(openat(fd_.get(), rel_or_dot(rel), flags, mode));
   if (!plain) return plain;
   char target[PATH_MAX];
@@ -145,8 +149,8 @@ Status HostRoot::open_regular(const std::string& rel, int flags, uint16_t not_fo
   if (fstat(fd.get(), &st) != 0) return Status::fail(err::kAccessDenied);
   if (seen) *seen = st;
   if (!S_ISREG(st.st_mode)) return Status::fail(err::kAccessDenied);
-  // The status flags as opened, without O_NONBLOCK (no other flag given is one of them).
-  fcntl(fd.get(), F_SETFL, flags & (O_APPEND | O_DIRECT | O_NOATIME));
+  // O_NONBLOCK stays: reads and writes of a regular file take no notice of it, and a file
+  // that answers one with EAGAIN loses it then (see HostFile).
   out = std::move(fd);
   return Status::success();
 }

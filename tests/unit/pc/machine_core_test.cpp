@@ -2,8 +2,12 @@
 // options.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
+#include "pc/base/dos_time.h"
 #include "pc/frontend/null_front_end.h"
 #include "pc/machine.h"
 
@@ -135,6 +139,43 @@ TEST(Clock, DosDatesAndTheirLimits) {
   EXPECT_EQ(sat.month, 3);
   EXPECT_EQ(sat.day, 5);
   EXPECT_EQ(sat.weekday, 6);
+}
+
+// Local times of a zone with summer time turn into host times as the C library's own conversion
+// turns them, on either side of the changes of offset.
+TEST(Clock, LocalTimesBecomeHostTimesInTheHostsZone) {
+  const char* const before = getenv("TZ");
+  const std::string kept = before ? before : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  struct Case {
+    int year, month, day, hour, minute;
+  };
+  const Case cases[] = {
+      {1988, 1, 5, 13, 5},   {1999, 7, 1, 0, 0},   {2026, 3, 29, 1, 59},   {2026, 3, 29, 3, 0},
+      {2026, 10, 25, 1, 59}, {2026, 10, 25, 3, 0}, {2107, 12, 31, 23, 58},
+  };
+  for (const Case& c : cases) {
+    tm fields{};
+    fields.tm_year = c.year - 1900;
+    fields.tm_mon = c.month - 1;
+    fields.tm_mday = c.day;
+    fields.tm_hour = c.hour;
+    fields.tm_min = c.minute;
+    fields.tm_isdst = -1;
+    const time_t expected = mktime(&fields);
+    const int64_t local = pc::days_from_civil(c.year, unsigned(c.month), unsigned(c.day)) * 86400 +
+                          c.hour * 3600 + c.minute * 60;
+    EXPECT_EQ(pc::host_time_from_local(local), expected)
+        << c.year << "-" << c.month << "-" << c.day;
+    EXPECT_EQ(pc::host_local_seconds(expected), local);
+  }
+  if (before) {
+    setenv("TZ", kept.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(Clock, VirtualTimeMovesOnlyWhenWaiting) {

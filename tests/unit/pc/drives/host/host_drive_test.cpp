@@ -345,6 +345,78 @@ TEST_F(HostDriveTest, SeesWhatTheHostChangesMeanwhile) {
   EXPECT_TRUE(drive->stat({"B.TXT"}, e).ok());
 }
 
+// A file is opened as the host has it at the open, whatever the host changed since its
+// directory was last read: a host name gone, its DOS name taken by another, the file gone.
+TEST_F(HostDriveTest, AFileOpensAsTheHostHasItNow) {
+  dir.write("a.txt", "old a");
+  dir.write("Long Name One.txt", "one");
+  EXPECT_EQ(names(), (std::set<std::string>{"A.TXT", "LONG_N~1.TXT"}));
+  unlink((dir / "a.txt").c_str());
+  dir.write("A.txt", "new a");
+  unlink((dir / "Long Name One.txt").c_str());
+  dir.write("Long Name Two.txt", "two");
+  const auto read_all = [&](const DosPath& path, std::string& out) {
+    std::unique_ptr<pc::File> f;
+    const Status s = drive->open_file(path, 0, f);
+    if (!s.ok()) return s;
+    out.assign(100, '\0');
+    uint32_t done = 0;
+    EXPECT_TRUE(f->read(reinterpret_cast<uint8_t*>(out.data()), 100, done).ok());
+    out.resize(done);
+    return f->close();
+  };
+  std::string got;
+  ASSERT_TRUE(read_all({"A.TXT"}, got).ok());
+  EXPECT_EQ(got, "new a");
+  ASSERT_TRUE(read_all({"LONG_N~1.TXT"}, got).ok());
+  EXPECT_EQ(got, "two");
+  unlink((dir / "A.txt").c_str());
+  EXPECT_EQ(read_all({"A.TXT"}, got).error, pc::err::kFileNotFound);
+}
+
+// A write of no bytes cuts the file at the position, also where another handle of the file
+// (through this drive or another over the same directory) made it longer meanwhile; a file
+// written gets the archive bit at the close, also when it was cleared while the file was open.
+TEST_F(HostDriveTest, CutsAndTheArchiveBitSeeWhatOtherHandlesDid) {
+  dir.write("two.bin", std::string(100, 'a'));
+  const std::shared_ptr<pc::HostDrive> other = pc::HostDrive::open(dir.path());
+  ASSERT_TRUE(other);
+  for (pc::HostDrive* second : {drive.get(), other.get()}) {
+    std::unique_ptr<pc::File> a, b;
+    ASSERT_TRUE(drive->open_file({"TWO.BIN"}, 2, a).ok());
+    ASSERT_TRUE(second->open_file({"TWO.BIN"}, 2, b).ok());
+    const std::string more(100, 'b');
+    uint32_t done = 0;
+    b->set_position(100);
+    ASSERT_TRUE(b->write(reinterpret_cast<const uint8_t*>(more.data()), 100, done).ok());
+    a->set_position(100);
+    ASSERT_TRUE(a->write(nullptr, 0, done).ok());
+    EXPECT_EQ(fs::file_size(dir / "two.bin"), 100u);
+    a->set_position(60);
+    ASSERT_TRUE(a->write(nullptr, 0, done).ok());
+    EXPECT_EQ(fs::file_size(dir / "two.bin"), 60u);
+    ASSERT_TRUE(a->close().ok());
+    ASSERT_TRUE(b->close().ok());
+    dir.write("two.bin", std::string(100, 'a'));
+  }
+
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->create_file({"NEW.BIN"}, 0, "", f).ok());
+  uint32_t done = 0;
+  ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("0123456789"), 10, done).ok());
+  ASSERT_TRUE(f->write(nullptr, 0, done).ok());
+  EXPECT_EQ(fs::file_size(dir / "new.bin"), 10u);
+  f->set_position(4);
+  ASSERT_TRUE(f->write(nullptr, 0, done).ok());
+  EXPECT_EQ(fs::file_size(dir / "new.bin"), 4u);
+  if (!drive->set_attributes({"NEW.BIN"}, pc::attr::kSystem).ok()) return;  // no attribute here
+  ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("x"), 1, done).ok());
+  ASSERT_TRUE(f->close().ok());
+  DirEntry e;
+  ASSERT_TRUE(drive->stat({"NEW.BIN"}, e).ok());
+  EXPECT_EQ(e.attr, pc::attr::kSystem | pc::attr::kArchive);
+}
+
 TEST_F(HostDriveTest, OnlyRegularFilesAndDirectoriesInsideTheRootAreVisible) {
   test::TempDir outside;
   outside.write("secret.txt", "secret");
