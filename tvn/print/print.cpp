@@ -472,7 +472,6 @@ void print_command(Program& p) {
       print_files(p);
       clear_dos_error(p);
       return;
-      break;
   }
   move_bar(p, p.windows.view().highlight_row);
   clear_dos_error(p);
