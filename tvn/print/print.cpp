@@ -123,10 +123,6 @@ bool tell_printer_problem(Program& p, PrintState& s, uint8_t state) {
   return go_on;
 }
 
-PrintState& print_state(Program& p) {
-  return p.printing;
-}
-
 uint8_t printer_state_of(uint8_t status) {
   namespace ps = pc::printer_status;
   if (status & ps::kTimeOut) return printer_state::kTimeOut;
@@ -165,7 +161,7 @@ void print_listing(Program& p) {
                  {{kNoEntriesLine, kNoEntries}, {kListingReturnLine, kReturnOrEsc}});
     return;
   }
-  PrintState& s = print_state(p);
+  PrintState& s = p.printing;
   if (!print_line_buffer(p, kListingHeader) || !print_line_buffer(p, w.path) ||
       !print_new_line(p) || !print_new_line(p)) {
     return;
@@ -186,7 +182,7 @@ void print_map(Program& p) {
         {{kNoMapLine, kNoMap}, {kUseDirectoryLine, kUseDirectory}, {kMapReturnLine, kReturnOrEsc}});
     return;
   }
-  PrintState& s = print_state(p);
+  PrintState& s = p.printing;
   const uint8_t saved_horizontal = map.horizontal_scroll;
   const uint16_t saved_vertical = map.vertical_scroll;
   map.horizontal_scroll = 0;
@@ -265,7 +261,7 @@ void read_error(Program& p, PrintState& s, const char* name) {
 
 // The file's bytes up to the size in its File entry, unchanged, then a form feed.
 void print_one_file(Program& p, const FileEntry& e) {
-  PrintState& s = print_state(p);
+  PrintState& s = p.printing;
   char path[kOperationPathSize + 1];
   join_path(p.windows.window().path, e, path);
   char name[kDottedNameSize];
@@ -307,7 +303,7 @@ void refuse(Program& p, const char* text) {
 }
 
 void print_files(Program& p) {
-  PrintState& s = print_state(p);
+  PrintState& s = p.printing;
   const Listing& w = p.windows.window();
   const bool tagged = s.mode == PrintMode::kTagged;
   if (!tagged) {
@@ -417,7 +413,7 @@ int make_printable(char* line, int length) {
 }
 
 bool print_character(Program& p, uint8_t character) {
-  PrintState& s = print_state(p);
+  PrintState& s = p.printing;
   for (;;) {
     uint8_t state = printer_state::kReady;
     if (s.status_first) {
@@ -441,7 +437,7 @@ bool print_character(Program& p, uint8_t character) {
 void print_command(Program& p) {
   p.loop.menu_position = kMenuPrint;
   const uint8_t choice = choose_sub_command(p, kPrintChoices);
-  PrintState& s = print_state(p);
+  PrintState& s = p.printing;
   s = PrintState{};
   clear_dos_error(p);
   if (choice == screen::ascii::kEsc) {
