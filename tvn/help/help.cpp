@@ -146,7 +146,7 @@ void paint_hint(Program& p, bool index) {
   }
 }
 
-// Page p of the text, from its start; returns where the next page begins.
+// Page `page` of the text, from its start, with its number on the title row.
 void draw_page(Program& p, const uint8_t* text, uint16_t size, uint16_t start, int page) {
   screen::Screen& scr = p.scr;
   scr.set_text_window(kTextTop, 1, kTextBottom, screen::kColumns);
