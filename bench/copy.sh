@@ -12,14 +12,7 @@
 # disk (sync), so that no run pays for another's write-back; two warm-up runs and RUNS (default
 # 10) measured ones per command. The ratios are throughputs from the medians: peer time / TVN
 # time (the goal: at least 0.9 of cp's, at least mcopy's).
-set -e
-build=${1:-build}
-tvn="$build/bin/tvn"
-PATH="$PATH:/usr/sbin:/sbin"
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tvn_bench.inc"
 export MTOOLS_SKIP_CHECK=1
 
 for part in A B; do

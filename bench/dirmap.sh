@@ -12,15 +12,8 @@
 # does: TVN (a copy with log files off, so that start-up leaves the map alone) is started, D
 # shows the empty map's Scan Drive prompt, C scans; the script then runs dry on the map (exit
 # status 3, hence --ignore-failure). The commands run without a shell (-N).
-set -e
-build=${1:-build}
-tvn="$build/bin/tvn"
-PATH="$PATH:/usr/sbin:/sbin"
+. "$(dirname "$0")/tvn_bench.inc"
 export MTOOLS_SKIP_CHECK=1
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # 10 top directories, 6 below each, 8 below each of those, until 548.
 mkdir "$work/tree"
@@ -49,12 +42,8 @@ mmd -i "$work/disk.img" $(for d in $dirs; do printf '::/%s ' "$d"; done)
 for d in $dirs; do mcopy -i "$work/disk.img" "$work/tree/$d/FILE.TXT" "::/$d/"; done
 mcopy -i "$work/disk.img" "$work/tree/$(echo $dirs | cut -d' ' -f1)/FILE.TXT" ::/
 
-# A copy of TVN with log files off: the field area follows the block's 10-byte signature, and
-# the log-file byte is its 17th byte.
-cp "$tvn" "$work/tvn-nolog"
-offset=$(LC_ALL=C grep -obUaP '\x55\xAA\x43\x4F\x4E\x46\x49\x47\xAA\x55' "$tvn" | head -1 | cut -d: -f1)
-[ -n "$offset" ] || { echo "no configuration block in $tvn" >&2; exit 1; }
-printf '\000' | dd of="$work/tvn-nolog" bs=1 seek=$((offset + 10 + 16)) conv=notrunc 2>/dev/null
+# A copy of TVN with log files off.
+tvn_without_log_files "$work/tvn-nolog"
 printf 'D C\n' >"$work/scan.keys"
 : >"$work/start.keys"
 

@@ -8,15 +8,8 @@
 # 36 or 37 each. TVN (log files off, so that start-up leaves the drive alone) is started, F asks
 # for the pattern, N searches without pausing; the script runs dry on the closing line (exit
 # status 3, hence --ignore-failure). The commands run without a shell (-N).
-set -e
-build=${1:-build}
-tvn="$build/bin/tvn"
-PATH="$PATH:/usr/sbin:/sbin"
+. "$(dirname "$0")/tvn_bench.inc"
 export MTOOLS_SKIP_CHECK=1
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # 10 top directories, 6 below each, 8 below each of those, until 549.
 mkdir "$work/tree"
@@ -62,10 +55,7 @@ done
 [ "$(find "$work/tree" -type d | wc -l)" -eq 550 ] || { echo "the tree is not 550" >&2; exit 1; }
 [ "$(find "$work/tree" -type f | wc -l)" -eq 20000 ] || { echo "the tree is not 20,000 files" >&2; exit 1; }
 
-cp "$tvn" "$work/tvn-nolog"
-offset=$(LC_ALL=C grep -obUaP '\x55\xAA\x43\x4F\x4E\x46\x49\x47\xAA\x55' "$tvn" | head -1 | cut -d: -f1)
-[ -n "$offset" ] || { echo "no configuration block in $tvn" >&2; exit 1; }
-printf '\000' | dd of="$work/tvn-nolog" bs=1 seek=$((offset + 10 + 16)) conv=notrunc 2>/dev/null
+tvn_without_log_files "$work/tvn-nolog"
 # One match, and the closing line.
 printf 'F "F0000777" Enter N\n' >"$work/find.keys"
 

@@ -5,13 +5,7 @@
 # overflow TVN's entry pool, so TVN ends on its "Not enough space" message after the host drive
 # has given every name its DOS name (exit status 3, hence --ignore-failure).
 #   bench/host_listing.sh BUILD_DIR     (BUILD_DIR holds bin/tvn, a release build: make build)
-set -e
-build=${1:-build}
-tvn="$build/bin/tvn"
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tvn_bench.inc"
 
 mkdir "$work/f800" "$work/long20k" "$work/f50k" "$work/empty"
 (cd "$work/f800" && seq -w 1 800 | sed 's/^/F/; s/$/.DAT/' | xargs touch)

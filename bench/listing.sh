@@ -8,14 +8,7 @@
 # 800 entries fill the entry pool, so TVN ends on its "Not enough space" message: the reading
 # is whole, and the script runs dry at that message (exit status 3, hence --ignore-failure).
 # The commands run without a shell (-N); the image is one mdir reads without MTOOLS_SKIP_CHECK.
-set -e
-build=${1:-build}
-tvn="$build/bin/tvn"
-PATH="$PATH:/usr/sbin:/sbin"
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tvn_bench.inc"
 
 mkdir "$work/files"
 i=1

@@ -7,13 +7,7 @@
 #
 # Every byte is followed by a look at the keyboard; a Wait token per look keeps the script from
 # running dry before the end (exit status 3 after the last byte, hence --ignore-failure).
-set -e
-build=${1:-build}
-tvn="$build/bin/tvn"
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-[ -x "$tvn" ] || { echo "$tvn is missing: run make build" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tvn_bench.inc"
 
 mkdir "$work/c"
 head -c 65536 /dev/urandom >"$work/c/DATA.BIN"

@@ -58,4 +58,12 @@ inline pc::Options drive_c(const std::string& path) {
   return o;
 }
 
+// TVN started on a host directory or an image as drive C:, its keys from a key feed.
+inline StartedTvn start_tvn_with_keys(const std::string& drive_c_path) {
+  TvnStart how;
+  how.options = drive_c(drive_c_path);
+  how.key_feed = true;
+  return start_tvn(how);
+}
+
 }  // namespace test

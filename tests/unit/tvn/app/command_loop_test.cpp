@@ -29,10 +29,7 @@ class CommandLoop : public testing::Test {
     dir.write("ONE.TXT", "1");
     dir.write("TWO.TXT", "22");
     dir.write("THREE.TXT", "333");
-    test::TvnStart how;
-    how.options = test::drive_c(dir.path());
-    how.key_feed = true;
-    started = test::start_tvn(how);
+    started = test::start_tvn_with_keys(dir.path());
     ASSERT_EQ(started.exit_code, -1);
     m = started.m.get();
     p = started.p.get();

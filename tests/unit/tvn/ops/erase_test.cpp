@@ -23,10 +23,7 @@ constexpr uint16_t kAltE = extended_key(0x12);
 class Erase : public ::testing::Test {
  protected:
   void start() {
-    test::TvnStart how;
-    how.options = test::drive_c(dir_.path());
-    how.key_feed = true;
-    started_ = test::start_tvn(how);
+    started_ = test::start_tvn_with_keys(dir_.path());
     ASSERT_EQ(started_.exit_code, -1);
     p_ = started_.p.get();
     feed_ = started_.feed;

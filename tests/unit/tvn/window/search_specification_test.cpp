@@ -25,10 +25,7 @@ TEST(SearchSpecification, AcceptedAttributesDropTheDirectoryCopysTotalAndTheTags
   } restore;
   test::TempDir dir;
   dir.write("A.TXT", "a");
-  test::TvnStart how;
-  how.options = test::drive_c(dir.path());
-  how.key_feed = true;
-  test::StartedTvn s = test::start_tvn(how);
+  test::StartedTvn s = test::start_tvn_with_keys(dir.path());
   ASSERT_EQ(s.exit_code, -1);
   tvn::Program& p = *s.p;
   const auto tag_first = [&p] {
