@@ -43,6 +43,7 @@
 #include "pc/base/spawn_attributes.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_machine.h"
+#include "pc/dos/internal.h"
 #include "pc/dos/path.h"
 
 extern char** environ;
@@ -247,8 +248,7 @@ bool Dos::host_name(const char* path, std::string& out) const {
   if (!drive) return false;
   const std::optional<std::string> host = drive->host_path(r.path);
   if (!host) return false;
-  const size_t slash = host->rfind('/');
-  out = slash == std::string::npos ? *host : host->substr(slash + 1);
+  out = base_name(*host);
   return !out.empty();
 }
 

@@ -37,12 +37,12 @@ bool is_device(uint16_t handle) {
   return handle < kFirstFileHandle;
 }
 
+}  // namespace
+
 std::string base_name(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
 }
-
-}  // namespace
 
 Dos::OpenFile* Dos::handle_file(uint16_t handle) {
   if (handle < kFirstFileHandle || handle >= handles_.size()) return nullptr;

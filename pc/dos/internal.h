@@ -1,5 +1,5 @@
 // What the parts of the DOS layer share (inside the layer only): the record of an open handle
-// (DOS's date and time words: pc/base/dos_time.h).
+// (DOS's date and time words: pc/base/dos_time.h) and the last part of a host path.
 #pragma once
 
 #include <memory>
@@ -22,5 +22,8 @@ struct Dos::OpenFile {
   bool written = false;
   bool time_set = false;
 };
+
+// The last part of a host path ("/home/a/ReadMe.txt" -> "ReadMe.txt").
+std::string base_name(const std::string& host_path);
 
 }  // namespace pc
