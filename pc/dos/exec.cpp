@@ -268,9 +268,7 @@ std::string Dos::host_current_directory() const {
 
 namespace {
 std::string dos_text(int drive, const DosPath& path) {
-  std::string s = std::string(1, char('A' + drive)) + ":";
-  for (const std::string& c : path) s += "\\" + c;
-  return path.empty() ? s + "\\" : s;
+  return std::string(1, char('A' + drive)) + ":\\" + join_dos_path(path);
 }
 }  // namespace
 
