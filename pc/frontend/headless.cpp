@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pc/base/bytes.h"
 #include "pc/base/printable.h"
-#include "pc/bios/memory.h"
 #include "pc/frontend/screen_dump.h"
 
 namespace pc {
@@ -45,8 +45,7 @@ bool HeadlessFrontEnd::lend_screen(int& script_fd) {
     const ScriptStep& s = steps_[next_ + i];
     uint8_t* p = bytes.data() + kLentHeader + i * kLentStep;
     p[0] = uint8_t(s.kind);
-    p[2] = uint8_t(s.value);
-    p[3] = uint8_t(s.value >> 8);
+    store16(p + 2, s.value);
     store32(p + 4, uint32_t(s.line));
   }
   if (!write_at(fd, bytes.data(), bytes.size(), 0)) {
@@ -81,7 +80,7 @@ std::unique_ptr<HeadlessFrontEnd> HeadlessFrontEnd::from_lent_script(int script_
     const uint8_t* p = bytes.data() + i * kLentStep;
     if (p[0] > uint8_t(ScriptStep::Kind::kWait)) return nullptr;
     steps[i].kind = ScriptStep::Kind(p[0]);
-    steps[i].value = uint16_t(p[2] | p[3] << 8);
+    steps[i].value = load16(p + 2);
     steps[i].line = int(load32(p + 4));
   }
   auto fe = std::make_unique<HeadlessFrontEnd>(std::move(steps), std::nullopt, std::nullopt);
