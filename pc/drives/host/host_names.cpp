@@ -113,19 +113,17 @@ struct PlainCharacters {
   }
 };
 
+// The names whose aliases are the same series "PREFIX~N.EXT": the first six characters of the
+// folded base and the extension decide every alias of a name.
+std::string alias_family(const FoldedName& f) {
+  return f.base.substr(0, kBaseNameSize - 2) + "." + f.ext;
+}
+
 }  // namespace
 
 std::string make_alias(const FoldedName& f, const std::set<std::string>& taken) {
   unsigned next = 1;
-  return make_alias(f, taken, next);
-}
-
-std::string make_alias(const FoldedName& f, const std::set<std::string>& taken, unsigned& next) {
   return first_free_alias(f, next, [&](const std::string& name) { return !taken.count(name); });
-}
-
-std::string alias_family(const FoldedName& f) {
-  return f.base.substr(0, kBaseNameSize - 2) + "." + f.ext;
 }
 
 size_t plain_dos_name(std::string_view host, char out[]) {

@@ -34,12 +34,6 @@ FoldedName fold_host_name(const std::string& host);
 
 // The first alias "PREFIX~N.EXT" (N = 1, 2, ...) of a folded name that is not in `taken`.
 std::string make_alias(const FoldedName& f, const std::set<std::string>& taken);
-// The same, trying from `next` on, which then names the number after the alias given. Every name
-// taken meanwhile stays taken, so the numbers below `next` need no second look.
-std::string make_alias(const FoldedName& f, const std::set<std::string>& taken, unsigned& next);
-// The names whose aliases are the same series "PREFIX~N.EXT": the first six characters of the
-// folded base and the extension decide every alias of a name.
-std::string alias_family(const FoldedName& f);
 
 // The DOS name of a plain host name (ASCII, already an 8.3 name apart from case), written to
 // `out` upper case; its length, or 0 for any other name (fold_host_name decides those).
