@@ -78,7 +78,7 @@ std::unique_ptr<HeadlessFrontEnd> HeadlessFrontEnd::from_lent_script(int script_
   std::vector<ScriptStep> steps(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = bytes.data() + i * kLentStep;
-    if (p[0] > uint8_t(ScriptStep::Kind::kWait)) return nullptr;
+    if (p[0] > uint8_t(kLastScriptStepKind)) return nullptr;
     steps[i].kind = ScriptStep::Kind(p[0]);
     steps[i].value = load16(p + 2);
     steps[i].line = int(load32(p + 4));

@@ -36,6 +36,7 @@ struct ScriptStep {
   uint16_t value = 0;
   int line = 0;  // where the token stands, for messages
 };
+constexpr ScriptStep::Kind kLastScriptStepKind = ScriptStep::Kind::kPrinterReady;  // keep last
 
 constexpr int kMaxScriptRepeat = 100000;
 constexpr size_t kMaxScriptSteps = 1000000;

@@ -183,6 +183,24 @@ TEST(HeadlessFactory, a_bad_script_is_refused_with_its_line) {
   EXPECT_EQ(error, "key script " + script.path + ", line 2: unknown key name 'Dwn'");
 }
 
+// What a child started with the screen lent gets of the script: every kind of step.
+TEST(HeadlessLending, a_lent_script_carries_every_kind_of_step_to_the_child) {
+  std::vector<pc::ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(pc::parse_key_script("PrinterReady Wait \"A\"", steps, error)) << error;
+  HeadlessFrontEnd parent(std::move(steps), std::nullopt, std::nullopt);
+  int fd = -1;
+  ASSERT_TRUE(parent.lend_screen(fd));
+  auto child = HeadlessFrontEnd::from_lent_script(fd);
+  ASSERT_NE(child, nullptr);
+  pc::Options o;
+  o.keys = "script";
+  HeadlessFrontEnd* front = child.get();
+  pc::Machine m(o, std::move(child));
+  front->start(m);
+  EXPECT_EQ(m.read_key() & 0xFF, 'A');
+}
+
 TEST(HeadlessFactory, an_unreadable_script_is_refused) {
   pc::Options o;
   std::string error;
