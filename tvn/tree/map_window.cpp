@@ -284,7 +284,7 @@ void load_or_scan_map(Program& p) {
   ScanEnd end = ScanEnd::kComplete;
   Listing& where = p.windows.slot();
   if (!load_map(p, map, where)) {
-    if (starting && tvn_configuration.log_files != 0 && map.mode != ScanMode::kFind) {
+    if (starting && tvn_configuration.log_files != 0) {
       p.dialogs.open_message_box();
       scr.draw_title(map_text::kInitialisationTitle);
       scr.centre_text(map_text::kScanningMapLine, map_text::kScanningMap);
@@ -302,7 +302,7 @@ void load_or_scan_map(Program& p) {
     scr.set_text_window(screen::kFullScreen);
     restore_list_area(p);
   }
-  if (map.mode == ScanMode::kFind || map.quiet || starting) return;
+  if (map.quiet || starting) return;
   scr.set_text_window(screen::kFullScreen);
   draw_whole_map(p);
 }
@@ -498,7 +498,7 @@ bool enter_selected_directory(Program& p, int window) {
   DirectoryMap& map = p.map;
   d.current_slot = kDestinationSlot;
   read_drive_geometry(p, d.slot());
-  if (!p.reader.dos_mode && map.mode != ScanMode::kFind && !start_sector_holds_directory(p)) {
+  if (!p.reader.dos_mode && !start_sector_holds_directory(p)) {
     if (p.dos_error.state == kDosCritical) return false;
     p.dialogs.open_message_box();
     p.scr.draw_title(map_text::kDirectoryTitle);
@@ -520,15 +520,7 @@ bool enter_selected_directory(Program& p, int window) {
   read_drive_geometry(p, s);
   load_fat_window(p, s);
   report_pending_disk_error(p);
-  if (map.mode == ScanMode::kFind && !p.reader.dos_mode) {
-    s.start_sector = resolve_path(p, s, tvn_configuration.search_attributes);
-    clear_dos_error(p);
-    // Resolving walked directories through the FAT window; it is loaded afresh for the reading.
-    load_fat_window(p, s);
-    report_pending_disk_error(p);
-  } else {
-    s.start_sector = start;
-  }
+  s.start_sector = start;
   p.scr.set_text_window(screen::kFullScreen);
   if (!p.map_screen.directory_copy) p.scr.restore_screen();
   d.path_source = PathSource::kReread;
