@@ -7,6 +7,7 @@
 
 #include "config/config_block.h"
 #include "pc/base/dos_errors.h"
+#include "pc/base/dos_names.h"
 #include "tvn/app/program.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/map_window.h"
@@ -16,7 +17,7 @@ namespace tvn {
 namespace {
 
 constexpr char kSeparator = '\\';
-constexpr char kRefusedInNames[] = "\"*+,/:;<=>?[\\]|";
+constexpr uint8_t kDelete = 0x7F;
 constexpr int kNameLength = entry::kNameSize;
 constexpr int kExtensionLength = entry::kExtensionSize;
 constexpr int kVisibleDepthBeyondScroll = map_screen::kLevels - 1;
@@ -84,7 +85,7 @@ bool is_one_directory_name(const char* name) {
   }
   for (const char* c = name; *c; ++c) {
     const uint8_t b = uint8_t(*c);
-    if (b <= ' ' || b == 0x7F || std::strchr(kRefusedInNames, *c) != nullptr) return false;
+    if (*c != '.' && (!pc::is_dos_name_char(b) || b == kDelete)) return false;
   }
   return true;
 }
