@@ -65,8 +65,6 @@ struct ViewRecord {
   bool never_shown() const { return checksum == 0xFFFF && last_node == 0xFFFF; }
   friend bool operator==(const ViewRecord&, const ViewRecord&) = default;
 };
-constexpr int kViewRecordSize = 9;
-constexpr uint16_t kNoChecksum = 0xFFFF;
 
 // --- The scan's modes ------------------------------------------------------------------------
 
