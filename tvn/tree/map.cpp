@@ -1,7 +1,8 @@
 // The map store: node paths, display lines, the checksum and the per-drive view records.
 #include "tvn/tree/map.h"
 
-#include <cctype>
+#include <strings.h>
+
 #include <cstring>
 
 #include "config/config_block.h"
@@ -15,16 +16,6 @@ namespace {
 constexpr char kSeparator = '\\';
 constexpr int kVisibleLevelsBeforeSelection = 4;  // a selected node this deep stays in view
 constexpr int kLinesAboveSelection = 8;
-
-bool same_path(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) !=
-        std::toupper(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-    if (*a == 0) return true;
-  }
-}
 
 }  // namespace
 
@@ -146,7 +137,7 @@ void select_current_directory_node(Core& c, DirectoryMap& map, Listing& where) {
   if (s.path[kRootPathLength] != 0) {
     char path[kNodePathSize + 1];
     for (int i = 1; i <= map.last_node; ++i) {
-      if (!node_path(map, i, path) || !same_path(path, s.path)) continue;
+      if (!node_path(map, i, path) || strcasecmp(path, s.path) != 0) continue;
       const DirectoryNode& n = map.nodes[size_t(i)];
       map.selected_node = uint16_t(i);
       map.horizontal_scroll = n.depth > kVisibleLevelsBeforeSelection
