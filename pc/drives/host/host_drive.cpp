@@ -122,7 +122,7 @@ void HostDrive::describe_status(const HostListing& l, size_t i, const HostStat& 
 
 Status HostDrive::describe_directory(const std::string& rel, const char* name, DirEntry& out) {
   struct stat st {};
-  if (fstatat(root_.fd(), rel_or_dot(rel), &st, 0) != 0) {
+  if (!root_.stat_below(rel, st)) {
     return errno_status(errno, err::kPathNotFound, false);
   }
   return describe_directory(st, name, out);

@@ -189,7 +189,7 @@ Status HostListings::refresh(HostListing& l) {
   if (l.gone) return Status::fail(err::kPathNotFound);
   if (!l.scanned) return scan(l);  // nothing to compare with
   struct stat st {};
-  if (fstatat(root_.fd(), rel_or_dot(l.rel), &st, 0) != 0) {
+  if (!root_.stat_below(l.rel, st)) {
     return errno_status(errno, err::kPathNotFound, false);
   }
   if (!S_ISDIR(st.st_mode)) return Status::fail(err::kPathNotFound);
@@ -243,8 +243,7 @@ bool HostListings::visible(int dir_fd, const HostListing& l, const char* name, u
   std::string up = l.rel;
   for (;;) {
     struct stat a {};
-    if (fstatat(root_.fd(), rel_or_dot(up), &a, 0) == 0 && a.st_dev == st.st_dev &&
-        a.st_ino == st.st_ino) {
+    if (root_.stat_below(up, a) && a.st_dev == st.st_dev && a.st_ino == st.st_ino) {
       return false;
     }
     if (up.empty()) break;
@@ -359,7 +358,7 @@ void HostListings::note_change(HostListing& l, int dir_fd) {
 
 void HostListings::note_change(HostListing& l) {
   struct stat st {};
-  const bool seen = fstatat(root_.fd(), rel_or_dot(l.rel), &st, 0) == 0 && S_ISDIR(st.st_mode);
+  const bool seen = root_.stat_below(l.rel, st) && S_ISDIR(st.st_mode);
   note_status(l, seen ? &st : nullptr);
 }
 

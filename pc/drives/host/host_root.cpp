@@ -102,6 +102,10 @@ std::string HostRoot::full_path(const std::string& rel) const {
   return path_ == "/" ? "/" + rel : path_ + "/" + rel;
 }
 
+bool HostRoot::stat_below(const std::string& rel, struct stat& out) const {
+  return (rel.empty() ? fstat(fd_.get(), &out) : fstatat(fd_.get(), rel.c_str(), &out, 0)) == 0;
+}
+
 std::string descriptor_path(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }

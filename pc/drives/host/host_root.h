@@ -59,6 +59,9 @@ class HostRoot {
   int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }  // its real path
   std::string full_path(const std::string& rel) const;
+  // The status of a directory or file below the root, its last name followed; for the root
+  // itself the descriptor's own (no name to look up). False with errno set.
+  bool stat_below(const std::string& rel, struct stat& out) const;
   // Where the root's real path ends in a full path: "/" for the root "/", else "ROOT/".
   std::string prefix() const { return path_ == "/" ? path_ : path_ + "/"; }
 
