@@ -147,14 +147,8 @@ uint16_t Dos::resolve_directory(const char* path, ResolvedPath& out) const {
 
 // --- The critical-error path ---
 
-uint16_t Dos::run(int drive, const std::function<Status()>& op) {
-  note_drive_use(drive);
-  for (int attempt = 0;; ++attempt) {
-    const Status s = op();
-    if (s.ok()) return err::kNone;
-    if (!s.is_critical()) return s.error;
-    if (attempt >= kMaxRetries || !handle_critical(drive, s).ok()) return err::kFailOnInt24;
-  }
+bool Dos::retry_after_critical(int drive, Status s, int attempt) {
+  return attempt < kMaxRetries && handle_critical(drive, s).ok();
 }
 
 // Asks the program's interrupt 24h handler; success means "retry".

@@ -179,7 +179,20 @@ class Dos {
   std::vector<std::pair<uint16_t, uint16_t>> blocks_in_use() const;
 
  private:
-  uint16_t run(int drive, const std::function<Status()>& op);
+  // Runs a drive's operation as DOS does: a critical status asks interrupt 24h, and its answer
+  // "retry" runs the operation again. The operation is called where it stands (no copy of it).
+  template <class Op>
+  uint16_t run(int drive, Op&& op) {
+    note_drive_use(drive);
+    for (int attempt = 0;; ++attempt) {
+      const Status s = op();
+      if (s.ok()) return err::kNone;
+      if (!s.is_critical()) return s.error;
+      if (!retry_after_critical(drive, s, attempt)) return err::kFailOnInt24;
+    }
+  }
+  // Whether the operation is to run again after its critical status s (attempt counts from 0).
+  bool retry_after_critical(int drive, Status s, int attempt);
   Status handle_critical(int drive, Status s);
   struct OpenFile;
   OpenFile* handle_file(uint16_t handle);
