@@ -1,6 +1,7 @@
 #include "pc/dos/path.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace pc {
 
@@ -25,29 +26,39 @@ bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// One component of a path: "tvn     .exe" -> "TVN.EXE". False when DOS refuses it.
-bool normalise_component(const std::string& token, bool allow_wildcards, std::string& out) {
+std::string_view without_trailing_blanks(std::string_view s) {
+  while (!s.empty() && s.back() == kBlank) s.remove_suffix(1);
+  return s;
+}
+
+// One component of a path: "tvn     .exe" -> "TVN.EXE". False when DOS refuses it. Every
+// character is judged, also those that the cut to 8 + 3 drops.
+bool normalise_component(std::string_view token, bool allow_wildcards, std::string& out) {
   const size_t dot = token.find(kDot);
-  std::string base = token.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : token.substr(dot + 1);
-  if (ext.find(kDot) != std::string::npos) return false;
-  trim_trailing_blanks(base);
-  trim_trailing_blanks(ext);
+  const std::string_view base = without_trailing_blanks(token.substr(0, dot));
+  const std::string_view ext = without_trailing_blanks(
+      dot == std::string_view::npos ? std::string_view() : token.substr(dot + 1));
+  if (ext.find(kDot) != std::string_view::npos) return false;
   if (base.empty()) return false;
-  for (std::string* part : {&base, &ext}) {
-    for (char& c : *part) {
+  out.clear();
+  const auto take = [&](std::string_view part, size_t kept) {
+    for (size_t i = 0; i < part.size(); ++i) {
+      char c = part[i];
       if (c == kAnyChar || c == kAnyRest) {
         if (!allow_wildcards) return false;
-        continue;
+      } else if (!is_dos_name_char(uint8_t(c))) {
+        return false;
+      } else {
+        c = upper(c);
       }
-      if (!is_dos_name_char(uint8_t(c))) return false;
-      c = upper(c);
+      if (i < kept) out.push_back(c);
     }
-  }
-  if (base.size() > size_t(kBaseNameSize)) base.resize(kBaseNameSize);
-  if (ext.size() > size_t(kExtensionSize)) ext.resize(kExtensionSize);
-  out = ext.empty() ? base : base + kDot + ext;
-  return true;
+    return true;
+  };
+  if (!take(base, size_t(kBaseNameSize))) return false;
+  if (ext.empty()) return true;
+  out.push_back(kDot);
+  return take(ext, size_t(kExtensionSize));
 }
 
 void split_current(const std::string& current, DosPath& out) {
@@ -100,31 +111,31 @@ uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow
   } else {
     split_current(env.current_directory(drive), comps);
   }
-  std::vector<std::string> tokens;
+  // An empty name ("\\" inside a path) is refused before any name is judged.
+  for (const char* q = p; *q != '\0'; ++q) {
+    if (is_separator(*q) && (q == p || is_separator(q[-1]))) return err::kPathNotFound;
+  }
+  std::string name;
   while (*p != '\0') {
     const char* end = p;
     while (*end != '\0' && !is_separator(*end)) ++end;
-    std::string token(p, size_t(end - p));
-    if (token.empty()) return err::kPathNotFound;  // "\\" inside a path
-    tokens.push_back(std::move(token));
+    const std::string_view token = without_trailing_blanks(std::string_view(p, size_t(end - p)));
     p = *end == '\0' ? end : end + 1;
-  }
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const bool final = i + 1 == tokens.size();
-    std::string token = tokens[i];
-    trim_trailing_blanks(token);
+    const bool final = *p == '\0';
     if (token == ".") continue;
     if (token == "..") {
       if (!comps.empty()) comps.pop_back();
       continue;
     }
-    std::string name;
     if (!normalise_component(token, allow_wildcards && final, name)) {
       return final ? err::kFileNotFound : err::kPathNotFound;
     }
-    comps.push_back(std::move(name));
+    comps.push_back(name);
   }
-  if (join_dos_path(comps).size() > size_t(kMaxPathAfterRoot)) return err::kPathNotFound;
+  // The length of the path as DOS writes it, its names joined by separators.
+  size_t length = comps.empty() ? 0 : comps.size() - 1;
+  for (const std::string& c : comps) length += c.size();
+  if (length > size_t(kMaxPathAfterRoot)) return err::kPathNotFound;
   out.drive = drive;
   out.path = std::move(comps);
   return err::kNone;
