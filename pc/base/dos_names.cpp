@@ -62,9 +62,23 @@ uint8_t dos_lower(uint8_t c) {
   return c;
 }
 
+namespace {
+
+// The answer of is_dos_name_char for every byte, worked out once: no controls, blank, dot, or
+// any of kIllegalNameChars.
+struct NameCharacters {
+  bool ok[256] = {};
+  constexpr NameCharacters() {
+    for (int c = uint8_t(kBlank) + 1; c < 256; ++c) ok[c] = c != uint8_t(kDot);
+    for (const char* p = kIllegalNameChars; *p != '\0'; ++p) ok[uint8_t(*p)] = false;
+  }
+};
+constexpr NameCharacters kNameCharacters;
+
+}  // namespace
+
 bool is_dos_name_char(uint8_t c) {
-  if (c < 0x20 || c == uint8_t(kBlank) || c == uint8_t(kDot)) return false;
-  return strchr(kIllegalNameChars, char(c)) == nullptr;
+  return kNameCharacters.ok[c];
 }
 
 void trim_trailing_blanks(std::string& s) {

@@ -40,7 +40,8 @@ bool normalise_component(std::string_view token, bool allow_wildcards, std::stri
       dot == std::string_view::npos ? std::string_view() : token.substr(dot + 1));
   if (ext.find(kDot) != std::string_view::npos) return false;
   if (base.empty()) return false;
-  out.clear();
+  char name[kBaseNameSize + 1 + kExtensionSize];  // "NAME.EXT"
+  size_t n = 0;
   const auto take = [&](std::string_view part, size_t kept) {
     for (size_t i = 0; i < part.size(); ++i) {
       char c = part[i];
@@ -51,14 +52,17 @@ bool normalise_component(std::string_view token, bool allow_wildcards, std::stri
       } else {
         c = upper(c);
       }
-      if (i < kept) out.push_back(c);
+      if (i < kept) name[n++] = c;
     }
     return true;
   };
   if (!take(base, size_t(kBaseNameSize))) return false;
-  if (ext.empty()) return true;
-  out.push_back(kDot);
-  return take(ext, size_t(kExtensionSize));
+  if (!ext.empty()) {
+    name[n++] = kDot;
+    if (!take(ext, size_t(kExtensionSize))) return false;
+  }
+  out.assign(name, n);
+  return true;
 }
 
 void split_current(const std::string& current, DosPath& out) {
