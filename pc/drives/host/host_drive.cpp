@@ -290,22 +290,20 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     host = l->host(i);
     fresh = false;
   } else {
-    std::vector<std::string> candidates;
-    if (!name_hint.empty() && l->find_host(name_hint) == HostListing::kNone &&
-        host_name_suits(name_hint, name)) {
-      candidates.push_back(name_hint);
-    }
-    candidates.push_back(host_name_for(name));
-    candidates.push_back(name);
+    // The host names tried in turn: the suggested one (when it suits the DOS name), the DOS
+    // name in lower case, the DOS name itself; each made only when it is tried.
+    const bool hint_suits = !name_hint.empty() && l->find_host(name_hint) == HostListing::kNone &&
+                            host_name_suits(name_hint, name);
     int e = EEXIST;
-    for (const std::string& c : candidates) {
+    for (int k = hint_suits ? 0 : 1; k < 3; ++k) {
+      std::string c = k == 0 ? name_hint : k == 1 ? host_name_for(name) : name;
       if (const size_t i = l->find_host(c); i != HostListing::kNone && l->entries[i].alive) {
         continue;  // a host name DOS sees under another name
       }
       fd = root_.open_beneath(l->child_rel(c), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               kNewFileMode);
       if (fd) {
-        host = c;
+        host = std::move(c);
         break;
       }
       e = errno;

@@ -241,6 +241,11 @@ std::string host_name_for(const std::string& dos_name) {
 bool host_name_suits(const std::string& host, const std::string& dos_name) {
   if (host.empty() || host.size() > kMaxHostName || host == "." || host == "..") return false;
   if (host.find('/') != std::string::npos || host.find('\0') != std::string::npos) return false;
+  // A plain 8.3 host name fits as it stands: it suits its own DOS name only.
+  char plain[kDottedNameSize];
+  if (const size_t n = plain_dos_name(host, plain); n != 0) {
+    return std::string_view(plain, n) == dos_name;
+  }
   const FoldedName f = fold_host_name(host);
   if (f.fits) return f.dos() == dos_name;
   const size_t dot = dos_name.find('.');
