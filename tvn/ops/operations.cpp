@@ -51,11 +51,16 @@ int next_tagged_after(Program& p, int position) {
   return kNoIndex;
 }
 
+// The name in the normal class, blanks after it to the column's width: each cell written once.
 void put_name(Program& p, int row, int position) {
-  char name[kDottedNameSize];
+  char name[os::kNameWidth + 1];
+  static_assert(os::kNameWidth >= kDottedNameSize);
   dotted_name(p.windows.entry_at(position), name);
-  blank(p, row, os::kNameColumn, os::kNameWidth);
-  put(p, row, os::kNameColumn, name, ColourClass::kNormal);
+  const size_t length = std::strlen(name);
+  std::memset(name + length, screen::glyph::kBlank, os::kNameWidth - length);
+  p.scr.write_text(name, cell_offset(row, os::kNameColumn), os::kNameWidth);
+  p.scr.fill_cells(attribute_offset(row, os::kNameColumn), p.scr.attribute_of(ColourClass::kNormal),
+                   os::kNameWidth);
 }
 
 }  // namespace
