@@ -528,8 +528,13 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
     return code;
   };
   // A script that runs dry ends the process where the program waits: nothing of the program's
-  // is left to unwind (every drive operation is complete when it returns).
+  // is left to unwind (every drive operation is complete when it returns, but for what host
+  // files hold back, sent here).
   m.set_end_of_script([&](int code) {
+    // What open host files hold back reaches them, and a parent sharing the memory sees what a
+    // read left to later.
+    m.dos().for_each_drive([](Drive& d) { d.flush(); });
+    m.memory().materialize();
     const int status = end_of_run(code);
     fflush(nullptr);
     std::exit(status);

@@ -3,16 +3,29 @@
 // The block is a shared memory file (memfd) so that programs started by EXEC can map the same
 // PC. It holds what real addresses stand for on a PC: the interrupt vector table, the BIOS data
 // area, DOS's own data, conventional memory and text video memory.
+//
+// A long read of a host file into conventional memory may be left to later (a deferred fill):
+// the memory records where the bytes lie on the host and takes every page the range touches
+// away from the process (PROT_NONE). The first access to any of them, by the program or by
+// anything else in the process, meets a fault that the memory's signal handler answers by
+// reading every deferred fill of that memory in (the bytes of a fill past the file's end, or
+// after a read error, are zeros) and giving the pages back; the access then goes on. A write of
+// bytes that are still deferred can go from the host file to the host file without passing
+// through memory (pc/dos/files.cpp). What hands a range to the kernel (a system call gets
+// EFAULT, not a fault, from a page taken away) or to another process that maps the block
+// reads the fills in first: materialize().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "pc/base/bytes.h"
+#include "pc/base/host_bytes.h"
 
 namespace pc {
 
-constexpr uint32_t kAddressSpace = 0x100000;  // 1 MiB
+constexpr uint32_t kAddressSpace = 0x100000;    // 1 MiB
+constexpr uint32_t kConventionalEnd = 0xA0000;  // where video and ROM space begin
 
 // A real-mode far address.
 struct FarPtr {
@@ -86,10 +99,44 @@ class Memory {
   static bool in_range(uint32_t linear, size_t size) {
     return linear <= kAddressSpace && size <= kAddressSpace - linear;
   }
+  // The linear address of n bytes at p, when they all lie in this memory.
+  bool linear_of(const void* p, size_t n, uint32_t& linear) const;
+
+  // Deferred fills. defer_fill leaves `size` bytes at `linear` (in conventional memory) to be
+  // read later from `from` (the memory keeps a duplicate of its descriptor, or the one of the
+  // fill that this one replaces when both come from the same key). A fill that the new range
+  // covers whole is dropped; any other that it overlaps is read in first. False when the fill
+  // cannot be deferred: the caller reads the bytes itself.
+  bool defer_fill(uint32_t linear, uint32_t size, const HostBytes& from);
+  // Whether [linear, linear + size) lies whole inside one deferred fill: then `from` tells
+  // where its bytes lie (the descriptor is the memory's, valid until the fill is read in).
+  bool deferred(uint32_t linear, uint32_t size, HostBytes& from) const;
+  bool has_fills() const { return fill_count_ > 0; }
+  bool overlaps_fill(uint32_t linear, size_t size) const;
+  // Whether a deferred fill reads from the file with this device and inode.
+  bool fills_from(uint64_t device, uint64_t inode) const;
+  // Reads every deferred fill in.
+  void materialize();
+  // For a signal handler that meets a fault at `address`: when it lies in a page of a deferred
+  // fill of some memory of this process, that memory's fills are read in and true returned
+  // (the access can go on). Only calls that a signal handler may make.
+  static bool take_fault(const void* address);
 
  private:
+  struct Fill {
+    uint32_t start = 0, size = 0;
+    uint32_t page_start = 0, page_end = 0;  // the pages taken away
+    HostBytes from;                         // from.fd is the memory's own descriptor
+  };
+  static constexpr int kMaxFills = 4;
+  bool read_fills_in();  // materialize(), as a signal handler may run it; false when it cannot
+  bool in_fill_pages(uint32_t linear) const;
+
   uint8_t* base_ = nullptr;
   int fd_ = -1;
+  Fill fills_[kMaxFills];
+  volatile int fill_count_ = 0;
+  bool registered_ = false;  // in the table the signal handler looks through
 };
 
 }  // namespace pc

@@ -8,6 +8,15 @@
 // DOS stamps a file that was created or written with its own clock when the handle is closed,
 // unless the program set the date and time (5701h): that date survives the close.
 //
+// A read of at least kDeferredRead bytes of a host file into conventional memory is left to
+// later (pc/bios/memory.h): the bytes are read in when anything touches them. A write of bytes
+// that are still to be read in goes to the file as a copy of the source's bytes on the host
+// (File::write_host_bytes), so that a copy between host files never passes through memory.
+// Whatever hands memory to a drive otherwise (a read into it, a write from it) has the fills
+// read in first; so does a write through any handle and a create of a file a fill reads from,
+// which may change the bytes the program was told it read. A create has every handle that
+// holds back a copy send it first, since its source may be the file that the create cuts.
+//
 // A copy keeps its source's host name: when a file is created under the DOS name of a file
 // that is open (or was the last one opened), the drive is offered that file's host name, so
 // long and mixed-case names survive copying between host drives, and a copy of a file the host
@@ -32,6 +41,7 @@ constexpr uint8_t kUncreatable = attr::kVolume | attr::kDirectory;
 // DOS renames directories from version 3 on.
 constexpr uint8_t kFirstVersionRenamingDirectories = 3;
 constexpr uint32_t kLargestPosition = 0xFFFFFFFF;
+constexpr uint16_t kDeferredRead = 0x8000;  // 32 KB
 
 bool is_device(uint16_t handle) {
   return handle < kFirstFileHandle;
@@ -97,6 +107,7 @@ uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
   if (!h) return err::kTooManyOpenFiles;
   const std::shared_ptr<Drive> drive = drives_[slot_index(r.drive)].drive;
   const CreateHint hint = name_hint_for(r);
+  if (const uint16_t sent = settle_before_create(r)) return sent;
   std::unique_ptr<File> file;
   const uint16_t result =
       run(r.drive, [&] { return drive->create_file(r.path, attributes, hint, file); });
@@ -146,17 +157,52 @@ uint16_t Dos::close(uint16_t handle) {
   return run(owned->letter, [&] { return owned->file->close(); });
 }
 
+uint16_t Dos::settle_before_create(const ResolvedPath& r) {
+  Memory& mem = m_.memory();
+  if (mem.has_fills()) {
+    FileIdentity there;
+    Drive* d = drive_at(r.drive);
+    if (d && d->identify(r.path, there).ok() && mem.fills_from(there.volume, there.object)) {
+      mem.materialize();
+    }
+  }
+  for (const std::unique_ptr<OpenFile>& of : handles_) {
+    if (!of || !of->holds_copy) continue;
+    of->holds_copy = false;
+    File* file = of->file.get();
+    if (const uint16_t e = run(of->letter, [file] { return file->send_held(); })) return e;
+  }
+  return err::kNone;
+}
+
 uint16_t Dos::read(uint16_t handle, uint8_t* buf, uint16_t count, uint16_t& done) {
   done = 0;
   if (is_device(handle)) return err::kNone;
   OpenFile* of = handle_file(handle);
   if (!of) return err::kInvalidHandle;
   if (of->access == kWriteAccess) return err::kAccessDenied;
+  Memory& mem = m_.memory();
+  uint32_t at = 0;
+  const bool in_memory = mem.linear_of(buf, count, at);
   return run(of->letter, [&] {
     OpenFile* f = handle_file(handle);  // the critical-error handler may have closed it
     if (!f) return Status::fail(err::kInvalidHandle);
     uint32_t n = 0;
-    const Status s = f->file->read(buf, count, n);
+    Status s;
+    if (in_memory && count >= kDeferredRead && at + count <= kConventionalEnd) {
+      HostBytes from;
+      if (f->file->host_bytes(count, from, n, s)) {
+        if (!s.ok()) return s;
+        from.key = f->serial;
+        if (n == 0 || mem.defer_fill(at, n, from)) {
+          f->file->set_position(f->file->position() + n);
+          done = uint16_t(n);
+          return s;
+        }
+      }
+    }
+    if (in_memory && mem.overlaps_fill(at, count)) mem.materialize();
+    s = f->file->read(buf, count, n);
     done = uint16_t(n);
     return s;
   });
@@ -174,12 +220,42 @@ uint16_t Dos::write(uint16_t handle, const uint8_t* buf, uint16_t count, uint16_
   OpenFile* of = handle_file(handle);
   if (!of) return err::kInvalidHandle;
   if (of->access == kReadAccess) return err::kAccessDenied;
+  Memory& mem = m_.memory();
+  uint32_t at = 0;
+  const bool in_memory = mem.linear_of(buf, count, at);
   return run(of->letter, [&] {
     OpenFile* f = handle_file(handle);
     if (!f) return Status::fail(err::kInvalidHandle);
     f->written = true;
     uint32_t n = 0;
-    const Status s = f->file->write(buf, count, n);
+    Status s;
+    // A fill that reads from this file takes its bytes before they change.
+    const auto read_in_fills_of_this_file = [&] {
+      if (!mem.has_fills()) return;
+      if (!f->identity) {
+        FileIdentity id;
+        if (f->drive->identify(f->path, id).ok()) f->identity = id;
+      }
+      if (!f->identity || mem.fills_from(f->identity->volume, f->identity->object)) {
+        mem.materialize();
+      }
+    };
+    HostBytes from;
+    if (in_memory && count > 0 && mem.deferred(at, count, from)) {
+      read_in_fills_of_this_file();
+      if (mem.deferred(at, count, from) && f->file->write_host_bytes(from, count, n, s)) {
+        f->holds_copy = true;
+        done = uint16_t(n);
+        return s;
+      }
+    }
+    // Bytes the drive reads from memory are read in first.
+    if (count > 0) {
+      mem.materialize();
+    } else {
+      read_in_fills_of_this_file();
+    }
+    s = f->file->write(buf, count, n);
     done = uint16_t(n);
     return s;
   });

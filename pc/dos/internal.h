@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pc/base/dos_time.h"
@@ -21,6 +22,8 @@ struct Dos::OpenFile {
   uint32_t serial = 0;      // order of opening
   bool written = false;
   bool time_set = false;
+  std::optional<FileIdentity> identity;  // what the file is, once asked
+  bool holds_copy = false;  // a write of host bytes went to it (it may hold the copy back)
 };
 
 // The last part of a host path ("/home/a/ReadMe.txt" -> "ReadMe.txt").

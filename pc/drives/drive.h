@@ -20,6 +20,7 @@
 #include "pc/base/dos_errors.h"
 #include "pc/base/dos_layout.h"
 #include "pc/base/dos_names.h"
+#include "pc/base/host_bytes.h"
 
 namespace pc {
 
@@ -95,6 +96,26 @@ class File {
   virtual Status set_time(uint16_t time, uint16_t date) = 0;
   // Flushes and stamps the file (DOS stamps a written file with its clock at close).
   virtual Status close() = 0;
+  // A read that the caller does itself, later: where the next bytes of the file lie on the
+  // host. True for a file that can tell (a host file); then `s` is the outcome and, on success,
+  // `from` gives the file's own descriptor (valid while the file is open), the offset of the
+  // position and what the file is, and `n` how many of `count` bytes there are to read (fewer
+  // only at the end of the file). The position stays: the caller moves it past what it takes.
+  virtual bool host_bytes(uint32_t count, HostBytes& from, uint32_t& n, Status& s) {
+    (void)count, (void)from, (void)n, (void)s;
+    return false;
+  }
+  // write() of n bytes that a host file holds at `from`, the host copying them from there. True
+  // when the file takes them so; then `s` and `done` are the write's outcome. The file may send
+  // the copy later, as it holds back the end of a long write: a failure then is a critical error
+  // of the call that sends it. False when it cannot (no host file, no room to reserve on the
+  // host, the source is the file itself): the caller writes the bytes from memory.
+  virtual bool write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) {
+    (void)from, (void)n, (void)done, (void)s;
+    return false;
+  }
+  // Sends what the file holds back (a copy of host bytes, the end of a long write).
+  virtual Status send_held() { return Status::success(); }
   // Whether the host may run the file (a host file with execute permission).
   virtual bool host_executable() const { return false; }
   // The host's name of the file (its last part), for a file of a host drive; else empty.

@@ -20,6 +20,7 @@
 
 #include "pc/base/printable.h"
 #include "pc/bios/keyboard.h"
+#include "pc/bios/memory.h"
 #include "pc/frontend/bios_keys.h"
 #include "pc/frontend/screen_dump.h"
 #include "pc/frontend/terminfo.h"
@@ -142,6 +143,8 @@ void on_stop() {
 }
 
 void on_signal(int sig, siginfo_t* info, void*) {
+  // A page of a read left to later (pc/bios/memory.h): the bytes are read in, the access goes on.
+  if (sig == SIGSEGV && info && Memory::take_fault(info->si_addr)) return;
   if (sig == SIGTSTP) {
     on_stop();
     return;

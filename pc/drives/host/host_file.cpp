@@ -34,6 +34,19 @@ bool is_full(int e) {
   return e == ENOSPC || e == EDQUOT || e == EFBIG;
 }
 
+// A write that failed after the program was told its bytes were written.
+Status told_written_failure(int e) {
+  return e == EIO || e == EROFS ? errno_status(e, err::kAccessDenied, true)
+                                : Status::medium(crit::kWriteFault, true);
+}
+
+// The errors of copy_file_range that say only that it cannot copy between these two files.
+bool copy_unsupported(int e) {
+  return e == EXDEV || e == EINVAL || e == EOPNOTSUPP || e == ENOSYS;
+}
+constexpr size_t kLargestCopyCall = size_t(1) << 30;
+constexpr size_t kBounceSize = 64 * 1024;
+
 // A file is opened without blocking and keeps O_NONBLOCK, of which reads and writes of a
 // regular file take no notice; a file system that does and answers EAGAIN has the descriptor
 // wait from then on. False when the flag was not set (the EAGAIN is then an error).
@@ -41,6 +54,9 @@ bool stop_not_blocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
+
+// The files of every host drive that hold back a copy of host bytes.
+std::vector<HostFile*> files_copying;
 
 }  // namespace
 
@@ -60,6 +76,7 @@ class HostFile : public File {
   ~HostFile() override {
     if (fd_) release();
     std::erase(files_->open_, this);
+    std::erase(files_copying, this);
   }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -67,6 +84,7 @@ class HostFile : public File {
   Status read(uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
     Status s = release();
+    if (s.ok()) s = send_copies_touching(false);
     if (!s.ok()) return s;
     while (done < n) {
       const ssize_t r = pread(fd_.get(), buf + done, n - done, off_t(pos_));
@@ -95,6 +113,9 @@ class HostFile : public File {
   // held.
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
+    Status sent = copy_ ? send_copy() : Status::success();
+    if (sent.ok()) sent = send_copies_touching(true);
+    if (!sent.ok()) return sent;
     written_ = true;
     if (!held_.empty() && (n < kLongWrite || pos_ != held_at_ + held_.size())) {
       Status s = release();
@@ -145,6 +166,73 @@ class HostFile : public File {
     return Status::success();
   }
 
+  Status send_held() override { return release(); }
+
+  bool host_bytes(uint32_t count, HostBytes& from, uint32_t& n, Status& s) override {
+    n = 0;
+    s = release();
+    if (s.ok()) s = send_copies_touching(false);
+    if (!s.ok()) return true;
+    uint64_t device = 0, inode = 0;
+    if (!identity(device, inode)) return false;
+    uint64_t end = 0;
+    if (end_ && end_seen_ == host_file_changes) {
+      end = *end_;
+    } else {
+      struct stat st {};
+      if (fstat(fd_.get(), &st) != 0) return false;
+      end = uint64_t(st.st_size);
+    }
+    n = pos_ >= end ? 0 : uint32_t(std::min<uint64_t>(count, end - pos_));
+    // The file reads there (a file cut meanwhile, or one that cannot be read, takes the plain
+    // read, which tells exactly).
+    uint8_t probe = 0;
+    if (n > 0 && pread(fd_.get(), &probe, 1, off_t(pos_)) != 1) return false;
+    from = HostBytes{};
+    from.fd = fd_.get();
+    from.offset = pos_;
+    from.device = device;
+    from.inode = inode;
+    return true;
+  }
+
+  // The bytes are copied on the host with one call for a whole run of writes that go on from
+  // each other in both files: the copy is held back until the run ends, its room reserved on
+  // the host at each write, so that a full disk still shows in the count of the write that did
+  // not fit (that write, and every one where the host cannot reserve room, goes from memory).
+  // It is sent wherever the end of a long write would be, and before anything through any host
+  // drive reads the file or changes the source.
+  bool write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) override {
+    done = 0;
+    s = Status::success();
+    uint64_t device = 0, inode = 0;
+    if (n == 0 || !may_hold_ || !identity(device, inode) ||
+        (from.device == device && from.inode == inode)) {
+      return false;
+    }
+    const bool goes_on = copy_ && copy_->key == from.key && copy_->device == from.device &&
+                         copy_->inode == from.inode && copy_->from + copy_->length == from.offset &&
+                         copy_->to + copy_->length == pos_;
+    if (!goes_on) s = release();
+    if (s.ok()) s = send_copies_touching(true);
+    if (!s.ok()) return true;
+    if (!reserve(pos_, n)) {
+      s = release();
+      return !s.ok();
+    }
+    if (!goes_on) {
+      UniqueFd source(fcntl(from.fd, F_DUPFD_CLOEXEC, 0));
+      if (!source) return false;
+      copy_ = HeldCopy{std::move(source), from.key, from.device, from.inode, from.offset, pos_, 0};
+      files_copying.push_back(this);
+    }
+    copy_->length += n;
+    written_ = true;
+    pos_ += n;
+    done = n;
+    return true;
+  }
+
   uint64_t position() const override { return pos_; }
   void set_position(uint64_t pos) override { pos_ = pos; }
   bool host_executable() const override {
@@ -160,7 +248,8 @@ class HostFile : public File {
   uint64_t size() const override {
     struct stat st {};
     const uint64_t host = fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : 0;
-    return held_.empty() ? host : std::max<uint64_t>(host, held_at_ + held_.size());
+    const uint64_t held = held_.empty() ? host : std::max<uint64_t>(host, held_at_ + held_.size());
+    return copy_ ? std::max<uint64_t>(held, copy_->to + copy_->length) : held;
   }
 
   Status get_time(uint16_t& time, uint16_t& date) override {
@@ -203,6 +292,7 @@ class HostFile : public File {
   // Writes what is held back. The program was told those bytes were written: a failure now is
   // a critical error (a write fault, or what the host's error is to DOS).
   Status release() {
+    if (copy_) return send_copy();
     if (held_.empty()) return Status::success();
     uint32_t put = 0;
     return put_at(held_at_, nullptr, 0, put);
@@ -210,6 +300,106 @@ class HostFile : public File {
 
  private:
   friend class HostFiles;
+
+  // A copy of host bytes held back: `length` bytes of the source from `from` go to `to`.
+  struct HeldCopy {
+    UniqueFd source;  // a descriptor of its own
+    uint64_t key, device, inode;
+    uint64_t from, to, length;
+  };
+
+  // The file's device and inode: from the open, or asked once.
+  bool identity(uint64_t& device, uint64_t& inode) {
+    if (!identity_) {
+      struct stat st {};
+      if (at_open_) {
+        st = *at_open_;
+      } else if (fstat(fd_.get(), &st) != 0) {
+        return false;
+      }
+      identity_ = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    }
+    device = identity_->first;
+    inode = identity_->second;
+    return true;
+  }
+
+  // Before this handle reads or (`changing`) changes its file: another handle that holds back
+  // a copy into this file, or from it when it is to change, sends it.
+  Status send_copies_touching(bool changing) {
+    if (files_copying.empty() || (files_copying.size() == 1 && files_copying[0] == this)) {
+      return Status::success();
+    }
+    uint64_t device = 0, inode = 0;
+    if (!identity(device, inode)) return Status::success();
+    Status result;
+    const std::vector<HostFile*> copying = files_copying;
+    for (HostFile* f : copying) {
+      uint64_t d = 0, i = 0;
+      if (f == this || !f->copy_) continue;
+      const bool into = f->identity(d, i) && d == device && i == inode;
+      const bool out_of = changing && f->copy_->device == device && f->copy_->inode == inode;
+      if (!into && !out_of) continue;
+      const Status s = f->send_copy();
+      if (result.ok()) result = s;
+    }
+    return result;
+  }
+
+  // Sends the held copy: copy_file_range where the host can copy between the two files, else
+  // through a buffer. A source that ends short (cut meanwhile) gives zeros, as a read of it
+  // left to later does.
+  Status send_copy() {
+    HeldCopy c = std::move(*copy_);
+    copy_.reset();
+    std::erase(files_copying, this);
+    if (end_seen_ != host_file_changes) end_.reset();
+    end_seen_ = ++host_file_changes;
+    uint64_t done = 0;
+    while (done < c.length) {
+      loff_t in = loff_t(c.from + done), out = loff_t(c.to + done);
+      const ssize_t r =
+          copy_file_range(c.source.get(), &in, fd_.get(), &out,
+                          size_t(std::min<uint64_t>(c.length - done, kLargestCopyCall)), 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && copy_unsupported(errno)) break;
+      if (r < 0) {
+        end_.reset();
+        return told_written_failure(errno);
+      }
+      if (r == 0) break;
+      done += uint64_t(r);
+    }
+    if (done < c.length) {
+      std::vector<uint8_t> bounce(size_t(std::min<uint64_t>(c.length - done, kBounceSize)));
+      while (done < c.length) {
+        const size_t want = size_t(std::min<uint64_t>(c.length - done, bounce.size()));
+        ssize_t got = pread(c.source.get(), bounce.data(), want, off_t(c.from + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          end_.reset();
+          return told_written_failure(errno);
+        }
+        if (got == 0) {  // past the source's end
+          std::fill(bounce.begin(), bounce.begin() + ptrdiff_t(want), uint8_t(0));
+          got = ssize_t(want);
+        }
+        for (ssize_t put = 0; put < got;) {
+          const ssize_t w = pwrite(fd_.get(), bounce.data() + put, size_t(got - put),
+                                   off_t(c.to + done + uint64_t(put)));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) {
+            end_.reset();
+            return told_written_failure(w < 0 ? errno : ENOSPC);
+          }
+          put += w;
+        }
+        done += uint64_t(got);
+      }
+    }
+    if (end_ && c.to + c.length > *end_) end_ = c.to + c.length;
+    return Status::success();
+  }
 
   // Reserves room on the host for bytes to hold; false when the host has none (the write then
   // shows it) or cannot reserve (the file then holds nothing back).
@@ -253,10 +443,7 @@ class HostFile : public File {
         if (errno == EINTR || (errno == EAGAIN && stop_not_blocking(fd_.get()))) continue;
         const int e = errno;
         end_.reset();
-        if (done < held) {  // bytes the program was told were written
-          return e == EIO || e == EROFS ? errno_status(e, err::kAccessDenied, true)
-                                        : Status::medium(crit::kWriteFault, true);
-        }
+        if (done < held) return told_written_failure(e);  // bytes the program was told were written
         if (is_full(e) || done > held) break;
         return errno_status(e, err::kAccessDenied, true);
       }
@@ -282,7 +469,9 @@ class HostFile : public File {
   uint64_t end_seen_ = 0;  // host_file_changes when end_ was last right
   bool archive_marked_;    // the stored attribute already has the archive bit (or there is none)
   std::optional<uint64_t> limit_;  // the host's limit on file sizes, once asked
-  std::optional<std::pair<uint16_t, uint16_t>> stamp_;  // time, date set through DOS
+  std::optional<std::pair<uint16_t, uint16_t>> stamp_;     // time, date set through DOS
+  std::optional<HeldCopy> copy_;                           // bytes copied later from a host file
+  std::optional<std::pair<uint64_t, uint64_t>> identity_;  // device, inode
 };
 
 void HostFiles::attributes_changed() {
