@@ -183,6 +183,13 @@ bool Memory::overlaps_fill(uint32_t linear, size_t size) const {
   return false;
 }
 
+bool Memory::fills_with_key(uint64_t key) const {
+  for (int i = 0; i < fill_count_; ++i) {
+    if (fills_[i].from.key == key) return true;
+  }
+  return false;
+}
+
 bool Memory::fills_from(uint64_t device, uint64_t inode) const {
   for (int i = 0; i < fill_count_; ++i) {
     if (fills_[i].from.device == device && fills_[i].from.inode == inode) return true;

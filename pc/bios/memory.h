@@ -113,6 +113,8 @@ class Memory {
   bool deferred(uint32_t linear, uint32_t size, HostBytes& from) const;
   bool has_fills() const { return fill_count_ > 0; }
   bool overlaps_fill(uint32_t linear, size_t size) const;
+  // Whether a deferred fill came with this key.
+  bool fills_with_key(uint64_t key) const;
   // Whether a deferred fill reads from the file with this device and inode.
   bool fills_from(uint64_t device, uint64_t inode) const;
   // Reads every deferred fill in.

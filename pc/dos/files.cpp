@@ -8,8 +8,8 @@
 // DOS stamps a file that was created or written with its own clock when the handle is closed,
 // unless the program set the date and time (5701h): that date survives the close.
 //
-// A read of at least kDeferredRead bytes of a host file into conventional memory is left to
-// later (pc/bios/memory.h): the bytes are read in when anything touches them. A write of bytes
+// A read that gets at least kDeferredRead bytes of a host file into conventional memory is left
+// to later (pc/bios/memory.h): the bytes are read in when anything touches them. A write of bytes
 // that are still to be read in goes to the file as a copy of the source's bytes on the host
 // (File::write_host_bytes), so that a copy between host files never passes through memory.
 // Whatever hands memory to a drive otherwise (a read into it, a write from it) has the fills
@@ -189,20 +189,29 @@ uint16_t Dos::read(uint16_t handle, uint8_t* buf, uint16_t count, uint16_t& done
     if (!f) return Status::fail(err::kInvalidHandle);
     uint32_t n = 0;
     Status s;
-    if (in_memory && count >= kDeferredRead && at + count <= kConventionalEnd) {
+    // A handle whose last read left to later was read in anyway (the bytes went somewhere
+    // else than to a host file) reads at once from then on: it would only pay twice.
+    if (f->deferred_last && !mem.fills_with_key(f->serial)) f->defers = false;
+    // After a read that met the end, the next one most likely gets nothing: it is not worth
+    // asking the file where its bytes lie.
+    if (in_memory && count >= kDeferredRead && at + count <= kConventionalEnd && f->defers &&
+        !f->met_end) {
       HostBytes from;
-      if (f->file->host_bytes(count, from, n, s)) {
+      if (f->file->host_bytes(count, kDeferredRead, from, n, s)) {
         if (!s.ok()) return s;
         from.key = f->serial;
-        if (n == 0 || mem.defer_fill(at, n, from)) {
+        if (mem.defer_fill(at, n, from)) {
           f->file->set_position(f->file->position() + n);
+          f->deferred_last = true;
           done = uint16_t(n);
           return s;
         }
       }
     }
+    f->deferred_last = false;
     if (in_memory && mem.overlaps_fill(at, count)) mem.materialize();
     s = f->file->read(buf, count, n);
+    f->met_end = s.ok() && n < count;
     done = uint16_t(n);
     return s;
   });

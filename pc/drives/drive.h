@@ -97,12 +97,13 @@ class File {
   // Flushes and stamps the file (DOS stamps a written file with its clock at close).
   virtual Status close() = 0;
   // A read that the caller does itself, later: where the next bytes of the file lie on the
-  // host. True for a file that can tell (a host file); then `s` is the outcome and, on success,
-  // `from` gives the file's own descriptor (valid while the file is open), the offset of the
-  // position and what the file is, and `n` how many of `count` bytes there are to read (fewer
-  // only at the end of the file). The position stays: the caller moves it past what it takes.
-  virtual bool host_bytes(uint32_t count, HostBytes& from, uint32_t& n, Status& s) {
-    (void)count, (void)from, (void)n, (void)s;
+  // host. True for a file that can tell (a host file) and has at least `least` bytes there;
+  // then `s` is the outcome and, on success, `from` gives the file's own descriptor (valid
+  // while the file is open), the offset of the position and what the file is, and `n` how many
+  // of `count` bytes there are to read (fewer only at the end of the file). The position stays:
+  // the caller moves it past what it takes.
+  virtual bool host_bytes(uint32_t count, uint32_t least, HostBytes& from, uint32_t& n, Status& s) {
+    (void)count, (void)least, (void)from, (void)n, (void)s;
     return false;
   }
   // write() of n bytes that a host file holds at `from`, the host copying them from there. True

@@ -168,7 +168,8 @@ class HostFile : public File {
 
   Status send_held() override { return release(); }
 
-  bool host_bytes(uint32_t count, HostBytes& from, uint32_t& n, Status& s) override {
+  bool host_bytes(uint32_t count, uint32_t least, HostBytes& from, uint32_t& n,
+                  Status& s) override {
     n = 0;
     s = release();
     if (s.ok()) s = send_copies_touching(false);
@@ -187,7 +188,7 @@ class HostFile : public File {
     // The file reads there (a file cut meanwhile, or one that cannot be read, takes the plain
     // read, which tells exactly).
     uint8_t probe = 0;
-    if (n > 0 && pread(fd_.get(), &probe, 1, off_t(pos_)) != 1) return false;
+    if (n < least || pread(fd_.get(), &probe, 1, off_t(pos_)) != 1) return false;
     from = HostBytes{};
     from.fd = fd_.get();
     from.offset = pos_;
