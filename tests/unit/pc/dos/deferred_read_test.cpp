@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "pc/dos/dos.h"
 #include "pc/drives/host/host_drive.h"
 #include "pc/drives/mount.h"
+#include "support/file_size_limit.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -263,15 +263,12 @@ TEST_F(DeferredRead, AFullDestinationTakesWhatFits) {
   constexpr rlim_t kLimit = 200000;
   const std::string file = random_bytes(kChunk * 4, 6);
   c.write("src.bin", file);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = kLimit;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const uint64_t taken = copy("C:\\SRC.BIN", "D:\\DST.BIN");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
+  uint64_t taken = 0;
+  {
+    const test::FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.set());
+    taken = copy("C:\\SRC.BIN", "D:\\DST.BIN");
+  }
   EXPECT_EQ(taken, kLimit);
   EXPECT_TRUE(d.read("dst.bin") == file.substr(0, kLimit));
 }

@@ -19,11 +19,13 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "pc/dos/path.h"
 #include "pc/drives/host/host_names.h"
+#include "support/file_size_limit.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -750,12 +752,8 @@ TEST_F(HostDriveTest, HeldBackWritesReachTheFileWholeAndInOrder) {
 // what fits and says so, whatever the writes before it held back.
 TEST_F(HostDriveTest, AFullDiskShowsInTheCountOfTheWriteThatDidNotFit) {
   constexpr rlim_t kLimit = 300000;
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = kLimit;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::optional<test::FileSizeLimit> limit(std::in_place, kLimit);
+  ASSERT_TRUE(limit->set());
   std::unique_ptr<pc::File> f;
   ASSERT_TRUE(drive->create_file({"FULL.BIN"}, 0, "", f).ok());
   const std::string chunk(65520, 'x');
@@ -768,8 +766,7 @@ TEST_F(HostDriveTest, AFullDiskShowsInTheCountOfTheWriteThatDidNotFit) {
   }
   EXPECT_EQ(told, kLimit);
   EXPECT_TRUE(f->close().ok());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
+  limit.reset();
   EXPECT_EQ(fs::file_size(dir / "full.bin"), kLimit);
 }
 
