@@ -346,15 +346,18 @@ uint16_t Dos::rename(const char* from, const char* to) {
 }
 
 bool Dos::same_file(const char* a, const char* b) {
-  ResolvedPath ra, rb;
-  if (resolve(a, ra) || resolve(b, rb)) return false;
-  Drive* da = drive_at(ra.drive);
-  Drive* db = drive_at(rb.drive);
-  if (!da || !db) return false;
   // The second first: a copy's destination is mostly not there yet, and then the source need
-  // not be looked at.
-  FileIdentity ia, ib;
-  if (!db->identify(rb.path, ib).ok() || !da->identify(ra.path, ia).ok()) return false;
+  // not even be resolved.
+  ResolvedPath rb;
+  if (resolve(b, rb)) return false;
+  Drive* db = drive_at(rb.drive);
+  FileIdentity ib;
+  if (!db || !db->identify(rb.path, ib).ok()) return false;
+  ResolvedPath ra;
+  if (resolve(a, ra)) return false;
+  Drive* da = drive_at(ra.drive);
+  FileIdentity ia;
+  if (!da || !da->identify(ra.path, ia).ok()) return false;
   return ia == ib;
 }
 
