@@ -131,7 +131,9 @@ uint16_t Machine::read_key() {
   bool waited = false;
   while (!keyboard_->pop(code)) {
     // The program waits for the user: what it printed goes out now (a look at the keyboard
-    // between characters does not send it).
+    // between characters does not send it), and so does what the drives hold back, since
+    // anything may change a disk image while the machine waits.
+    if (!waited) dos_->flush_drives();
     printer_->flush();
     present();
     waited = true;
@@ -520,6 +522,8 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
   // The end of a run, however the program ended: its memory back to a parent it joined, the
   // screen dumped and the terminal given back, the directory it left DOS in reported.
   const auto end_of_run = [&](int code) {
+    // As DOS closes a program's files when it ends: nothing the drives hold back is lost.
+    m.dos().flush_drives();
     if (join) give_back_process_memory(m);
     if (!m.front_end().finish(m.video().view(), code)) return kExitDumpFailed;
     if (code == 0 && !report_exit_directory(m)) {

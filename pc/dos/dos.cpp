@@ -116,6 +116,10 @@ void Dos::note_key_wait() {
   for_each_drive([](Drive& d) { d.note_key_wait(); });
 }
 
+void Dos::flush_drives() {
+  for_each_drive([](Drive& d) { d.flush(); });
+}
+
 int Dos::slot_index(int drive) const {
   return (single_floppy_ && drive == 1) ? 0 : drive;
 }
@@ -176,7 +180,9 @@ void Dos::character_output(uint8_t ch) {
   m_.video().teletype(ch);
 }
 
-void Dos::disk_reset() {}
+void Dos::disk_reset() {
+  flush_drives();
+}
 
 uint8_t Dos::select_disk(uint8_t drive) {
   if (drive < kDriveCount && drive_at(drive)) {

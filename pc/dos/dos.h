@@ -76,7 +76,7 @@ class Dos {
 
   // 02h: character output through the BIOS teletype.
   void character_output(uint8_t ch);
-  // 0Dh
+  // 0Dh: every drive writes what it holds back (flush_drives()).
   void disk_reset();
   // 0Eh: selects the drive if it exists; returns the number of drive letters (LASTDRIVE).
   uint8_t select_disk(uint8_t drive);
@@ -167,6 +167,10 @@ class Dos {
   // The keyboard waited for a key: every drive checks its medium on the host before its next
   // access (a disk image changed meanwhile is a changed disk).
   void note_key_wait();
+  // Every drive writes what it holds back (an image drive: the changes of a file being
+  // written): at a disk reset, before the keyboard waits, at the end of a run. A failure there
+  // is reported by the drive's next call.
+  void flush_drives();
   // Each mounted drive once (B: standing for A: is A:).
   void for_each_drive(const std::function<void(Drive&)>& f);
 

@@ -405,18 +405,24 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
       f.slot = *free_seen;
     else
       st = free_slot(parent, f.slot);
+    uint8_t* p = nullptr;
+    if (st.ok()) st = vol_->sector(f.slot.sector, p);
     if (st.ok()) {
+      // The new entry is held back with what the file's writes change (see fat_volume.h).
       uint16_t time = 0, date = 0;
       now(time, date);
       fill_entry(f.entry, name, a, 0, time, date);
-      st = put_entry(f.slot, f.entry);
+      std::memcpy(p + f.slot.offset, f.entry, fat::kEntryBytes);
+      vol_->mark_dirty(f.slot.sector);
     }
   }
   if (!st.ok()) {
     vol_->abort();
     return st;
   }
-  out = make_fat_file(vol_, vol_->open_node(f.slot, f.entry, 0, 0), 2, clock_);
+  auto node = vol_->open_node(f.slot, f.entry, 0, 0);
+  if (!found) vol_->hold(node.get());
+  out = make_fat_file(vol_, std::move(node), 2, clock_);
   return st;
 }
 

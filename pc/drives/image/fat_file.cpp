@@ -36,14 +36,19 @@ class FatFile : public File {
   Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done);
   Status truncate_to(uint32_t size);
   // The entry's size, start cluster and archive bit (and with stamp the clock's date and
-  // time), committed with whatever else the cache holds dirty.
+  // time) in the cached directory sector, held back with whatever else the file changed.
   Status update_entry(uint32_t size, uint16_t start, bool stamp);
+  // After a failed write: the clusters it took go back, the sectors it left dirty are dropped,
+  // and what the file's earlier writes hold back is written (kept held when that fails too).
+  void undo_write(size_t old_clusters, bool linked);
 
   std::shared_ptr<FatVolume> vol_;
   std::shared_ptr<OpenNode> node_;
   uint8_t mode_;
   Drive::Clock clock_;
   uint64_t pos_ = 0;
+  // The partly written sectors the last transfer() left dirty in the cache.
+  std::vector<uint32_t> partial_;
   bool modified_ = false;
   bool time_set_ = false;
 };
@@ -121,6 +126,7 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
           std::memset(cached + in_sector, 0, part);
         // Dirty until it is written, so that a failing write drops it from the cache.
         vol_->mark_dirty(sector);
+        partial_.push_back(sector);
         st = add(sector, 1, cached);
         if (!st.ok()) return st;
       }
@@ -150,7 +156,7 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
 }
 
 Status FatFile::begin() {
-  Status st = node_ ? vol_->begin() : Status::fail(err::kInvalidHandle);
+  Status st = node_ ? vol_->begin(node_.get()) : Status::fail(err::kInvalidHandle);
   if (st.ok() && node_->gone) st = Status::fail(err::kInvalidHandle);
   return st;
 }
@@ -193,21 +199,38 @@ Status FatFile::update_entry(uint32_t size, uint16_t start, bool stamp) {
     std::memcpy(p + node_->slot.offset, e, sizeof e);
     vol_->mark_dirty(node_->slot.sector);
   }
-  return vol_->commit();
+  vol_->hold(node_.get());
+  return st;
+}
+
+void FatFile::undo_write(size_t old_clusters, bool linked) {
+  std::vector<uint16_t>& chain = node_->chain;
+  Status st;
+  for (size_t i = old_clusters; i < chain.size() && st.ok(); ++i) st = vol_->fat_set(chain[i], 0);
+  if (st.ok() && linked) st = vol_->fat_set(chain[old_clusters - 1], vol_->end_mark());
+  chain.resize(old_clusters);
+  for (const uint32_t s : partial_) vol_->forget(s);
+  partial_.clear();
+  if (!st.ok()) {
+    vol_->abort();
+    return;
+  }
+  vol_->hold(node_.get());
+  vol_->flush();
 }
 
 // Writes buf (null: zeros) at the position, extending the file with zeros when the position
-// lies past its end. New clusters are chained among themselves and filled first (one commit);
-// then the file's last cluster is linked to them and the entry gets the new size (a second
-// commit, which writes the FAT before the directory). Where the link and the new clusters'
-// entries share one FAT sector, the link joins the first commit: that sector's one write adds
-// the clusters and links them at once, and nothing points at them before it.
+// lies past its end. The data goes to the medium at once, into the file's clusters or into
+// clusters taken for it (free on the medium until a commit); the new clusters' FAT entries,
+// their link to the file's last cluster and the entry's new size stay held back in the cache
+// (see fat_volume.h for the order a commit writes them in).
 Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
   const uint32_t cb = vol_->cluster_bytes();
   const uint64_t end = std::min<uint64_t>(pos_ + n, 0xFFFFFFFFu);
   std::vector<uint16_t>& chain = node_->chain;
   const size_t old_clusters = chain.size();
   uint32_t need = div_up(end, cb);
+  partial_.clear();
   Status st;
   while (chain.size() < need) {
     uint16_t c = 0;
@@ -216,6 +239,7 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
     if (!st.ok() || c == 0) break;
     chain.push_back(c);
   }
+  bool linked = false;
   if (st.ok()) {
     const uint64_t capacity = uint64_t(chain.size()) * cb;
     const uint64_t stop = std::min(end, capacity);
@@ -223,13 +247,10 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
     if (size < pos_ && size < stop)
       st = transfer(size, nullptr, nullptr, uint32_t(std::min<uint64_t>(pos_, stop) - size));
     if (st.ok() && stop > pos_ && n > 0) st = transfer(pos_, nullptr, buf, uint32_t(stop - pos_));
-    const bool linking = chain.size() > old_clusters && old_clusters > 0;
-    const bool link_first = linking && vol_->in_one_fat_sector(chain.data() + old_clusters - 1,
-                                                               chain.size() - old_clusters + 1);
-    if (st.ok() && link_first) st = vol_->fat_set(chain[old_clusters - 1], chain[old_clusters]);
-    if (st.ok()) st = vol_->commit(false);
-    if (st.ok() && linking && !link_first)
-      st = vol_->fat_set(chain[old_clusters - 1], chain[old_clusters]);
+    if (st.ok() && chain.size() > old_clusters && old_clusters > 0) {
+      st = vol_->link(chain[old_clusters - 1], chain[old_clusters]);
+      linked = st.ok();
+    }
     const uint32_t new_size = uint32_t(std::max<uint64_t>(size, stop));
     const uint16_t start = chain.empty() ? 0 : chain[0];
     if (st.ok()) st = update_entry(new_size, start, false);
@@ -239,10 +260,12 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
       done = stop > pos_ ? uint32_t(stop - pos_) : 0;
       pos_ += done;
       modified_ = true;
+      partial_.clear();
+      vol_->trim();
       return st;
     }
   }
-  vol_->abort();
+  undo_write(old_clusters, linked);
   return st;
 }
 
@@ -252,6 +275,7 @@ Status FatFile::truncate_to(uint32_t size) {
   const uint32_t keep = div_up(size, vol_->cluster_bytes());
   const uint16_t start = keep == 0 ? 0 : chain[0];
   Status st = update_entry(size, start, false);
+  if (st.ok()) st = vol_->commit();
   if (st.ok() && keep < chain.size()) {
     if (keep > 0) {
       st = vol_->fat_set(chain[keep - 1], vol_->end_mark());
@@ -306,20 +330,22 @@ Status FatFile::set_time(uint16_t time, uint16_t date) {
   store16(p + node_->slot.offset + dirent::kTime, time);
   store16(p + node_->slot.offset + dirent::kDate, date);
   vol_->mark_dirty(node_->slot.sector);
-  st = vol_->commit();
-  if (st.ok()) time_set_ = true;
+  vol_->hold(node_.get());
+  time_set_ = true;
   return st;
 }
 
+// The close writes what the file holds back; a failure there is the close's critical error.
 Status FatFile::close() {
   if (!node_) return Status::fail(err::kInvalidHandle);
-  Status st = vol_->begin();
+  Status st = vol_->begin(node_.get());
   // A file whose disk was changed under it is closed with nothing written.
   if (node_->gone) st = Status::success();
   if (st.ok() && modified_ && !time_set_ && !node_->gone) {
     st = vol_->check_writable();
     if (st.ok()) st = update_entry(node_->size, node_->start, true);
   }
+  if (st.ok() && !node_->gone) st = vol_->commit();
   if (!st.ok()) return st;
   node_.reset();
   return st;

@@ -138,23 +138,30 @@ void FatVolume::drop_dirty() {
   last_ = nullptr;
 }
 
-// The dirty sectors of one group (FAT sectors, for the given copy of the FAT, or the others),
-// in ascending order (commit() sorts them); neighbours go in one write.
-Status FatVolume::write_dirty(bool fat_sectors, uint32_t copy) {
+FatVolume::Group FatVolume::group_of(uint32_t s) const {
+  if (!in_fat(s)) return Group::kOther;
+  return std::find(link_sectors_.begin(), link_sectors_.end(), s) != link_sectors_.end()
+             ? Group::kFatLinks
+             : Group::kFat;
+}
+
+// The dirty sectors of one group (FAT sectors go to the given copy of the FAT), in ascending
+// order (write_back() sorts them); neighbours go in one write.
+Status FatVolume::write_dirty(Group group, uint32_t copy) {
   const uint32_t bps = l_.bytes_per_sector;
   std::vector<uint8_t> run;
   for (size_t i = 0; i < dirty_.size();) {
     const uint32_t first = dirty_[i];
-    if (in_fat(first) != fat_sectors) {
+    if (group_of(first) != group) {
       ++i;
       continue;
     }
     size_t end = i + 1;
     while (end < dirty_.size() && dirty_[end] == dirty_[end - 1] + 1 &&
-           in_fat(dirty_[end]) == fat_sectors)
+           group_of(dirty_[end]) == group)
       ++end;
     const uint32_t count = uint32_t(end - i);
-    const uint32_t target = first + copy * l_.sectors_per_fat;
+    const uint32_t target = first + (group == Group::kOther ? 0 : copy * l_.sectors_per_fat);
     Status st = io_check(target, count, true);
     if (!st.ok()) return st;
     const uint8_t* data = cache_.find(first)->second.data.data();
@@ -171,20 +178,52 @@ Status FatVolume::write_dirty(bool fat_sectors, uint32_t copy) {
   return Status::success();
 }
 
-Status FatVolume::commit(bool settle) {
+Status FatVolume::write_back() {
   std::sort(dirty_.begin(), dirty_.end());
   Status st;
-  for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(true, copy);
-  if (st.ok()) st = write_dirty(false, 0);
+  for (const Group g : {Group::kFat, Group::kFatLinks})
+    for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(g, copy);
+  if (st.ok()) st = write_dirty(Group::kOther, 0);
+  return st;
+}
+
+// After a write-back, or when what the cache holds is dropped: nothing is held back, and
+// clusters taken from now on are fresh.
+void FatVolume::mark_clean() {
+  for (const uint32_t s : dirty_) cache_.find(s)->second.dirty = false;
+  dirty_.clear();
+  link_sectors_.clear();
+  held_ = nullptr;
+  ++generation_;
+}
+
+Status FatVolume::commit(bool settle) {
+  Status st = write_back();
   if (!st.ok()) {
     abort();
     return st;
   }
-  for (const uint32_t s : dirty_) cache_.find(s)->second.dirty = false;
-  dirty_.clear();
+  mark_clean();
   if (cache_.size() > kCacheLimitSectors) clear_cache();
   if (settle) store_->settle();
   return st;
+}
+
+Status FatVolume::flush() {
+  Status st = write_back();
+  if (!st.ok()) return st;
+  mark_clean();
+  if (cache_.size() > kCacheLimitSectors) clear_cache();
+  store_->settle();
+  return st;
+}
+
+void FatVolume::forget(uint32_t s) {
+  auto it = cache_.find(s);
+  if (it == cache_.end() || !it->second.dirty) return;
+  cache_.erase(it);
+  std::erase(dirty_, s);
+  last_ = nullptr;
 }
 
 void FatVolume::trim() {
@@ -196,6 +235,9 @@ void FatVolume::trim() {
 
 void FatVolume::abort() {
   drop_dirty();
+  link_sectors_.clear();
+  held_ = nullptr;
+  ++generation_;
   if (cache_.size() > kCacheLimitSectors) clear_cache();
   store_->settle();
   dir_chains_.clear();
@@ -213,7 +255,7 @@ void FatVolume::abort() {
   }
 }
 
-Status FatVolume::begin() {
+Status FatVolume::begin(const OpenNode* by) {
   if (check_host_) {
     check_host_ = false;
     if (store_->changed_on_host()) suspect_ = true;
@@ -222,7 +264,9 @@ Status FatVolume::begin() {
     suspect_ = false;
     revalidate();
   }
-  return unknown_media_ ? Status::medium(crit::kUnknownMedia, false) : Status::success();
+  if (unknown_media_) return Status::medium(crit::kUnknownMedia, false);
+  if (!dirty_.empty() && held_ != by) return commit();
+  return Status::success();
 }
 
 // The medium as DOS finds a disk that may have been changed: nothing cached is trusted, the
@@ -230,8 +274,12 @@ Status FatVolume::begin() {
 // (with the start and size now found there); on another layout, or with the entry gone, its
 // handles fail.
 void FatVolume::revalidate() {
-  // Cached sectors are clean here (every operation commits or aborts), so none is lost.
+  // What an open file held back belongs to the disk that was in the drive: it goes (a flush
+  // before the program or the key wait wrote it).
   clear_cache();
+  link_sectors_.clear();
+  held_ = nullptr;
+  ++generation_;
   dir_chains_.clear();
   free_known_ = false;
   store_->changed_on_host();  // takes the file's present size
@@ -401,11 +449,24 @@ Status FatVolume::allocate(uint16_t prev, uint16_t& out, bool link) {
   }
   if (!found) return Status::success();
   st = fat_set(found, end_mark());
-  if (st.ok() && link && prev) st = fat_set(prev, found);
+  if (st.ok() && link && prev) st = this->link(prev, uint16_t(found));
   if (!st.ok()) return st;
+  if (taken_at_.size() < l_.cluster_count + 2) taken_at_.resize(l_.cluster_count + 2, 0);
+  taken_at_[found] = generation_;
   hint_ = uint16_t(found);
   out = uint16_t(found);
   return Status::success();
+}
+
+Status FatVolume::link(uint16_t prev, uint16_t next) {
+  Status st = fat_set(prev, next);
+  if (!st.ok() || fresh(prev)) return st;
+  const uint32_t bps = l_.bytes_per_sector;
+  const uint32_t off = l_.fat16 ? prev * 2u : prev + prev / 2u;
+  for (const uint32_t s : {l_.first_fat_sector + off / bps, l_.first_fat_sector + (off + 1) / bps})
+    if (std::find(link_sectors_.begin(), link_sectors_.end(), s) == link_sectors_.end())
+      link_sectors_.push_back(s);
+  return st;
 }
 
 Status FatVolume::free_chain(uint16_t start) {

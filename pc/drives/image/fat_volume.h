@@ -3,17 +3,31 @@
 //
 // Consistency rule: operations change cached sectors and then commit(); a commit writes the
 // dirty FAT sectors to every FAT copy, first copy first, then the other dirty sectors, each
-// group in ascending order with neighbouring sectors in one write. An
-// operation commits at each point where the image must be consistent, in an order that never
-// lets a directory entry point at clusters whose data or FAT links are not yet on the medium.
-// A failing write aborts: the cache drops what was not written and is read again.
+// group in ascending order with neighbouring sectors in one write. A FAT sector that links a
+// chain already on the medium to clusters taken since the last commit goes after the other FAT
+// sectors (every copy), so that the medium never holds such a link before the entries of the
+// clusters it leads to. An operation commits at each point where the image must be consistent,
+// in an order that never lets a directory entry point at clusters whose data or FAT links are
+// not yet on the medium. A failing write aborts: the cache drops what was not written and is
+// read again.
+//
+// Held-back changes: the writes of one open file (its directory entry made by the create, the
+// clusters it takes, its size and date) stay in the cache, as DOS keeps them in its buffers,
+// and reach the medium at the file's close, at flush() (disk reset, before a program runs,
+// before a key wait, at the end of a run), when a write of the file fails, and before any
+// other operation on the volume begins (begin() with another node or none). Data sectors go to
+// the medium at once, before anything that points at them. A deferred write that fails is
+// reported by the call that made it: the close, the next call on the volume, or nothing for a
+// flush, which keeps the changes held for the next call to write and report.
 //
 // Cache rule: the cache is a claim about the medium, and anything that can change the image
 // behind the volume's back ends it. After a program ran (suspect_change()), and after a key wait
 // when the image file's size or modification time moved on the host (note_key_wait()), the
 // next operation begins by dropping every cached sector and chain and reading the boot sector
-// again (begin()). Open files stay open when their entry still holds their name; the others
-// answer error 6. Between operations the cache holds nothing that is not on the medium.
+// again (begin()); held-back changes are dropped with them (a flush before the program and the
+// key wait wrote them). Open files stay open when their entry still holds their name; the
+// others answer error 6. Between operations the cache holds nothing that is not on the medium,
+// apart from the changes one open file holds back.
 #pragma once
 
 #include <cstdint>
@@ -88,11 +102,17 @@ class FatVolume {
   void suspect_change() { suspect_ = true; }
   // A key wait ended: the next begin() checks the image file on the host first.
   void note_key_wait() { check_host_ = true; }
-  // Starts an operation: takes in a suspected change (see the cache rule above). The critical
-  // error "unknown media" while the image holds no FAT volume.
-  Status begin();
-  // Writes back whatever the cache holds that is not yet on the medium.
-  Status flush() { return commit(); }
+  // Starts an operation of the open file `by` (null: any other operation): takes in a suspected
+  // change (see the cache rule above) and writes the changes another file holds back. The
+  // critical error "unknown media" while the image holds no FAT volume; the error of the
+  // held-back write when it fails.
+  Status begin(const OpenNode* by = nullptr);
+  // The changes now dirty in the cache are held back for the open file `by` (see above).
+  void hold(const OpenNode* by) { held_ = by; }
+  bool holds_back() const { return !dirty_.empty(); }
+  // Writes back whatever the cache holds that is not yet on the medium. On failure the changes
+  // stay held (nothing is dropped), for the next operation to write and report.
+  Status flush();
   uint32_t cluster_bytes() const { return uint32_t(l_.sectors_per_cluster) * l_.bytes_per_sector; }
   uint32_t cluster_sector(uint32_t cluster) const {
     return l_.first_data_sector + (cluster - 2) * l_.sectors_per_cluster;
@@ -117,6 +137,9 @@ class FatVolume {
   Status fresh_sector(uint32_t s, uint8_t*& p);
   // Only for a sector that sector() or fresh_sector() has just given.
   void mark_dirty(uint32_t s);
+  // Drops a dirty sector from the cache (a data sector whose write failed: the medium holds
+  // what it holds).
+  void forget(uint32_t s);
   // settle = false only where another commit follows within the same operation: the image file
   // is taken as the volume's own at the last one.
   Status commit(bool settle = true);
@@ -142,6 +165,9 @@ class FatVolume {
   // is linked to it. Tries the cluster after `prev` first, then scans from the last one taken,
   // wrapping around. out = 0 when the disk is full.
   Status allocate(uint16_t prev, uint16_t& out, bool link = true);
+  // Links cluster `prev` to `next` (taken since the last commit); when `prev` lies on the
+  // medium already, its FAT sector goes last at the commit (see the consistency rule).
+  Status link(uint16_t prev, uint16_t next);
   // Frees the chain from `start`, stopping where it is damaged.
   Status free_chain(uint16_t start);
   Status free_clusters(uint32_t& n);
@@ -172,7 +198,15 @@ class FatVolume {
   bool in_fat(uint32_t s) const {
     return s >= l_.first_fat_sector && s < l_.first_fat_sector + l_.sectors_per_fat;
   }
-  Status write_dirty(bool fat_sectors, uint32_t copy);
+  // The groups of a commit, in their order.
+  enum class Group { kFat, kFatLinks, kOther };
+  Group group_of(uint32_t s) const;
+  Status write_dirty(Group group, uint32_t copy);
+  // Writes every dirty sector (see the consistency rule); leaves the cache as it is.
+  Status write_back();
+  void mark_clean();
+  // Whether a cluster was taken since the last commit.
+  bool fresh(uint32_t c) const { return c < taken_at_.size() && taken_at_[c] == generation_; }
   // Drops the cache, or its dirty sectors, and what points into it.
   void clear_cache();
   void drop_dirty();
@@ -182,7 +216,12 @@ class FatVolume {
   FatLayout l_;
   MediumFaults faults_;
   std::map<uint32_t, Cached> cache_;
-  std::vector<uint32_t> dirty_;  // the dirty sectors, in the order they became dirty
+  std::vector<uint32_t> dirty_;         // the dirty sectors, in the order they became dirty
+  std::vector<uint32_t> link_sectors_;  // FAT sectors linking chains on the medium to fresh ones
+  const OpenNode* held_ = nullptr;      // the open file whose changes the cache holds back
+  // The commit generation in which each cluster was taken (fresh() above).
+  std::vector<uint32_t> taken_at_;
+  uint32_t generation_ = 1;
   // The sector sector() gave last (a walk through the FAT or a directory asks for one sector
   // many times in a row); null when there is none.
   uint32_t last_sector_ = 0;
