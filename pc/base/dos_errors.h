@@ -54,11 +54,13 @@ struct Status {
   int critical = -1;            // a critical code (crit::) when the medium failed, else -1
   bool write = false;           // for a critical error: the failing access was a write
 
-  bool ok() const { return error == err::kNone && critical < 0; }
-  bool is_critical() const { return critical >= 0; }
-  static Status success() { return {}; }
-  static Status fail(uint16_t e) { return {e, -1, false}; }
-  static Status medium(uint8_t code, bool write_access) {
+  // Always inlined: the size-optimised build would otherwise call them out of line in the
+  // drives' inner loops.
+  [[gnu::always_inline]] bool ok() const { return error == err::kNone && critical < 0; }
+  [[gnu::always_inline]] bool is_critical() const { return critical >= 0; }
+  [[gnu::always_inline]] static Status success() { return {}; }
+  [[gnu::always_inline]] static Status fail(uint16_t e) { return {e, -1, false}; }
+  [[gnu::always_inline]] static Status medium(uint8_t code, bool write_access) {
     return {uint16_t(err::kWriteProtect + code), int(code), write_access};
   }
 };

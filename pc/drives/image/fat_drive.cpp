@@ -35,6 +35,16 @@ bool shows_as(const uint8_t* e, const uint8_t name[kFcbNameSize]) {
   return true;
 }
 
+// The name index's key of an entry: its shown name upper-cased, as shows_as() compares it.
+std::string index_key(const uint8_t* e) {
+  std::string key(kFcbNameSize, ' ');
+  for (int i = 0; i < kFcbNameSize; ++i) {
+    const uint8_t c = e[dirent::kName + i];
+    key[size_t(i)] = char(ascii_upper(i == 0 && c == dirent::kE5Stand ? dirent::kDeleted : c));
+  }
+  return key;
+}
+
 void store_name(uint8_t* e, const uint8_t name[kFcbNameSize]) {
   std::memcpy(e + dirent::kName, name, kFcbNameSize);
   if (e[dirent::kName] == dirent::kDeleted) e[dirent::kName] = dirent::kE5Stand;
@@ -122,9 +132,54 @@ bool FatDrive::change_medium() {
 }
 
 // Finds a file or directory entry by its shown name (long names, deleted entries and volume
-// labels are passed over).
+// labels are passed over): through the directory's name index, built by one walk when there is
+// none. A directory the index cannot be built for (a sector that cannot be read, a damaged
+// chain) is walked as far as the name, as before an index existed.
 Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found,
                         std::optional<DirSlot>* free_seen) {
+  found = false;
+  if (free_seen) free_seen->reset();
+  DirIndex* ix = vol_->dir_index(dir);
+  if (!ix && !build_index(dir).ok()) return walk(dir, name, f, found, free_seen);
+  ix = vol_->dir_index(dir);
+  const auto it = ix->names.find(std::string(reinterpret_cast<const char*>(name), kFcbNameSize));
+  if (it != ix->names.end()) {
+    DirSlot slot;
+    bool past_end = false;
+    Status st = vol_->dir_slot(dir, it->second, slot, past_end);
+    uint8_t* p = nullptr;
+    if (st.ok() && !past_end) st = vol_->sector(slot.sector, p);
+    if (!st.ok() || past_end || !shows_as(p + slot.offset, name)) {
+      // The index no longer says what the directory holds: walk it.
+      vol_->drop_dir_index(dir);
+      return walk(dir, name, f, found, free_seen);
+    }
+    f.dir = dir;
+    f.slot = slot;
+    std::memcpy(f.entry, p + slot.offset, fat::kEntryBytes);
+    found = true;
+    return st;
+  }
+  if (!free_seen) return Status::success();
+  if (!ix->free_known) {
+    Status st = find_free(dir, *ix);
+    if (!st.ok()) return st;
+  }
+  if (ix->first_free) {
+    bool past_end = false;
+    Status st = vol_->dir_slot(dir, *ix->first_free, free_seen->emplace(), past_end);
+    if (!st.ok() || past_end) {
+      free_seen->reset();
+      vol_->drop_dir_index(dir);
+      return st;
+    }
+  }
+  return Status::success();
+}
+
+// The walk a lookup makes without an index: to the name, or to the end mark.
+Status FatDrive::walk(DirKey dir, const uint8_t name[11], Found& f, bool& found,
+                      std::optional<DirSlot>* free_seen) {
   found = false;
   if (free_seen) free_seen->reset();
   const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
@@ -154,6 +209,116 @@ Status FatDrive::lookup(DirKey dir, const uint8_t name[11], Found& f, bool& foun
       found = true;
       return st;
     }
+  }
+}
+
+// One walk to the end mark (or the directory's end): the names a lookup would find, and the
+// first free slot. Nothing is kept when the walk fails.
+Status FatDrive::build_index(DirKey dir) {
+  DirIndex ix;
+  const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
+  for (uint32_t i = 0;;) {
+    vol_->trim();
+    DirSlot slot;
+    bool past_end = false;
+    Status st = vol_->dir_slot(dir, i, slot, past_end);
+    if (!st.ok()) return st;
+    if (past_end) {
+      ix.end = i;
+      break;
+    }
+    uint8_t* p = nullptr;
+    st = vol_->sector(slot.sector, p);
+    if (!st.ok()) return st;
+    bool at_end = false;
+    for (uint32_t k = i % per_sector; k < per_sector && !at_end; ++k, ++i) {
+      const uint8_t* e = p + k * fat::kEntryBytes;
+      if (!ix.first_free && (e[0] == dirent::kEnd || e[0] == dirent::kDeleted)) ix.first_free = i;
+      if (e[0] == dirent::kEnd) {
+        ix.end = i;
+        at_end = true;
+        break;
+      }
+      if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume))
+        continue;
+      if (!ix.names.try_emplace(index_key(e), i).second) ix.duplicates = true;
+    }
+    if (at_end) break;
+  }
+  ix.free_known = true;
+  vol_->new_dir_index(dir) = std::move(ix);
+  return Status::success();
+}
+
+// The first free slot from where none lies before, to the end mark (or the directory's end).
+Status FatDrive::find_free(DirKey dir, DirIndex& ix) {
+  ix.first_free.reset();
+  for (uint32_t i = ix.free_from; i <= ix.end; ++i) {
+    DirSlot slot;
+    bool past_end = false;
+    Status st = vol_->dir_slot(dir, i, slot, past_end);
+    if (!st.ok()) return st;
+    if (past_end) break;
+    uint8_t* p = nullptr;
+    st = vol_->sector(slot.sector, p);
+    if (!st.ok()) return st;
+    const uint8_t first = p[slot.offset];
+    if (first == dirent::kEnd || first == dirent::kDeleted) {
+      ix.first_free = i;
+      break;
+    }
+  }
+  ix.free_known = true;
+  return Status::success();
+}
+
+// An entry written into the free slot `slot` of `dir`.
+void FatDrive::index_added(DirKey dir, const DirSlot& slot, const uint8_t* entry) {
+  DirIndex* ix = vol_->dir_index(dir);
+  if (!ix) return;
+  if (slot.index == ix->end) {
+    // The end mark was taken: the next slot must be the new one, or the directory's end.
+    DirSlot next;
+    bool past_end = false;
+    uint8_t* p = nullptr;
+    Status st = vol_->dir_slot(dir, slot.index + 1, next, past_end);
+    if (st.ok() && !past_end) st = vol_->sector(next.sector, p);
+    if (!st.ok() || (!past_end && p[next.offset] != dirent::kEnd)) {
+      vol_->drop_dir_index(dir);
+      return;
+    }
+    ix->end = slot.index + 1;
+  } else if (slot.index > ix->end) {
+    vol_->drop_dir_index(dir);
+    return;
+  }
+  const auto [it, added] = ix->names.try_emplace(index_key(entry), slot.index);
+  if (!added) {
+    ix->duplicates = true;
+    it->second = std::min(it->second, slot.index);
+  }
+  if (ix->free_known ? ix->first_free == slot.index : ix->free_from == slot.index) {
+    ix->free_known = false;
+    ix->free_from = slot.index + 1;
+  }
+}
+
+// A slot of `dir` deleted: a long name's, or (with entry) the entry that held a name.
+void FatDrive::index_freed(DirKey dir, uint32_t index, const uint8_t* entry) {
+  DirIndex* ix = vol_->dir_index(dir);
+  if (!ix) return;
+  if (entry) {
+    if (ix->duplicates) {
+      vol_->drop_dir_index(dir);
+      return;
+    }
+    const auto it = ix->names.find(index_key(entry));
+    if (it != ix->names.end() && it->second == index) ix->names.erase(it);
+  }
+  if (ix->free_known) {
+    if (!ix->first_free || index < *ix->first_free) ix->first_free = index;
+  } else {
+    ix->free_from = std::min(ix->free_from, index);
   }
 }
 
@@ -200,6 +365,13 @@ Status FatDrive::locate(const DosPath& path, Found& f) {
 // A free slot of a directory: a deleted or never used one; a subdirectory grows by a zeroed
 // cluster. Error 5 when the root is full or the disk has no cluster left.
 Status FatDrive::free_slot(DirKey dir, DirSlot& out) {
+  if (DirIndex* ix = vol_->dir_index(dir)) {
+    Status st = ix->free_known ? Status::success() : find_free(dir, *ix);
+    if (!st.ok()) return st;
+    bool past_end = false;
+    if (ix->first_free) st = vol_->dir_slot(dir, *ix->first_free, out, past_end);
+    if (!st.ok() || (ix->first_free && !past_end)) return st;
+  }
   const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
   for (uint32_t i = 0;;) {
     vol_->trim();
@@ -208,6 +380,7 @@ Status FatDrive::free_slot(DirKey dir, DirSlot& out) {
     if (!st.ok()) return st;
     if (past_end) {
       bool added = false;
+      vol_->drop_dir_index(dir);
       st = vol_->grow_directory(dir, added);
       if (!st.ok()) return st;
       if (!added) return Status::fail(err::kAccessDenied);
@@ -259,6 +432,7 @@ Status FatDrive::remove_long_names(DirKey dir, const DirSlot& slot, const uint8_
     bool last = e[0] & dirent::kLongLast;
     e[0] = dirent::kDeleted;
     vol_->mark_dirty(s.sector);
+    index_freed(dir, i);
     any = true;
     if (last) break;
   }
@@ -273,6 +447,7 @@ Status FatDrive::remove_entry(const Found& f) {
   if (!st.ok()) return st;
   p[f.slot.offset] = dirent::kDeleted;
   vol_->mark_dirty(f.slot.sector);
+  index_freed(f.dir, f.slot.index, f.entry);
   return vol_->commit();
 }
 
@@ -414,6 +589,7 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
       fill_entry(f.entry, name, a, 0, time, date);
       std::memcpy(p + f.slot.offset, f.entry, fat::kEntryBytes);
       vol_->mark_dirty(f.slot.sector);
+      index_added(parent, f.slot, f.entry);
     }
   }
   if (!st.ok()) {
@@ -490,13 +666,20 @@ Status FatDrive::rename(const DosPath& from, const DosPath& to) {
   moved[dirent::kCase] = 0;
   if (parent == f.dir) {
     st = remove_long_names(f.dir, f.slot, f.entry);
-    if (st.ok()) st = put_entry(f.slot, moved);
+    if (st.ok()) {
+      index_freed(f.dir, f.slot.index, f.entry);
+      index_added(f.dir, f.slot, moved);
+      st = put_entry(f.slot, moved);
+    }
     if (st.ok()) vol_->move_node(f.slot, f.slot, moved);
   } else {
     // The new entry is written before the old one goes, so that the file always has one.
     DirSlot slot;
     st = free_slot(parent, slot);
-    if (st.ok()) st = put_entry(slot, moved);
+    if (st.ok()) {
+      index_added(parent, slot, moved);
+      st = put_entry(slot, moved);
+    }
     const uint16_t cluster = load16(f.entry + dirent::kCluster);
     if (st.ok() && is_dir && vol_->valid_cluster(cluster)) st = set_parent_link(cluster, parent);
     if (st.ok()) st = remove_entry(f);
@@ -535,7 +718,12 @@ Status FatDrive::make_directory(const DosPath& path) {
     if (st.ok()) st = vol_->commit();
     uint8_t e[fat::kEntryBytes];
     fill_entry(e, name, attr::kDirectory, cluster, time, date);
-    if (st.ok()) st = put_entry(slot, e);
+    // A cluster once another directory's has nothing of its index.
+    vol_->drop_dir_index(cluster);
+    if (st.ok()) {
+      index_added(parent, slot, e);
+      st = put_entry(slot, e);
+    }
   }
   if (!st.ok()) vol_->abort();
   return st;
@@ -575,6 +763,7 @@ Status FatDrive::remove_directory(const DosPath& path) {
   std::vector<uint16_t> clusters;
   if (!vol_->chain(cluster, clusters).ok()) clusters = {cluster};
   st = remove_entry(f);
+  vol_->drop_dir_index(cluster);
   for (size_t i = 0; st.ok() && i < clusters.size(); ++i) st = vol_->zero_cluster(clusters[i]);
   if (st.ok()) st = vol_->free_chain(cluster);
   if (st.ok()) st = vol_->commit();

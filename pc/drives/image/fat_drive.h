@@ -71,6 +71,13 @@ class FatDrive : public Drive {
   // when it passed one.
   Status lookup(DirKey dir, const uint8_t name[11], Found& f, bool& found,
                 std::optional<DirSlot>* free_seen = nullptr);
+  Status walk(DirKey dir, const uint8_t name[11], Found& f, bool& found,
+              std::optional<DirSlot>* free_seen);
+  // The directory's name index (fat_volume.h): built, its free slot found, kept up to date.
+  Status build_index(DirKey dir);
+  Status find_free(DirKey dir, DirIndex& ix);
+  void index_added(DirKey dir, const DirSlot& slot, const uint8_t* entry);
+  void index_freed(DirKey dir, uint32_t index, const uint8_t* entry = nullptr);
   Status resolve_dir(const DosPath& path, size_t count, DirKey& out);
   Status locate(const DosPath& path, Found& f);
   Status locate_parent(const DosPath& path, DirKey& parent, uint8_t name[11]);

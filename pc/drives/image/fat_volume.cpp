@@ -235,6 +235,7 @@ void FatVolume::trim() {
 
 void FatVolume::abort() {
   drop_dirty();
+  dir_indexes_.clear();
   link_sectors_.clear();
   held_ = nullptr;
   ++generation_;
@@ -280,6 +281,7 @@ void FatVolume::revalidate() {
   link_sectors_.clear();
   held_ = nullptr;
   ++generation_;
+  dir_indexes_.clear();
   dir_chains_.clear();
   free_known_ = false;
   store_->changed_on_host();  // takes the file's present size

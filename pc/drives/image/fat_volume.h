@@ -33,6 +33,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -79,6 +81,21 @@ struct DirSlot {
   bool operator<(const DirSlot& o) const {
     return sector != o.sector ? sector < o.sector : offset < o.offset;
   }
+};
+
+// The names of a directory as a lookup finds them, so that a lookup need not walk it (the drive
+// builds it in one walk and keeps it up to date through every change of the directory's
+// entries; the volume drops it whenever its cache goes or an operation aborts).
+struct DirIndex {
+  // Each shown name upper-cased (11 bytes), with the first slot that holds it; files,
+  // directories, not long names, labels or deleted entries.
+  std::unordered_map<std::string, uint32_t> names;
+  bool duplicates = false;  // some name is held by two slots
+  uint32_t end = 0;         // the end mark's slot, or the directory's slot count without one
+  // The first deleted or unused slot, when known; else none lies before free_from.
+  std::optional<uint32_t> first_free;
+  bool free_known = false;
+  uint32_t free_from = 0;
 };
 
 // What several handles of one open file share.
@@ -180,6 +197,14 @@ class FatVolume {
   // Writes zeros over a cluster (through the cache, so that later reads see them).
   Status zero_cluster(uint16_t cluster);
 
+  // The name index of a directory: null when there is none.
+  DirIndex* dir_index(DirKey dir) {
+    auto it = dir_indexes_.find(dir);
+    return it == dir_indexes_.end() ? nullptr : &it->second;
+  }
+  DirIndex& new_dir_index(DirKey dir) { return dir_indexes_[dir] = DirIndex{}; }
+  void drop_dir_index(DirKey dir) { dir_indexes_.erase(dir); }
+
   // Open files, shared by their handles.
   std::shared_ptr<OpenNode> open_node(const DirSlot& slot, const uint8_t* name, uint16_t start,
                                       uint32_t size);
@@ -227,6 +252,7 @@ class FatVolume {
   uint32_t last_sector_ = 0;
   Cached* last_ = nullptr;
   std::unordered_map<DirKey, std::vector<uint16_t>> dir_chains_;
+  std::unordered_map<DirKey, DirIndex> dir_indexes_;
   uint32_t free_count_ = 0;
   bool free_known_ = false;
   uint16_t hint_ = 2;
