@@ -195,6 +195,25 @@ TEST_F(ChangedImage, an_image_changed_while_a_key_was_awaited_is_read_afresh) {
   expect_sound();
 }
 
+// What a file being written holds back reaches the image before the machine waits for a key,
+// where another program may read it.
+TEST_F(ChangedImage, a_file_being_written_is_on_the_image_when_a_key_is_awaited) {
+  ASSERT_EQ(start({{'A', {img_}}}, {}, "Enter"), "");
+  const std::string data = pattern(30000, 4);
+  uint16_t h = 0, done = 0;
+  ASSERT_EQ(dos().create("A:\\DOS\\HELD.BIN", 0, h), err::kNone);
+  for (size_t at = 0; at < data.size(); at += 10000)
+    ASSERT_EQ(dos().write(h, reinterpret_cast<const uint8_t*>(data.data() + at), 10000, done), 0);
+  m_->read_key();
+  const std::string out = t_.file("held.out");
+  ASSERT_EQ(run(mtools("mcopy -n ::/DOS/HELD.BIN " + quote(out), img_)), 0);
+  EXPECT_TRUE(fattest::read_host(out) == data);
+  EXPECT_TRUE(fattest::fsck_clean(img_));
+  ASSERT_EQ(dos().close(h), err::kNone);
+  expected_["DOS/HELD.BIN"] = data;
+  expect_sound();
+}
+
 TEST_F(ChangedImage, one_image_as_two_drive_letters_is_one_volume) {
   // The same file under two spellings.
   ASSERT_EQ(start({{'A', {img_}}, {'B', {t_.path + "/./a.img"}}}), "");

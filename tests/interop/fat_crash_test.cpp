@@ -81,6 +81,24 @@ const Operation kOperations[] = {
      [](pc::Drive& d) { d.remove_file(dos_path("DIR/LONGNA~1.TXT")); },
      {"DIR/LONGNA~1.TXT"},
      3000},
+    {"write a long new file, with another call between its writes",
+     [](pc::Drive& d) {
+       std::unique_ptr<pc::File> f;
+       if (!d.create_file({"LONG.BIN"}, 0, {}, f).ok()) return;
+       const std::string data = pattern(60000, 16);
+       for (size_t i = 0; i < data.size(); i += 4096) {
+         // Halfway the file's held-back changes are committed by a call on the volume.
+         if (i == 28672) {
+           pc::DirEntry e;
+           d.stat({"KEEP1.TXT"}, e);
+         }
+         uint32_t done = 0, n = uint32_t(std::min<size_t>(4096, data.size() - i));
+         if (!f->write(reinterpret_cast<const uint8_t*>(data.data() + i), n, done).ok()) return;
+       }
+       f->close();
+     },
+     {},
+     0},
     {"make and remove directories",
      [](pc::Drive& d) {
        d.make_directory({"NEWDIR"});

@@ -29,6 +29,8 @@ class KilledStore : public pc::ImageStore {
     return true;
   }
   int writes() const { return writes_; }
+  // From now on only `budget` more writes reach the image (negative: all of them).
+  void set_budget(int budget) { budget_ = budget; }
 
  private:
   std::vector<uint8_t>& bytes_;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "pc/bios/memory.h"
+#include "support/killed_store.h"
 
 namespace {
 
@@ -483,6 +484,238 @@ TEST(FatTable, twelve_bit_entry_across_a_sector_boundary_keeps_its_neighbours) {
     EXPECT_EQ(s[512], 0xAB) << fat;
     EXPECT_EQ(s[511] & 0x0F, 0x1) << fat;  // cluster 340's top nibble stays
   }
+}
+
+// --- What a file being written holds back ----------------------------------------------------
+
+// A floppy whose image bytes the test keeps (writes counted, and cut off on demand), and what a
+// fresh mount of those bytes finds: the image as another program would see it now.
+struct HeldFloppy {
+  Floppy fl;
+  testing_support::KilledStore* store = nullptr;
+  std::shared_ptr<pc::FatDrive> mount(pc::MediumFaults f = {}) {
+    auto s = std::make_unique<testing_support::KilledStore>(fl.img, -1);
+    store = s.get();
+    std::string error;
+    auto vol = pc::mount_store(std::move(s), f, error);
+    EXPECT_TRUE(vol) << error;
+    return vol ? std::make_shared<pc::FatDrive>(vol) : nullptr;
+  }
+  // The file's bytes on the image; "(none)" when it has no entry there.
+  std::string on_image(const pc::DosPath& p) {
+    std::string got;
+    Status st = Floppy{img_copy()}.mount()->stat(p, *std::make_unique<pc::DirEntry>());
+    if (st.error == pc::err::kFileNotFound) return "(none)";
+    EXPECT_TRUE(read_all(*Floppy{img_copy()}.mount(), p, got).ok());
+    return got;
+  }
+  uint16_t free_on_image() {
+    pc::FreeSpace fs;
+    EXPECT_TRUE(Floppy{img_copy()}.mount()->free_space(fs).ok());
+    return fs.free_clusters;
+  }
+  std::vector<uint8_t> img_copy() const { return fl.img; }
+};
+
+Status write_in_chunks(pc::File& f, const std::string& data, uint32_t chunk, uint32_t& written) {
+  written = 0;
+  for (size_t at = 0; at < data.size(); at += chunk) {
+    uint32_t done = 0;
+    const uint32_t n = uint32_t(std::min<size_t>(chunk, data.size() - at));
+    Status st = f.write(reinterpret_cast<const uint8_t*>(data.data() + at), n, done);
+    written += done;
+    if (!st.ok() || done < n) return st;
+  }
+  return Status::success();
+}
+
+std::string bytes_pattern(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char((i * 131 + size_t(seed) * 17 + i / 509) & 0xFF);
+  return s;
+}
+
+// While a file is written, everything on the volume sees it as written so far; each point where
+// DOS writes its buffers puts it on the image whole, with every FAT sector it needs.
+TEST(FatHeld, a_file_being_written_is_seen_through_the_volume_and_reaches_the_image_at_each_flush) {
+  const std::string data = bytes_pattern(3000, 1);
+  struct Point {
+    const char* what;
+    std::function<void(pc::FatDrive&, pc::File&)> run;
+  };
+  const Point points[] = {
+      {"close", [](pc::FatDrive&, pc::File& f) { EXPECT_TRUE(f.close().ok()); }},
+      {"flush", [](pc::FatDrive& d, pc::File&) { EXPECT_TRUE(d.flush().ok()); }},
+      {"another call on the volume",
+       [](pc::FatDrive& d, pc::File&) {
+         pc::DirEntry e;
+         EXPECT_EQ(d.stat({"OTHER.TXT"}, e).error, pc::err::kFileNotFound);
+       }},
+      {"a search",
+       [](pc::FatDrive& d, pc::File&) {
+         EXPECT_EQ(listing(d, {}), std::vector<std::string>{"A       BIN"});
+       }},
+      {"a second handle's read",
+       [&](pc::FatDrive& d, pc::File&) {
+         std::string got;
+         EXPECT_TRUE(read_all(d, {"A.BIN"}, got).ok());
+         EXPECT_TRUE(got == data);
+       }},
+  };
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.what);
+    HeldFloppy h;
+    auto d = h.mount();
+    const uint16_t free_before = h.free_on_image();
+    std::unique_ptr<pc::File> f;
+    ASSERT_TRUE(d->create_file({"A.BIN"}, 0, "", f).ok());
+    uint32_t written = 0;
+    ASSERT_TRUE(write_in_chunks(*f, data, 700, written).ok());
+    EXPECT_EQ(f->size(), data.size());
+    pc::DirEntry e;
+    ASSERT_TRUE(d->stat({"A.BIN"}, e).ok());
+    EXPECT_EQ(e.size, data.size());
+    point.run(*d, *f);
+    EXPECT_TRUE(h.on_image({"A.BIN"}) == data);
+    EXPECT_EQ(h.free_on_image(), free_before - 6);
+    f->close();
+  }
+}
+
+// A write that fails, or a disk that fills, in the middle of a long file keeps every byte the
+// file's earlier writes reported, on the image too, and the clusters of the write that failed
+// are free again.
+TEST(FatHeld, a_long_write_cut_short_keeps_what_the_earlier_writes_wrote) {
+  struct Case {
+    const char* what;
+    pc::MediumFaults faults;
+    size_t size;   // bytes the test tries to write, in chunks of 4000
+    size_t kept;   // bytes the file must hold
+    int critical;  // of the write that stops, -1 for a short count
+  };
+  const uint32_t total = kSectors - kDataSector;  // clusters of the floppy
+  const Case cases[] = {
+      // Cluster 20 (the file's bytes 9216 to 9727) lies on a bad sector: the third chunk fails.
+      {"bad sector",
+       {false, false, {{kDataSector + 18, kDataSector + 18}}},
+       20000,
+       8000,
+       pc::crit::kWriteFault},
+      {"disk full", {}, size_t(total) * 512 + 3000, size_t(total) * 512, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldFloppy h;
+    auto d = h.mount(c.faults);
+    const std::string data = bytes_pattern(c.size, 2);
+    std::unique_ptr<pc::File> f;
+    ASSERT_TRUE(d->create_file({"LONG.BIN"}, 0, "", f).ok());
+    uint32_t written = 0;
+    Status st = write_in_chunks(*f, data, 4000, written);
+    EXPECT_EQ(st.critical, c.critical);
+    EXPECT_EQ(written, c.kept);
+    EXPECT_EQ(f->size(), c.kept);
+    ASSERT_TRUE(f->close().ok());
+    EXPECT_TRUE(h.on_image({"LONG.BIN"}) == data.substr(0, c.kept));
+    EXPECT_EQ(h.free_on_image(), total - (c.kept + 511) / 512);
+  }
+}
+
+// A held-back change that cannot be written is the critical error of the call that writes it,
+// and what was on the image before stays as it was.
+TEST(FatHeld, a_held_back_write_that_fails_is_the_error_of_the_call_that_writes_it) {
+  struct Point {
+    const char* what;
+    std::function<Status(pc::FatDrive&, pc::File&)> run;
+  };
+  const Point points[] = {
+      {"close", [](pc::FatDrive&, pc::File& f) { return f.close(); }},
+      {"next call",
+       [](pc::FatDrive& d, pc::File&) {
+         pc::DirEntry e;
+         return d.stat({"OLD.TXT"}, e);
+       }},
+  };
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.what);
+    HeldFloppy h;
+    auto d = h.mount();
+    ASSERT_TRUE(write_all(*d, {"OLD.TXT"}, "old").ok());
+    std::unique_ptr<pc::File> f;
+    ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
+    uint32_t written = 0;
+    ASSERT_TRUE(write_in_chunks(*f, bytes_pattern(2000, 3), 1000, written).ok());
+    // A flush that fails keeps the changes for the next call to write and report.
+    h.store->set_budget(0);
+    EXPECT_EQ(d->flush().critical, pc::crit::kWriteFault);
+    Status st = point.run(*d, *f);
+    EXPECT_EQ(st.critical, pc::crit::kWriteFault);
+    EXPECT_TRUE(st.write);
+    h.store->set_budget(-1);
+    EXPECT_EQ(h.on_image({"NEW.BIN"}), "(none)");
+    EXPECT_EQ(h.on_image({"OLD.TXT"}), "old");
+    f->close();
+  }
+}
+
+// --- The name index ----------------------------------------------------------------------------
+
+// After every change of a directory, the drive that keeps its name index up to date finds each
+// name where a drive mounted afresh on the same image, which walks the directory once, finds
+// it (the same entry, or none).
+TEST(FatNameIndex, finds_every_name_where_a_fresh_walk_of_the_directory_does) {
+  HeldFloppy h;
+  h.fl.put(h.fl.entry(kRootSector, 0), "readme  txt", 0, 0, 0);  // stored in lower case
+  h.fl.put(h.fl.entry(kRootSector, 1), "DUP     TXT", 0, 0, 0);
+  h.fl.put(h.fl.entry(kRootSector, 2), "\xE5GONE   TXT", 0, 0, 0);
+  h.fl.put(h.fl.entry(kRootSector, 3), "DUP     TXT", 0, 0, 0);  // damaged: the name twice
+  // Slot 4 is the end mark; a stale entry lies after it, seen once the end mark is taken.
+  h.fl.put(h.fl.entry(kRootSector, 5), "GHOST   TXT", 0, 0, 0);
+  auto d = h.mount();
+  const std::vector<pc::DosPath> names = {
+      {"README.TXT"}, {"DUP.TXT"}, {"GONE.TXT"},     {"GHOST.TXT"},    {"A.TXT"},       {"B.TXT"},
+      {"C.TXT"},      {"SUB"},     {"SUB", "X.TXT"}, {"SUB", "Y.TXT"}, {"NEW", "X.TXT"}};
+  struct Step {
+    const char* what;
+    std::function<Status(pc::FatDrive&)> run;
+  };
+  const Step steps[] = {
+      {"create into a deleted slot", [](pc::FatDrive& d) { return write_all(d, {"A.TXT"}, "a"); }},
+      {"create onto the end mark", [](pc::FatDrive& d) { return write_all(d, {"B.TXT"}, "b"); }},
+      {"remove the first of two names", [](pc::FatDrive& d) { return d.remove_file({"DUP.TXT"}); }},
+      {"rename in the directory", [](pc::FatDrive& d) { return d.rename({"A.TXT"}, {"C.TXT"}); }},
+      {"create the old name again", [](pc::FatDrive& d) { return write_all(d, {"A.TXT"}, "a2"); }},
+      {"make a directory", [](pc::FatDrive& d) { return d.make_directory({"SUB"}); }},
+      {"move into it",
+       [](pc::FatDrive& d) {
+         return d.rename({"C.TXT"}, {"SUB", "X.TXT"});
+       }},
+      {"create in it",
+       [](pc::FatDrive& d) {
+         return write_all(d, {"SUB", "Y.TXT"}, "y");
+       }},
+      {"empty and remove it",
+       [](pc::FatDrive& d) {
+         Status st = d.remove_file({"SUB", "X.TXT"});
+         if (st.ok()) st = d.remove_file({"SUB", "Y.TXT"});
+         return st.ok() ? d.remove_directory({"SUB"}) : st;
+       }},
+      {"a new directory on its cluster", [](pc::FatDrive& d) { return d.make_directory({"NEW"}); }},
+      {"remove the stale entry", [](pc::FatDrive& d) { return d.remove_file({"GHOST.TXT"}); }},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.run(*d).ok()) << step.what;
+    auto fresh = Floppy{h.img_copy()}.mount();
+    for (const pc::DosPath& p : names) {
+      pc::FileIdentity kept, walked;
+      const Status a = d->identify(p, kept), b = fresh->identify(p, walked);
+      EXPECT_EQ(a.error, b.error) << step.what << ": " << p.back();
+      EXPECT_EQ(kept.object, walked.object) << step.what << ": " << p.back();
+      EXPECT_EQ(kept.slot, walked.slot) << step.what << ": " << p.back();
+    }
+  }
+  EXPECT_EQ(listing(*d, {}), (std::vector<std::string>{"readme  txt", "A       TXT", "NEW        ",
+                                                       "DUP     TXT", "B       TXT"}));
 }
 
 }  // namespace
