@@ -128,6 +128,7 @@ class HostFile : public File {
       struct stat st {};
       if (fstat(fd_.get(), &st) != 0 || uint64_t(st.st_size) != pos_) {
         ++host_file_changes;
+        reserved_from_ = reserved_to_ = 0;  // a cut takes reserved room with it
         if (ftruncate(fd_.get(), off_t(pos_)) != 0) {
           if (errno != EFBIG && errno != ENOSPC) {
             return errno_status(errno, err::kAccessDenied, true);
@@ -192,6 +193,7 @@ class HostFile : public File {
     from = HostBytes{};
     from.fd = fd_.get();
     from.offset = pos_;
+    from.end = end;
     from.device = device;
     from.inode = inode;
     return true;
@@ -217,7 +219,7 @@ class HostFile : public File {
     if (!goes_on) s = release();
     if (s.ok()) s = send_copies_touching(true);
     if (!s.ok()) return true;
-    if (!reserve(pos_, n)) {
+    if (!room_for(from, n)) {
       s = release();
       return !s.ok();
     }
@@ -277,6 +279,7 @@ class HostFile : public File {
   Status close() override {
     if (!fd_) return Status::success();
     Status result = release();
+    trim_reserved();
     if (written_ && !archive_marked_) mark_archive(fd_.get());
     if (stamp_) {
       const timespec times[2] = {{0, UTIME_OMIT}, dos_time_to_host(stamp_->second, stamp_->first)};
@@ -406,7 +409,7 @@ class HostFile : public File {
   // shows it) or cannot reserve (the file then holds nothing back).
   // Nothing is held past what DOS can address, nor past the host's limit on this process's
   // file sizes: the reservation would not see the limit, the later write would.
-  bool reserve(uint64_t at, uint32_t n) {
+  bool reserve(uint64_t at, uint64_t n) {
     if (at + n > kLargestHeldEnd) return false;
     if (!limit_) {
       rlimit r{};
@@ -416,6 +419,38 @@ class HostFile : public File {
     if (fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, off_t(at), off_t(n)) == 0) return true;
     if (!is_full(errno) && errno != EINTR) may_hold_ = false;
     return false;
+  }
+
+  // Room for a write of n host bytes at the position. The first write of a run reserves room
+  // for the rest of its source, so that a whole file's copy asks the host once; where that
+  // does not fit, each write reserves its own, and the one that does not fit shows it. What is
+  // left reserved past the end of the file goes at the close.
+  bool room_for(const HostBytes& from, uint32_t n) {
+    if (pos_ >= reserved_from_ && pos_ + n <= reserved_to_) return true;
+    const uint64_t rest = from.end > from.offset ? from.end - from.offset : 0;
+    if (rest > n) {
+      // Even a reservation that fails may leave some of its room taken.
+      reserved_high_ = std::max(reserved_high_, pos_ + rest);
+      if (reserve(pos_, rest)) {
+        reserved_from_ = pos_;
+        reserved_to_ = pos_ + rest;
+        return true;
+      }
+    }
+    return reserve(pos_, n);
+  }
+
+  // Gives back room reserved past the end of the file.
+  void trim_reserved() {
+    const uint64_t to = std::exchange(reserved_high_, 0);
+    reserved_from_ = reserved_to_ = 0;
+    struct stat st {};
+    if (to == 0 || fstat(fd_.get(), &st) != 0 || uint64_t(st.st_size) >= to) return;
+    // A cut at the end drops such room on some file systems, a hole punched there on others.
+    const uint64_t end = uint64_t(st.st_size);
+    if (ftruncate(fd_.get(), off_t(end)) == 0) {
+      fallocate(fd_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(end), off_t(to - end));
+    }
   }
 
   // Writes what is held and then n bytes of buf at `at` (where the held bytes begin, or pos_
@@ -473,6 +508,8 @@ class HostFile : public File {
   std::optional<std::pair<uint16_t, uint16_t>> stamp_;     // time, date set through DOS
   std::optional<HeldCopy> copy_;                           // bytes copied later from a host file
   std::optional<std::pair<uint64_t, uint64_t>> identity_;  // device, inode
+  uint64_t reserved_from_ = 0, reserved_to_ = 0;           // room reserved for copies of host bytes
+  uint64_t reserved_high_ = 0;                             // the end of all that was reserved so
 };
 
 void HostFiles::attributes_changed() {

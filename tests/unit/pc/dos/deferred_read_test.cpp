@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -271,6 +272,38 @@ TEST_F(DeferredRead, AFullDestinationTakesWhatFits) {
   }
   EXPECT_EQ(taken, kLimit);
   EXPECT_TRUE(d.read("dst.bin") == file.substr(0, kLimit));
+}
+
+// Room is reserved for the rest of the source at the first write; what the copy did not use
+// is given back at the close, whether the program wrote less or cut the file.
+TEST_F(DeferredRead, RoomTheCopyDidNotUseIsGivenBack) {
+  const std::string file = random_bytes(size_t(kChunk) * 8, 10);
+  c.write("src.bin", file);
+  ShmDir shm;
+  ASSERT_FALSE(shm.path().empty());
+  for (const std::string& where : {d.path(), shm.path()}) {
+    mount(where);
+    for (const bool cut : {false, true}) {
+      const uint16_t s = open("C:\\SRC.BIN"), t = create("D:\\DST.BIN");
+      ASSERT_EQ(write(t, 0, read(s, 0, kChunk)), kChunk);
+      ASSERT_EQ(write(t, 0, read(s, 0, kChunk)), kChunk);
+      uint64_t size = 2 * uint64_t(kChunk);
+      if (cut) {
+        uint32_t pos = 0;
+        ASSERT_EQ(dos().seek(t, 0, 1000, pos), err::kNone);
+        ASSERT_EQ(write(t, 0, 0), 0);
+        size = 1000;
+      }
+      ASSERT_EQ(dos().close(t), err::kNone);
+      dos().close(s);
+      std::ifstream in(where + "/dst.bin", std::ios::binary);
+      const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(got == file.substr(0, size)) << where << cut;
+      struct stat st {};
+      ASSERT_EQ(stat((where + "/dst.bin").c_str(), &st), 0);
+      EXPECT_LE(uint64_t(st.st_blocks) * 512, size + 64 * 1024) << where << cut;
+    }
+  }
 }
 
 // A child that shares the memory sees what was read, as a child of this machine maps it.
