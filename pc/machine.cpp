@@ -522,8 +522,10 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
   // The end of a run, however the program ended: its memory back to a parent it joined, the
   // screen dumped and the terminal given back, the directory it left DOS in reported.
   const auto end_of_run = [&](int code) {
-    // As DOS closes a program's files when it ends: nothing the drives hold back is lost.
+    // As DOS closes a program's files when it ends: nothing the drives hold back is lost, and
+    // a parent sharing the memory sees what a read left to later.
     m.dos().flush_drives();
+    m.memory().materialize();
     if (join) give_back_process_memory(m);
     if (!m.front_end().finish(m.video().view(), code)) return kExitDumpFailed;
     if (code == 0 && !report_exit_directory(m)) {
@@ -532,13 +534,8 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
     return code;
   };
   // A script that runs dry ends the process where the program waits: nothing of the program's
-  // is left to unwind (every drive operation is complete when it returns, but for what host
-  // files hold back, sent here).
+  // is left to unwind (every drive operation is complete when it returns).
   m.set_end_of_script([&](int code) {
-    // What open host files hold back reaches them, and a parent sharing the memory sees what a
-    // read left to later.
-    m.dos().for_each_drive([](Drive& d) { d.flush(); });
-    m.memory().materialize();
     const int status = end_of_run(code);
     fflush(nullptr);
     std::exit(status);
