@@ -232,13 +232,9 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
   uint32_t need = div_up(end, cb);
   partial_.clear();
   Status st;
-  while (chain.size() < need) {
-    uint16_t c = 0;
-    bool first_new = chain.size() == old_clusters;
-    st = vol_->allocate(chain.empty() ? 0 : chain.back(), c, !first_new);
-    if (!st.ok() || c == 0) break;
-    chain.push_back(c);
-  }
+  if (chain.size() < need)
+    st = vol_->allocate_chain(chain.empty() ? 0 : chain.back(), uint32_t(need - chain.size()),
+                              chain);
   bool linked = false;
   if (st.ok()) {
     const uint64_t capacity = uint64_t(chain.size()) * cb;

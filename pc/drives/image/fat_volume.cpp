@@ -91,8 +91,20 @@ Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece*
   return Status::success();
 }
 
+void FatVolume::forget_pointers() {
+  last_ = nullptr;
+  fat_slots_.clear();
+}
+
 Status FatVolume::sector(uint32_t s, uint8_t*& p) {
   if (last_ && last_sector_ == s) {
+    p = last_->data.data();
+    return Status::success();
+  }
+  const uint32_t fat_index = s - l_.first_fat_sector;  // wraps for a sector before the FAT
+  if (fat_index < fat_slots_.size() && fat_slots_[fat_index]) {
+    last_sector_ = s;
+    last_ = fat_slots_[fat_index];
     p = last_->data.data();
     return Status::success();
   }
@@ -102,6 +114,10 @@ Status FatVolume::sector(uint32_t s, uint8_t*& p) {
     Status st = read_sectors(s, 1, data.data());
     if (!st.ok()) return st;
     it = cache_.emplace(s, Cached{std::move(data), false}).first;
+  }
+  if (in_fat(s)) {
+    if (fat_slots_.empty()) fat_slots_.assign(l_.sectors_per_fat, nullptr);
+    fat_slots_[fat_index] = &it->second;
   }
   last_sector_ = s;
   last_ = &it->second;
@@ -129,13 +145,13 @@ void FatVolume::mark_dirty(uint32_t s) {
 void FatVolume::clear_cache() {
   cache_.clear();
   dirty_.clear();
-  last_ = nullptr;
+  forget_pointers();
 }
 
 void FatVolume::drop_dirty() {
   for (const uint32_t s : dirty_) cache_.erase(s);
   dirty_.clear();
-  last_ = nullptr;
+  forget_pointers();
 }
 
 FatVolume::Group FatVolume::group_of(uint32_t s) const {
@@ -223,13 +239,13 @@ void FatVolume::forget(uint32_t s) {
   if (it == cache_.end() || !it->second.dirty) return;
   cache_.erase(it);
   std::erase(dirty_, s);
-  last_ = nullptr;
+  forget_pointers();
 }
 
 void FatVolume::trim() {
   if (cache_.size() > kCacheLimitSectors) {
     std::erase_if(cache_, [](const auto& kv) { return !kv.second.dirty; });
-    last_ = nullptr;
+    forget_pointers();
   }
 }
 
@@ -360,7 +376,7 @@ Status FatVolume::fat_set(uint32_t n, uint32_t v) {
   }
   mark_dirty(s);
   mark_dirty(s2);
-  dir_chains_.clear();
+  if (!dir_chains_.empty()) dir_chains_.clear();
   if (free_known_) {
     if (old == 0 && v != 0) --free_count_;
     if (old != 0 && v == 0) ++free_count_;
@@ -395,8 +411,21 @@ Status FatVolume::chain(uint16_t start, std::vector<uint16_t>& out) {
   }
 }
 
+// The FAT's sectors not yet cached, read in one transfer where the medium gives them (else
+// each is read when it is needed, and a bad one fails there).
+void FatVolume::cache_fat() {
+  const uint32_t bps = l_.bytes_per_sector, first = l_.first_fat_sector;
+  std::vector<uint8_t> all(size_t(l_.sectors_per_fat) * bps);
+  if (!read_sectors(first, l_.sectors_per_fat, all.data()).ok()) return;
+  for (uint32_t k = 0; k < l_.sectors_per_fat; ++k) {
+    const uint8_t* from = all.data() + size_t(k) * bps;
+    cache_.try_emplace(first + k, Cached{std::vector<uint8_t>(from, from + bps), false});
+  }
+}
+
 Status FatVolume::count_free() {
   uint32_t n = 0;
+  cache_fat();
   if (l_.fat16) {
     // Two bytes an entry, none straddling two sectors: the FAT a sector at a time.
     const uint32_t per_sector = l_.bytes_per_sector / 2, end = l_.cluster_count + 2;
@@ -443,11 +472,29 @@ Status FatVolume::allocate(uint16_t prev, uint16_t& out, bool link) {
     if (v == 0) found = prev + 1u;
   }
   uint32_t c = valid_cluster(hint_) ? hint_ : 2;
-  for (uint32_t i = 0; !found && i < l_.cluster_count; ++i) {
+  const uint32_t end = l_.cluster_count + 2;
+  if (l_.fat16) {
+    // Two bytes an entry, none straddling two sectors: a FAT sector's entries at a time.
+    const uint32_t per_sector = l_.bytes_per_sector / 2;
+    for (uint32_t i = 0; !found && i < l_.cluster_count;) {
+      uint8_t* p = nullptr;
+      st = sector(l_.first_fat_sector + c / per_sector, p);
+      if (!st.ok()) return st;
+      const uint32_t stop = std::min(end, (c / per_sector + 1) * per_sector);
+      for (; c < stop && i < l_.cluster_count; ++c, ++i) {
+        if (load16(p + (c % per_sector) * 2) == 0) {
+          found = c;
+          break;
+        }
+      }
+      if (c >= end) c = 2;
+    }
+  }
+  for (uint32_t i = 0; !l_.fat16 && !found && i < l_.cluster_count; ++i) {
     st = fat_get(c, v);
     if (!st.ok()) return st;
     if (v == 0) found = c;
-    if (++c >= l_.cluster_count + 2) c = 2;
+    if (++c >= end) c = 2;
   }
   if (!found) return Status::success();
   st = fat_set(found, end_mark());
@@ -457,6 +504,67 @@ Status FatVolume::allocate(uint16_t prev, uint16_t& out, bool link) {
   taken_at_[found] = generation_;
   hint_ = uint16_t(found);
   out = uint16_t(found);
+  return Status::success();
+}
+
+Status FatVolume::allocate_chain(uint16_t prev, uint32_t want, std::vector<uint16_t>& out) {
+  uint32_t free = 0;
+  Status st = free_clusters(free);
+  if (!st.ok()) return st;
+  want = std::min(want, free);
+  if (!l_.fat16) {
+    for (uint16_t last = prev; want > 0 && st.ok(); --want) {
+      uint16_t c = 0;
+      st = allocate(last, c, last != prev);
+      if (c == 0) break;
+      if (st.ok()) out.push_back(last = c);
+    }
+    return st;
+  }
+  // FAT16: the free entries of each FAT sector taken in one pass over its words, from the
+  // cluster after `prev` when that is free, else from the last one taken.
+  if (taken_at_.size() < l_.cluster_count + 2) taken_at_.resize(l_.cluster_count + 2, 0);
+  const uint32_t per_sector = l_.bytes_per_sector / 2, end = l_.cluster_count + 2;
+  uint32_t c = valid_cluster(hint_) ? hint_ : 2;
+  if (valid_cluster(prev) && valid_cluster(prev + 1u)) {
+    uint32_t v = 0;
+    st = fat_get(prev + 1u, v);
+    if (!st.ok()) return st;
+    if (v == 0) c = prev + 1u;
+  }
+  uint32_t last = 0;  // the cluster taken last, whose entry gets the next one
+  for (uint32_t scanned = 0; want > 0 && scanned < l_.cluster_count;) {
+    const uint32_t s = l_.first_fat_sector + c / per_sector;
+    uint8_t* p = nullptr;
+    st = sector(s, p);
+    if (!st.ok()) return st;
+    bool changed = false;
+    for (const uint32_t stop = std::min(end, (c / per_sector + 1) * per_sector);
+         c < stop && want > 0; ++c, ++scanned) {
+      uint8_t* e = p + (c % per_sector) * 2;
+      if (load16(e) != 0) continue;
+      store16(e, uint16_t(end_mark()));
+      if (last && last / per_sector == c / per_sector) {
+        store16(p + (last % per_sector) * 2, uint16_t(c));
+      } else if (last) {
+        st = fat_set(last, c);  // the entry before lies in an earlier sector
+        if (st.ok()) st = sector(s, p);
+        if (!st.ok()) return st;
+      }
+      changed = true;
+      --free_count_;
+      taken_at_[c] = generation_;
+      out.push_back(uint16_t(c));
+      last = c;
+      --want;
+    }
+    if (changed) {
+      mark_dirty(s);
+      if (!dir_chains_.empty()) dir_chains_.clear();
+    }
+    if (c >= end) c = 2;
+  }
+  if (last) hint_ = uint16_t(last);
   return Status::success();
 }
 

@@ -182,6 +182,11 @@ class FatVolume {
   // is linked to it. Tries the cluster after `prev` first, then scans from the last one taken,
   // wrapping around. out = 0 when the disk is full.
   Status allocate(uint16_t prev, uint16_t& out, bool link = true);
+  // Takes up to `want` free clusters for a chain that ends in `prev` (0: a new chain): the
+  // clusters after `prev` when free, else from the last one taken on, wrapping around. They are
+  // chained among themselves and appended to `out`, their chain ended; `prev` is not linked to
+  // the first (link() does that). Fewer when the disk fills.
+  Status allocate_chain(uint16_t prev, uint32_t want, std::vector<uint16_t>& out);
   // Links cluster `prev` to `next` (taken since the last commit); when `prev` lies on the
   // medium already, its FAT sector goes last at the commit (see the consistency rule).
   Status link(uint16_t prev, uint16_t next);
@@ -220,6 +225,9 @@ class FatVolume {
   bool is_bad(uint32_t first, uint32_t count) const;
   Status io_check(uint32_t first, uint32_t count, bool write) const;
   Status count_free();
+  void cache_fat();
+  // Whatever points into the cache goes (an entry of it was dropped).
+  void forget_pointers();
   bool in_fat(uint32_t s) const {
     return s >= l_.first_fat_sector && s < l_.first_fat_sector + l_.sectors_per_fat;
   }
@@ -251,6 +259,9 @@ class FatVolume {
   // many times in a row); null when there is none.
   uint32_t last_sector_ = 0;
   Cached* last_ = nullptr;
+  // The cached sectors of the (first) FAT by their place in it; null where not cached (or
+  // not yet looked up). Entries of cache_ stay put until erased, and every erase clears this.
+  std::vector<Cached*> fat_slots_;
   std::unordered_map<DirKey, std::vector<uint16_t>> dir_chains_;
   std::unordered_map<DirKey, DirIndex> dir_indexes_;
   uint32_t free_count_ = 0;
