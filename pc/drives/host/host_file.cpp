@@ -55,8 +55,8 @@ bool stop_not_blocking(int fd) {
   return flags >= 0 && (flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// The files of every host drive that hold back a copy of host bytes.
-std::vector<HostFile*> files_copying;
+// The open files of every host drive (two drive letters may stand for one directory).
+std::vector<HostFile*> open_host_files;
 
 }  // namespace
 
@@ -72,11 +72,12 @@ class HostFile : public File {
     end_ = at_open ? uint64_t(at_open->st_size) : 0;
     end_seen_ = host_file_changes;
     files_->open_.push_back(this);
+    open_host_files.push_back(this);
   }
   ~HostFile() override {
     if (fd_) release();
     std::erase(files_->open_, this);
-    std::erase(files_copying, this);
+    std::erase(open_host_files, this);
   }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -84,7 +85,7 @@ class HostFile : public File {
   Status read(uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
     Status s = release();
-    if (s.ok()) s = send_copies_touching(false);
+    if (s.ok()) s = send_held_touching(false);
     if (!s.ok()) return s;
     while (done < n) {
       const ssize_t r = pread(fd_.get(), buf + done, n - done, off_t(pos_));
@@ -114,7 +115,7 @@ class HostFile : public File {
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
     Status sent = copy_ ? send_copy() : Status::success();
-    if (sent.ok()) sent = send_copies_touching(true);
+    if (sent.ok()) sent = send_held_touching(true);
     if (!sent.ok()) return sent;
     written_ = true;
     if (!held_.empty() && (n < kLongWrite || pos_ != held_at_ + held_.size())) {
@@ -173,7 +174,7 @@ class HostFile : public File {
                   Status& s) override {
     n = 0;
     s = release();
-    if (s.ok()) s = send_copies_touching(false);
+    if (s.ok()) s = send_held_touching(false);
     if (!s.ok()) return true;
     uint64_t device = 0, inode = 0;
     if (!identity(device, inode)) return false;
@@ -217,7 +218,7 @@ class HostFile : public File {
                          copy_->inode == from.inode && copy_->from + copy_->length == from.offset &&
                          copy_->to + copy_->length == pos_;
     if (!goes_on) s = release();
-    if (s.ok()) s = send_copies_touching(true);
+    if (s.ok()) s = send_held_touching(true);
     if (!s.ok()) return true;
     if (!room_for(from, n)) {
       s = release();
@@ -227,7 +228,6 @@ class HostFile : public File {
       UniqueFd source(fcntl(from.fd, F_DUPFD_CLOEXEC, 0));
       if (!source) return false;
       copy_ = HeldCopy{std::move(source), from.key, from.device, from.inode, from.offset, pos_, 0};
-      files_copying.push_back(this);
     }
     copy_->length += n;
     written_ = true;
@@ -329,22 +329,27 @@ class HostFile : public File {
   }
 
   // Before this handle reads or (`changing`) changes its file: another handle that holds back
-  // a copy into this file, or from it when it is to change, sends it.
-  Status send_copies_touching(bool changing) {
-    if (files_copying.empty() || (files_copying.size() == 1 && files_copying[0] == this)) {
+  // bytes for this file (the end of a long write, a copy), or a copy from it when it is to
+  // change, sends them.
+  Status send_held_touching(bool changing) {
+    const auto holds = [this](const HostFile* f) {
+      return f != this && (f->copy_ || !f->held_.empty());
+    };
+    if (std::none_of(open_host_files.begin(), open_host_files.end(), holds)) {
       return Status::success();
     }
     uint64_t device = 0, inode = 0;
     if (!identity(device, inode)) return Status::success();
     Status result;
-    const std::vector<HostFile*> copying = files_copying;
-    for (HostFile* f : copying) {
+    const std::vector<HostFile*> files = open_host_files;
+    for (HostFile* f : files) {
       uint64_t d = 0, i = 0;
-      if (f == this || !f->copy_) continue;
+      if (!holds(f)) continue;
       const bool into = f->identity(d, i) && d == device && i == inode;
-      const bool out_of = changing && f->copy_->device == device && f->copy_->inode == inode;
+      const bool out_of =
+          changing && f->copy_ && f->copy_->device == device && f->copy_->inode == inode;
       if (!into && !out_of) continue;
-      const Status s = f->send_copy();
+      const Status s = f->release();
       if (result.ok()) result = s;
     }
     return result;
@@ -356,7 +361,6 @@ class HostFile : public File {
   Status send_copy() {
     HeldCopy c = std::move(*copy_);
     copy_.reset();
-    std::erase(files_copying, this);
     if (end_seen_ != host_file_changes) end_.reset();
     end_seen_ = ++host_file_changes;
     uint64_t done = 0;

@@ -243,6 +243,27 @@ TEST_F(DeferredRead, TheCopyHoldsWhatWasReadWhateverChangesTheSourceAfter) {
   }
 }
 
+// Bytes read from a file and written back into it elsewhere through another handle (which
+// holds back the end of that long write): the file itself is no copy's destination, and a
+// read through the first handle, long or short, sees what was written.
+TEST_F(DeferredRead, BytesWrittenBackIntoTheirOwnFileAreThereAtTheNextRead) {
+  const std::string file = random_bytes(kChunk * 3, 11);
+  for (const uint16_t next : {kChunk, uint16_t(1000)}) {
+    c.write("src.bin", file);
+    const uint16_t s = open("C:\\SRC.BIN"), back = open("C:\\SRC.BIN", kReadWriteMode);
+    ASSERT_EQ(read(s, 0, kChunk), kChunk);
+    uint32_t pos = 0;
+    ASSERT_EQ(dos().seek(back, 0, kChunk, pos), err::kNone);
+    ASSERT_EQ(write(back, 0, kChunk), kChunk);
+    ASSERT_EQ(read(s, 0, next), next);
+    EXPECT_TRUE(bytes_at(0, next) == file.substr(0, next)) << next;
+    dos().close(back);
+    dos().close(s);
+    EXPECT_TRUE(c.read("src.bin") ==
+                file.substr(0, kChunk) + file.substr(0, kChunk) + file.substr(2 * kChunk));
+  }
+}
+
 // The source's handle closed before the destination is written or closed.
 TEST_F(DeferredRead, TheSourceMayBeClosedFirst) {
   const std::string file = random_bytes(kChunk * 2, 5);
