@@ -1,6 +1,7 @@
 // Where bytes of a host file lie: a descriptor of the file and the offset of the first byte,
-// with what the file is on the host. A read that is done later (pc/bios/memory.h) and a copy
-// between host files (pc/drives/host/host_file.cpp) pass it on.
+// with what the file is on the host. A read that is done later (pc/bios/memory.h), a copy
+// between host files (pc/drives/host/host_file.cpp) and one into a disk image
+// (pc/drives/image/fat_file.cpp) pass it on.
 #pragma once
 
 #include <cstdint>

@@ -10,9 +10,9 @@
 // anything else in the process, meets a fault that the memory's signal handler answers by
 // reading every deferred fill of that memory in (the bytes of a fill past the file's end, or
 // after a read error, are zeros) and giving the pages back; the access then goes on. A write of
-// bytes that are still deferred can go from the host file to the host file without passing
-// through memory (pc/dos/files.cpp). What hands a range to the kernel (a system call gets
-// EFAULT, not a fault, from a page taken away) or to another process that maps the block
+// bytes that are still deferred can go from the host file to a host file or into a disk image
+// without passing through memory (pc/dos/files.cpp). What hands a range to the kernel (a system
+// call gets EFAULT, not a fault, from a page taken away) or to another process that maps the block
 // reads the fills in first: materialize().
 #pragma once
 

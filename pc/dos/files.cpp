@@ -11,7 +11,8 @@
 // A read that gets at least kDeferredRead bytes of a host file into conventional memory is left
 // to later (pc/bios/memory.h): the bytes are read in when anything touches them. A write of bytes
 // that are still to be read in goes to the file as a copy of the source's bytes on the host
-// (File::write_host_bytes), so that a copy between host files never passes through memory.
+// (File::write_host_bytes), so that a copy of a host file to a host drive or into a disk image
+// never passes through memory.
 // Whatever hands memory to a drive otherwise (a read into it, a write from it) has the fills
 // read in first; so does a write through any handle and a create of a file a fill reads from,
 // which may change the bytes the program was told it read. A create has every handle that
@@ -190,7 +191,8 @@ uint16_t Dos::read(uint16_t handle, uint8_t* buf, uint16_t count, uint16_t& done
     uint32_t n = 0;
     Status s;
     // A handle whose last read left to later was read in anyway (the bytes went somewhere
-    // else than to a host file) reads at once from then on: it would only pay twice.
+    // else than to a file that takes them from the host) reads at once from then on: it would
+    // only pay twice.
     if (f->deferred_last && !mem.fills_with_key(f->serial)) f->defers = false;
     // After a read that met the end, the next one most likely gets nothing: it is not worth
     // asking the file where its bytes lie.

@@ -109,8 +109,9 @@ class File {
   // write() of n bytes that a host file holds at `from`, the host copying them from there. True
   // when the file takes them so; then `s` and `done` are the write's outcome. The file may send
   // the copy later, as it holds back the end of a long write: a failure then is a critical error
-  // of the call that sends it. False when it cannot (no host file, no room to reserve on the
-  // host, the source is the file itself): the caller writes the bytes from memory.
+  // of the call that sends it. False when it cannot (neither a host file nor a file of a disk
+  // image file, no room to reserve on the host, the source is the file itself or its image):
+  // the caller writes the bytes from memory.
   virtual bool write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) {
     (void)from, (void)n, (void)done, (void)s;
     return false;

@@ -21,6 +21,7 @@ class FatFile : public File {
 
   Status read(uint8_t* buf, uint32_t n, uint32_t& done) override;
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override;
+  bool write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) override;
   uint64_t position() const override { return pos_; }
   void set_position(uint64_t pos) override { pos_ = pos; }
   uint64_t size() const override { return node_ ? node_->size : 0; }
@@ -31,9 +32,13 @@ class FatFile : public File {
  private:
   // Starts an operation on the file: the volume's begin(), error 6 once the file is gone.
   Status begin();
+  // begin(), and whether the file may be written now (its mode, the medium), its chain read.
+  Status begin_write();
   Status load_chain();
-  Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n);
-  Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done);
+  Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n,
+                  const HostBytes* host = nullptr);
+  Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done,
+                     const HostBytes* host = nullptr);
   Status truncate_to(uint32_t size);
   // The entry's size, start cluster and archive bit (and with stamp the clock's date and
   // time) in the cached directory sector, held back with whatever else the file changed.
@@ -68,11 +73,14 @@ Status FatFile::load_chain() {
 }
 
 // Moves n bytes between the file's clusters at `pos` (inside the chain) and `in` (a read) or
-// `out` (a write; null writes zeros). Whole sectors go in runs over contiguous clusters. A write
-// changes a part of a sector in the cache, and goes to the medium as one transfer of its pieces
-// where they lie one after the other: the sector it begins in, the run of whole sectors, the
-// sector it ends in (cached too, where the next write, which goes on in it, finds it).
-Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n) {
+// `out` (a write; null writes zeros, or with `host` the bytes of a host file from host->offset).
+// Whole sectors go in runs over contiguous clusters. A write changes a part of a sector in the
+// cache, and goes to the medium as one transfer of its pieces where they lie one after the
+// other: the sector it begins in, the run of whole sectors, the sector it ends in (cached too,
+// where the next write, which goes on in it, finds it). Bytes of a host file are read into a
+// part of a sector, and a run of whole sectors is copied on the host, a transfer of its own.
+Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n,
+                         const HostBytes* host) {
   const FatLayout& l = vol_->layout();
   const uint32_t bps = l.bytes_per_sector, cb = vol_->cluster_bytes();
   const std::vector<uint16_t>& chain = node_->chain;
@@ -120,12 +128,18 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
         st = p - in_sector >= node_->size ? vol_->fresh_sector(sector, cached)
                                           : vol_->sector(sector, cached);
         if (!st.ok()) return st;
-        if (out)
-          std::memcpy(cached + in_sector, out + moved, part);
-        else
-          std::memset(cached + in_sector, 0, part);
         // Dirty until it is written, so that a failing write drops it from the cache.
         vol_->mark_dirty(sector);
+        if (host) {
+          if (!read_host_file(host->fd, host->offset + moved, cached + in_sector, part)) {
+            vol_->forget(sector);
+            return Status::medium(crit::kReadFault, true);
+          }
+        } else if (out) {
+          std::memcpy(cached + in_sector, out + moved, part);
+        } else {
+          std::memset(cached + in_sector, 0, part);
+        }
         partial_.push_back(sector);
         st = add(sector, 1, cached);
         if (!st.ok()) return st;
@@ -141,6 +155,9 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
     uint32_t bytes = run * bps;
     if (in) {
       st = vol_->read_sectors(sector, run, in + moved);
+    } else if (host) {
+      if (npieces > 0) st = send();
+      if (st.ok()) st = vol_->copy_sectors(sector, run, host->fd, host->offset + moved);
     } else if (out) {
       st = add(sector, run, out + moved);
     } else {
@@ -224,7 +241,7 @@ void FatFile::undo_write(size_t old_clusters, bool linked) {
 // clusters taken for it (free on the medium until a commit); the new clusters' FAT entries,
 // their link to the file's last cluster and the entry's new size stay held back in the cache
 // (see fat_volume.h for the order a commit writes them in).
-Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
+Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, const HostBytes* host) {
   const uint32_t cb = vol_->cluster_bytes();
   const uint64_t end = std::min<uint64_t>(pos_ + n, 0xFFFFFFFFu);
   std::vector<uint16_t>& chain = node_->chain;
@@ -242,7 +259,8 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done) {
     const uint32_t size = node_->size;
     if (size < pos_ && size < stop)
       st = transfer(size, nullptr, nullptr, uint32_t(std::min<uint64_t>(pos_, stop) - size));
-    if (st.ok() && stop > pos_ && n > 0) st = transfer(pos_, nullptr, buf, uint32_t(stop - pos_));
+    if (st.ok() && stop > pos_ && n > 0)
+      st = transfer(pos_, nullptr, buf, uint32_t(stop - pos_), host);
     if (st.ok() && chain.size() > old_clusters && old_clusters > 0) {
       st = vol_->link(chain[old_clusters - 1], chain[old_clusters]);
       linked = st.ok();
@@ -291,13 +309,18 @@ Status FatFile::truncate_to(uint32_t size) {
   return st;
 }
 
-Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
-  done = 0;
+Status FatFile::begin_write() {
   Status st = begin();
   if (!st.ok()) return st;
   if ((mode_ & 3) == 0) return Status::fail(err::kAccessDenied);
   st = vol_->check_writable();
   if (st.ok()) st = load_chain();
+  return st;
+}
+
+Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
+  done = 0;
+  Status st = begin_write();
   if (!st.ok()) return st;
   if (n == 0) {
     if (pos_ < node_->size) return truncate_to(uint32_t(pos_));
@@ -305,6 +328,17 @@ Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
     return Status::success();
   }
   return write_range(buf, n, done);
+}
+
+// The bytes go as write() would write them from memory, into the same clusters with the same
+// held-back changes; only the data comes from the host file. Not from the image file itself,
+// whose sectors the volume may hold changed in its cache.
+bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) {
+  done = 0;
+  if (n == 0 || !node_ || !vol_->copies_from(from)) return false;
+  s = begin_write();
+  if (s.ok()) s = write_range(nullptr, n, done, &from);
+  return true;
 }
 
 Status FatFile::get_time(uint16_t& time, uint16_t& date) {

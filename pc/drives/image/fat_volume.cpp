@@ -91,6 +91,38 @@ Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece*
   return Status::success();
 }
 
+bool FatVolume::copies_from(const HostBytes& from) const {
+  const auto id = store_->identity();
+  return from.fd >= 0 && store_->copies_on_host() && id &&
+         !(id->first == from.device && id->second == from.inode);
+}
+
+Status FatVolume::copy_sectors(uint32_t first, uint32_t count, int fd, uint64_t from) {
+  if (count == 0) return Status::success();
+  Status s = io_check(first, count, true);
+  if (!s.ok()) return s;
+  const uint32_t bps = l_.bytes_per_sector;
+  const uint64_t at = l_.offset + uint64_t(first) * bps;
+  const ImageStore::Copy copied = store_->copy_from_host(at, fd, from, size_t(count) * bps);
+  // Cached copies of the sectors are older than the medium now (whatever a failure left).
+  bool dropped = false;
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count;) {
+    if (it->second.dirty) std::erase(dirty_, it->first);
+    it = cache_.erase(it);
+    dropped = true;
+  }
+  if (dropped) forget_pointers();
+  switch (copied) {
+    case ImageStore::Copy::kDone:
+      return Status::success();
+    case ImageStore::Copy::kSourceFailed:
+      return Status::medium(crit::kReadFault, true);
+    case ImageStore::Copy::kWriteFailed:
+      break;
+  }
+  return Status::medium(crit::kWriteFault, true);
+}
+
 void FatVolume::forget_pointers() {
   last_ = nullptr;
   fat_slots_.clear();

@@ -143,6 +143,13 @@ class FatVolume {
   // piece may be a cached sector that sector() gave), in one transfer. A cached sector written
   // this way is clean afterwards, unless it lies in the FAT.
   Status write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n);
+  // Whether copy_sectors() takes bytes of this host file on the host: the image is a host file,
+  // and another one.
+  bool copies_from(const HostBytes& from) const;
+  // write_pieces() of `count` sectors from `first` holding the bytes of the host file `fd` from
+  // `from` (zeros past its end), copied on the host. The critical error read fault when the
+  // source cannot be read.
+  Status copy_sectors(uint32_t first, uint32_t count, int fd, uint64_t from);
   // Success, or the critical error that a write would get now (write-protected, not ready).
   Status check_writable() const;
   Status check_ready() const;

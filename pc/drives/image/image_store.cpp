@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "pc/base/host_bytes.h"
 
 namespace pc {
 
@@ -89,6 +92,25 @@ class HostImage : public ImageStore {
     return true;
   }
 
+  bool copies_on_host() const override { return true; }
+
+  // The host copies as far as it can between the two files; what it cannot (another file
+  // system, a failure that the plain calls tell exactly, a source that ends) goes through a
+  // buffer.
+  Copy copy_from_host(uint64_t offset, int fd, uint64_t from, size_t n) override {
+    if (!writable_ || !in_range(offset, n)) return Copy::kWriteFailed;
+    wrote_ = true;
+    size_t done = 0;
+    while (done < n) {
+      loff_t in = loff_t(from + done), out = loff_t(offset + done);
+      const ssize_t r = ::copy_file_range(fd, &in, fd_, &out, n - done, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      done += size_t(r);
+    }
+    return ImageStore::copy_from_host(offset + done, fd, from + done, n - done);
+  }
+
   // The store's own writes moved the modification time: that is no change from outside.
   void settle() override {
     if (!wrote_) return;
@@ -141,6 +163,31 @@ bool ImageStore::write_pieces(uint64_t offset, const WritePiece* pieces, size_t 
     if (!write(offset, pieces[i].data, pieces[i].size)) return false;
     offset += pieces[i].size;
   }
+  return true;
+}
+
+ImageStore::Copy ImageStore::copy_from_host(uint64_t offset, int fd, uint64_t from, size_t n) {
+  constexpr size_t kBounceSize = 64 * 1024;
+  std::vector<uint8_t> bounce(std::min(n, kBounceSize));
+  for (size_t done = 0; done < n;) {
+    const size_t step = std::min(n - done, bounce.size());
+    if (!read_host_file(fd, from + done, bounce.data(), step)) return Copy::kSourceFailed;
+    if (!write(offset + done, bounce.data(), step)) return Copy::kWriteFailed;
+    done += step;
+  }
+  return Copy::kDone;
+}
+
+bool read_host_file(int fd, uint64_t offset, uint8_t* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd, buf + done, n - done, off_t(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  std::memset(buf + done, 0, n - done);
   return true;
 }
 

@@ -33,6 +33,13 @@ class ImageStore {
   // (a host file: one system call). Like a write cut short, a failure may leave any part of the
   // range written.
   virtual bool write_pieces(uint64_t offset, const WritePiece* pieces, size_t count);
+  // Whether copy_from_host() copies on the host (a host image file); else it reads the bytes
+  // through a buffer.
+  virtual bool copies_on_host() const { return false; }
+  // Writes n bytes of the host file `fd` from `from` at `offset`: bytes past the file's end are
+  // zeros. Like a write cut short, a failure may leave any part of the range written.
+  enum class Copy { kDone, kSourceFailed, kWriteFailed };
+  virtual Copy copy_from_host(uint64_t offset, int fd, uint64_t from, size_t n);
   // True when the file changed on the host (its size or modification time) since the last
   // call or the store's own last write; the store then takes the new size.
   virtual bool changed_on_host() { return false; }
@@ -43,6 +50,9 @@ class ImageStore {
   // for an image in memory.
   virtual std::optional<std::pair<uint64_t, uint64_t>> identity() const { return std::nullopt; }
 };
+
+// Reads n bytes of the host file `fd` from `offset`, zeros past its end; false on a read error.
+bool read_host_file(int fd, uint64_t offset, uint8_t* buf, size_t n);
 
 // Opens a host image file for reading and writing, or for reading alone when the file or its
 // file system is read-only (the medium is then write-protected). Null with a message when the
