@@ -54,6 +54,41 @@ bool is_long_name(const uint8_t* e) {
   return (e[dirent::kAttr] & dirent::kLongNameMask) == dirent::kLongName;
 }
 
+// Whether a lookup by name passes over the entry: deleted, a piece of a long name or the label.
+bool passed_by_lookups(const uint8_t* e) {
+  return e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume);
+}
+
+// Calls visit(slot, entry) for the slots of a directory in order from the first, a sector at a
+// time, until visit returns false; `end` is then that slot's index, or the count of slots when
+// the directory ran out first.
+template <class Visit>
+Status each_slot(FatVolume& vol, DirKey dir, uint32_t& end, Visit&& visit) {
+  const uint32_t per_sector = vol.layout().bytes_per_sector / fat::kEntryBytes;
+  for (uint32_t i = 0;;) {
+    vol.trim();
+    DirSlot slot;
+    bool past_end = false;
+    Status st = vol.dir_slot(dir, i, slot, past_end);
+    if (!st.ok()) return st;
+    if (past_end) {
+      end = i;
+      return st;
+    }
+    uint8_t* p = nullptr;
+    st = vol.sector(slot.sector, p);
+    if (!st.ok()) return st;
+    for (uint32_t k = i % per_sector; k < per_sector; ++k, ++i) {
+      slot.index = i;
+      slot.offset = uint16_t(k * fat::kEntryBytes);
+      if (!visit(slot, p + slot.offset)) {
+        end = i;
+        return st;
+      }
+    }
+  }
+}
+
 bool is_dot_entry(const uint8_t* e) {
   return std::memcmp(e, kDotName, kFcbNameSize) == 0 ||
          std::memcmp(e, kDotDotName, kFcbNameSize) == 0;
@@ -182,69 +217,33 @@ Status FatDrive::walk(DirKey dir, const uint8_t name[11], Found& f, bool& found,
                       std::optional<DirSlot>* free_seen) {
   found = false;
   if (free_seen) free_seen->reset();
-  const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
-  for (uint32_t i = 0;;) {
-    vol_->trim();
-    DirSlot slot;
-    bool past_end = false;
-    Status st = vol_->dir_slot(dir, i, slot, past_end);
-    if (!st.ok() || past_end) return st;
-    uint8_t* p = nullptr;
-    st = vol_->sector(slot.sector, p);
-    if (!st.ok()) return st;
-    // The entries of this sector.
-    for (uint32_t k = i % per_sector; k < per_sector; ++k, ++i) {
-      const uint8_t* e = p + k * fat::kEntryBytes;
-      if (free_seen && !*free_seen && (e[0] == dirent::kEnd || e[0] == dirent::kDeleted))
-        *free_seen = DirSlot{slot.sector, uint16_t(k * fat::kEntryBytes), i};
-      if (e[0] == dirent::kEnd) return st;
-      if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume))
-        continue;
-      if (!shows_as(e, name)) continue;
-      f.dir = dir;
-      f.slot = slot;
-      f.slot.index = i;
-      f.slot.offset = uint16_t(k * fat::kEntryBytes);
-      std::memcpy(f.entry, e, fat::kEntryBytes);
-      found = true;
-      return st;
-    }
-  }
+  uint32_t end = 0;
+  return each_slot(*vol_, dir, end, [&](const DirSlot& slot, const uint8_t* e) {
+    if (free_seen && !*free_seen && (e[0] == dirent::kEnd || e[0] == dirent::kDeleted))
+      *free_seen = slot;
+    if (e[0] == dirent::kEnd) return false;
+    if (passed_by_lookups(e) || !shows_as(e, name)) return true;
+    f.dir = dir;
+    f.slot = slot;
+    std::memcpy(f.entry, e, fat::kEntryBytes);
+    found = true;
+    return false;
+  });
 }
 
 // One walk to the end mark (or the directory's end): the names a lookup would find, and the
 // first free slot. Nothing is kept when the walk fails.
 Status FatDrive::build_index(DirKey dir) {
   DirIndex ix;
-  const uint32_t per_sector = vol_->layout().bytes_per_sector / fat::kEntryBytes;
-  for (uint32_t i = 0;;) {
-    vol_->trim();
-    DirSlot slot;
-    bool past_end = false;
-    Status st = vol_->dir_slot(dir, i, slot, past_end);
-    if (!st.ok()) return st;
-    if (past_end) {
-      ix.end = i;
-      break;
-    }
-    uint8_t* p = nullptr;
-    st = vol_->sector(slot.sector, p);
-    if (!st.ok()) return st;
-    bool at_end = false;
-    for (uint32_t k = i % per_sector; k < per_sector && !at_end; ++k, ++i) {
-      const uint8_t* e = p + k * fat::kEntryBytes;
-      if (!ix.first_free && (e[0] == dirent::kEnd || e[0] == dirent::kDeleted)) ix.first_free = i;
-      if (e[0] == dirent::kEnd) {
-        ix.end = i;
-        at_end = true;
-        break;
-      }
-      if (e[0] == dirent::kDeleted || is_long_name(e) || (e[dirent::kAttr] & attr::kVolume))
-        continue;
-      if (!ix.names.try_emplace(index_key(e), i).second) ix.duplicates = true;
-    }
-    if (at_end) break;
-  }
+  const Status st = each_slot(*vol_, dir, ix.end, [&](const DirSlot& slot, const uint8_t* e) {
+    if (!ix.first_free && (e[0] == dirent::kEnd || e[0] == dirent::kDeleted))
+      ix.first_free = slot.index;
+    if (e[0] == dirent::kEnd) return false;
+    if (!passed_by_lookups(e) && !ix.names.try_emplace(index_key(e), slot.index).second)
+      ix.duplicates = true;
+    return true;
+  });
+  if (!st.ok()) return st;
   ix.free_known = true;
   vol_->new_dir_index(dir) = std::move(ix);
   return Status::success();
