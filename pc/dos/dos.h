@@ -217,7 +217,7 @@ class Dos {
   CreateHint name_hint_for(const ResolvedPath& p) const;
   uint16_t read_absolute(int drive, uint32_t first, uint32_t count, FarPtr buffer);
   // Before a create of `r` (which may cut a file): a deferred read of that file is read in,
-  // and every handle that holds back a copy sends it. The error of a send that failed.
+  // and every handle sends what it holds back. The error of a send that failed.
   uint16_t settle_before_create(const ResolvedPath& r);
   void build_dpb(int drive, const DiskGeometry& g, FarPtr at);
 

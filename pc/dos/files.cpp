@@ -15,8 +15,8 @@
 // never passes through memory.
 // Whatever hands memory to a drive otherwise (a read into it, a write from it) has the fills
 // read in first; so does a write through any handle and a create of a file a fill reads from,
-// which may change the bytes the program was told it read. A create has every handle that
-// holds back a copy send it first, since its source may be the file that the create cuts.
+// which may change the bytes the program was told it read. A create has every handle send
+// what it holds back first (a copy, the end of a long write): the create may cut that file.
 //
 // A copy keeps its source's host name: when a file is created under the DOS name of a file
 // that is open (or was the last one opened), the drive is offered that file's host name, so
@@ -167,9 +167,10 @@ uint16_t Dos::settle_before_create(const ResolvedPath& r) {
       mem.materialize();
     }
   }
+  // Any handle may hold bytes back for the file the create cuts (a copy, the end of a long
+  // write): they go first, so none lands in the new file afterwards.
   for (const std::unique_ptr<OpenFile>& of : handles_) {
-    if (!of || !of->holds_copy) continue;
-    of->holds_copy = false;
+    if (!of) continue;
     File* file = of->file.get();
     if (const uint16_t e = run(of->letter, [file] { return file->send_held(); })) return e;
   }
@@ -255,7 +256,6 @@ uint16_t Dos::write(uint16_t handle, const uint8_t* buf, uint16_t count, uint16_
     if (in_memory && count > 0 && mem.deferred(at, count, from)) {
       read_in_fills_of_this_file();
       if (mem.deferred(at, count, from) && f->file->write_host_bytes(from, count, n, s)) {
-        f->holds_copy = true;
         done = uint16_t(n);
         return s;
       }

@@ -23,11 +23,9 @@ struct Dos::OpenFile {
   bool written = false;
   bool time_set = false;
   std::optional<FileIdentity> identity;  // what the file is, once asked
-  bool holds_copy = false;
-  bool defers = true;          // long reads into memory may be left to later
-  bool deferred_last = false;  // the last read was
-  bool met_end = false;  // the last read was short  // a write of host bytes went to it (it may
-                         // hold the copy back)
+  bool defers = true;                    // long reads into memory may be left to later
+  bool deferred_last = false;            // the last read was left to later
+  bool met_end = false;                  // the last read was short
 };
 
 // The last part of a host path ("/home/a/ReadMe.txt" -> "ReadMe.txt").

@@ -264,6 +264,19 @@ TEST_F(DeferredRead, BytesWrittenBackIntoTheirOwnFileAreThereAtTheNextRead) {
   }
 }
 
+// A create cuts a file whose handle still holds back the end of a long write from memory: the
+// held bytes go before the cut, so none of them lands in the new, empty file afterwards.
+TEST_F(DeferredRead, ACreateCutsWhatAnotherHandleHeldBack) {
+  std::memset(at(0), 'x', kChunk);
+  const uint16_t h = create("D:\\OUT.BIN");
+  ASSERT_EQ(write(h, 0, kChunk), kChunk);
+  ASSERT_EQ(write(h, 0, kChunk), kChunk);  // runs past 64 KB: its end is held back
+  const uint16_t again = create("D:\\OUT.BIN");
+  EXPECT_EQ(dos().close(again), err::kNone);
+  EXPECT_EQ(dos().close(h), err::kNone);
+  EXPECT_EQ(d.read("out.bin").size(), 0u);
+}
+
 // The source's handle closed before the destination is written or closed.
 TEST_F(DeferredRead, TheSourceMayBeClosedFirst) {
   const std::string file = random_bytes(kChunk * 2, 5);
