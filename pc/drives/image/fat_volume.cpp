@@ -245,15 +245,9 @@ void FatVolume::mark_clean() {
   ++generation_;
 }
 
-Status FatVolume::commit(bool settle) {
-  Status st = write_back();
-  if (!st.ok()) {
-    abort();
-    return st;
-  }
-  mark_clean();
-  if (cache_.size() > kCacheLimitSectors) clear_cache();
-  if (settle) store_->settle();
+Status FatVolume::commit() {
+  const Status st = flush();
+  if (!st.ok()) abort();
   return st;
 }
 
@@ -414,19 +408,6 @@ Status FatVolume::fat_set(uint32_t n, uint32_t v) {
     if (old != 0 && v == 0) ++free_count_;
   }
   return Status::success();
-}
-
-bool FatVolume::in_one_fat_sector(const uint16_t* clusters, size_t n) const {
-  const uint32_t bps = l_.bytes_per_sector;
-  uint32_t first = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t c = clusters[i];
-    const uint32_t off = l_.fat16 ? c * 2 : c + c / 2;
-    if (off % bps + 1 >= bps) return false;  // straddles two sectors
-    if (i == 0) first = off / bps;
-    if (off / bps != first) return false;
-  }
-  return true;
 }
 
 Status FatVolume::chain(uint16_t start, std::vector<uint16_t>& out) {

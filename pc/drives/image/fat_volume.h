@@ -126,7 +126,6 @@ class FatVolume {
   Status begin(const OpenNode* by = nullptr);
   // The changes now dirty in the cache are held back for the open file `by` (see above).
   void hold(const OpenNode* by) { held_ = by; }
-  bool holds_back() const { return !dirty_.empty(); }
   // Writes back whatever the cache holds that is not yet on the medium. On failure the changes
   // stay held (nothing is dropped), for the next operation to write and report.
   Status flush();
@@ -164,9 +163,8 @@ class FatVolume {
   // Drops a dirty sector from the cache (a data sector whose write failed: the medium holds
   // what it holds).
   void forget(uint32_t s);
-  // settle = false only where another commit follows within the same operation: the image file
-  // is taken as the volume's own at the last one.
-  Status commit(bool settle = true);
+  // flush(), and on failure abort(): the operation's changes go.
+  Status commit();
   void abort();
   // Drops clean sectors when the cache has grown past its limit (a long walk through a large or
   // damaged directory). Only where no sector pointer is held.
@@ -179,9 +177,6 @@ class FatVolume {
   uint32_t end_mark() const { return l_.fat16 ? 0xFFFFu : 0xFFFu; }
   Status fat_get(uint32_t n, uint32_t& v);
   Status fat_set(uint32_t n, uint32_t v);
-  // Whether the FAT entries of these clusters all lie in one FAT sector (none straddling two),
-  // so that one write of that sector changes them together.
-  bool in_one_fat_sector(const uint16_t* clusters, size_t n) const;
   // Follows the chain from `start` (a valid cluster) to its end; an error when it loops, leaves
   // the volume or runs into a free or bad cluster.
   Status chain(uint16_t start, std::vector<uint16_t>& out);
