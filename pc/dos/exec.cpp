@@ -405,7 +405,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   m_.present();
   // The child may change any disk: nothing is held back from it, and after it every drive takes
   // its medium as a disk that may have been changed.
-  for_each_drive([](Drive& d) { d.flush(); });
+  flush_drives();
   // It maps this memory: what a read left to later is read in.
   mem.materialize();
   struct AfterChild {

@@ -114,7 +114,7 @@ class HostFile : public File {
   // held.
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override {
     done = 0;
-    Status sent = copy_ ? send_copy() : Status::success();
+    Status sent = failed_ ? take_failure() : copy_ ? send_copy() : Status::success();
     if (sent.ok()) sent = send_held_touching(true);
     if (!sent.ok()) return sent;
     written_ = true;
@@ -295,7 +295,15 @@ class HostFile : public File {
 
   // Writes what is held back. The program was told those bytes were written: a failure now is
   // a critical error (a write fault, or what the host's error is to DOS).
+  // The failure of a send at a flush, once.
+  Status take_failure() {
+    const Status s = *failed_;
+    failed_.reset();
+    return s;
+  }
+
   Status release() {
+    if (failed_) return take_failure();
     if (copy_) return send_copy();
     if (held_.empty()) return Status::success();
     uint32_t put = 0;
@@ -509,8 +517,9 @@ class HostFile : public File {
   uint64_t end_seen_ = 0;  // host_file_changes when end_ was last right
   bool archive_marked_;    // the stored attribute already has the archive bit (or there is none)
   std::optional<uint64_t> limit_;  // the host's limit on file sizes, once asked
-  std::optional<std::pair<uint16_t, uint16_t>> stamp_;     // time, date set through DOS
-  std::optional<HeldCopy> copy_;                           // bytes copied later from a host file
+  std::optional<std::pair<uint16_t, uint16_t>> stamp_;  // time, date set through DOS
+  std::optional<HeldCopy> copy_;                        // bytes copied later from a host file
+  std::optional<Status> failed_;  // a send at a flush that failed, for the next call to report
   std::optional<std::pair<uint64_t, uint64_t>> identity_;  // device, inode
   uint64_t reserved_from_ = 0, reserved_to_ = 0;           // room reserved for copies of host bytes
   uint64_t reserved_high_ = 0;                             // the end of all that was reserved so
@@ -524,6 +533,9 @@ Status HostFiles::release_held() {
   Status result;
   for (HostFile* f : open_) {
     const Status s = f->release();
+    // Nobody may hear of it here (a flush before a key wait or at the end of a run): the
+    // handle's next call tells the program.
+    if (!s.ok()) f->failed_ = s;
     if (result.ok()) result = s;
   }
   return result;

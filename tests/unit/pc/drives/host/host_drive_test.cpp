@@ -748,6 +748,23 @@ TEST_F(HostDriveTest, HeldBackWritesReachTheFileWholeAndInOrder) {
   EXPECT_TRUE(dir.read("held.bin") == model);
 }
 
+// The end of a long write held back fails to reach the host at a flush that nobody hears of
+// (before a key wait): the handle's next call says so, and a close never reports success.
+TEST_F(HostDriveTest, AHeldWriteThatFailsAtAFlushIsTheNextCallsError) {
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->create_file({"LATE.BIN"}, 0, "", f).ok());
+  const std::string chunk(65520, 'x');
+  uint32_t done = 0;
+  for (int i = 0; i < 2; ++i) {  // the second runs past 64 KB: its end is held back
+    ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), done).ok());
+  }
+  std::optional<test::FileSizeLimit> limit(std::in_place, 100000);
+  ASSERT_TRUE(limit->set());
+  EXPECT_FALSE(drive->flush().ok());
+  limit.reset();
+  EXPECT_FALSE(f->close().ok());
+}
+
 // A file that may grow no further is a full disk to DOS: the write that does not fit writes
 // what fits and says so, whatever the writes before it held back.
 TEST_F(HostDriveTest, AFullDiskShowsInTheCountOfTheWriteThatDidNotFit) {
