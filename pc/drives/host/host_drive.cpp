@@ -287,6 +287,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
   if (const size_t i = l->find_dos(name); i != HostListing::kNone) {
     s = open_existing(*l, i, O_RDWR | O_TRUNC, true, err::kAccessDenied, fd);
     if (!s.ok()) return s;
+    host_files_changed();  // cut: its other handles no longer know where it ends
     host = l->host(i);
     fresh = false;
   } else {

@@ -75,6 +75,8 @@ class HostDrive : public Drive {
   std::string host_start_directory() const override { return root_.path(); }
   // What open files hold back of their writes goes to the host.
   Status flush() override { return files_->release_held(); }
+  // A program ran: no open file knows where its file ends any more.
+  void medium_may_have_changed() override { host_files_changed(); }
 
  private:
   // What a description reads: everything, or only what decides access (no extended attribute

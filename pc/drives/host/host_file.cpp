@@ -541,6 +541,10 @@ Status HostFiles::release_held() {
   return result;
 }
 
+void host_files_changed() {
+  ++host_file_changes;
+}
+
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
                                      std::shared_ptr<HostFiles> files, const struct stat* at_open,
                                      bool archive_marked) {

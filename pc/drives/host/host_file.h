@@ -38,6 +38,10 @@ class HostFiles {
   std::vector<HostFile*> open_;
 };
 
+// Files were changed where no handle saw it (a file cut by a create, a program run meanwhile):
+// no open file trusts what it knew of where its file ends.
+void host_files_changed();
+
 // A file opened passes at_open; a file created (empty) passes none, and archive_marked when
 // its stored attribute already has the archive bit or there is none (it reads as archive).
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,

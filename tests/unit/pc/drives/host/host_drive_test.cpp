@@ -748,6 +748,22 @@ TEST_F(HostDriveTest, HeldBackWritesReachTheFileWholeAndInOrder) {
   EXPECT_TRUE(dir.read("held.bin") == model);
 }
 
+// A handle's idea of where its file ends does not outlive a create that cut the file: DOS's
+// zero-byte write at that end still sets the size.
+TEST_F(HostDriveTest, AZeroByteWriteAtAnEndACreateCutMeanwhileSetsTheSize) {
+  std::unique_ptr<pc::File> first, again;
+  ASSERT_TRUE(drive->create_file({"CUT.BIN"}, 0, "", first).ok());
+  const std::string bytes(1000, 'x');
+  uint32_t done = 0;
+  ASSERT_TRUE(first->write(reinterpret_cast<const uint8_t*>(bytes.data()), 1000, done).ok());
+  ASSERT_TRUE(drive->create_file({"CUT.BIN"}, 0, "", again).ok());
+  ASSERT_EQ(dir.read("cut.bin").size(), 0u);
+  ASSERT_TRUE(first->write(nullptr, 0, done).ok());
+  EXPECT_EQ(dir.read("cut.bin").size(), 1000u);
+  ASSERT_TRUE(again->close().ok());
+  ASSERT_TRUE(first->close().ok());
+}
+
 // The end of a long write held back fails to reach the host at a flush that nobody hears of
 // (before a key wait): the handle's next call says so, and a close never reports success.
 TEST_F(HostDriveTest, AHeldWriteThatFailsAtAFlushIsTheNextCallsError) {
