@@ -526,7 +526,8 @@ class HostFile : public File {
 };
 
 void HostFiles::attributes_changed() {
-  for (HostFile* f : open_) f->archive_marked_ = false;
+  // Any open file may be the one changed: another drive letter may stand for the directory.
+  for (HostFile* f : open_host_files) f->archive_marked_ = false;
 }
 
 Status HostFiles::release_held() {

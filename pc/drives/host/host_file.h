@@ -30,7 +30,8 @@ class HostFiles {
  public:
   // Every open file writes what it holds back; the first failure.
   Status release_held();
-  // Attributes were set through the drive: no open file takes its archive bit as set.
+  // Attributes were set through the drive: no open file of any host drive takes its archive
+  // bit as set.
   void attributes_changed();
 
  private:

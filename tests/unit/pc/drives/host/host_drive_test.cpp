@@ -419,6 +419,23 @@ TEST_F(HostDriveTest, CutsAndTheArchiveBitSeeWhatOtherHandlesDid) {
   EXPECT_EQ(e.attr, pc::attr::kSystem | pc::attr::kArchive);
 }
 
+// Attributes set through a second drive letter on the same directory take the archive bit off
+// a file open through the first: its next write marks it for backup again.
+TEST_F(HostDriveTest, AWriteAfterAttributesSetThroughAnotherLetterMarksTheFile) {
+  const std::shared_ptr<pc::HostDrive> other = pc::HostDrive::open(dir.path());
+  ASSERT_TRUE(other);
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->create_file({"TWO.BIN"}, 0, "", f).ok());
+  uint32_t done = 0;
+  ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("0123"), 4, done).ok());
+  if (!other->set_attributes({"TWO.BIN"}, pc::attr::kSystem).ok()) return;  // no attribute here
+  ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("x"), 1, done).ok());
+  ASSERT_TRUE(f->close().ok());
+  DirEntry e;
+  ASSERT_TRUE(drive->stat({"TWO.BIN"}, e).ok());
+  EXPECT_EQ(e.attr, pc::attr::kSystem | pc::attr::kArchive);
+}
+
 TEST_F(HostDriveTest, OnlyRegularFilesAndDirectoriesInsideTheRootAreVisible) {
   test::TempDir outside;
   outside.write("secret.txt", "secret");
