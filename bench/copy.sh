@@ -4,14 +4,17 @@
 # FAT16 image against mcopy, and the image back to a host directory against mcopy.
 #   bench/copy.sh BUILD_DIR     (BUILD_DIR holds bin/tvn, a release build: make build)
 #
-# A directory window holds 800 entries, so the files lie in two directories of 502 (two large
-# files and 500 small ones each); every command copies both, TVN in one run per directory:
-# T A tags all, C T and the drive letter copy the tagged files, RETURN starts and Y overwrites
-# without asking. The script then runs dry (exit status 3, hence --ignore-failure). Each run
-# starts on an empty destination (--prepare) after the writes of the run before it reached the
-# disk (sync), so that no run pays for another's write-back; two warm-up runs and RUNS (default
-# 10) measured ones per command. The ratios are throughputs from the medians: peer time / TVN
-# time (the goal: at least 0.9 of cp's, at least mcopy's).
+# A directory window holds 800 entries, so the files lie in two directories A and B of 502 (two
+# large files and 500 small ones each). Each command copies both into one directory, TVN in one
+# run as a user would: F5 enters A, T A tags all, C T and the drive letter copy the tagged
+# files, RETURN starts and Y overwrites without asking; "." goes back up, Down and F5 enter B,
+# and the same keys copy it. The Waits keep the keys after a copy from arriving while it runs
+# (keys typed during a copy are thrown away): waiting for a key ends them at once. The script
+# then runs dry (exit status 3, hence --ignore-failure). Each run starts on an empty
+# destination (--prepare) after the writes of the run before it reached the disk (sync), so
+# that no run pays for another's write-back; two warm-up runs and RUNS (default 10) measured
+# ones per command. The ratios are throughputs from the medians: peer time / TVN time (the
+# goal: at least 0.9 of cp's, at least mcopy's).
 . "$(dirname "$0")/tvn_bench.inc"
 export MTOOLS_SKIP_CHECK=1
 
@@ -25,37 +28,39 @@ for part in A B; do
     i=$((i + 1))
   done
 done
-printf '"T" "A" "C" "T" "D" Enter "Y"\n' >"$work/keys"
+copy_keys='"T" "A" "C" "T" "D" Enter "Y" Wait*2000'
+printf 'F5 %s "." Down F5 %s\n' "$copy_keys" "$copy_keys" >"$work/keys"
 new_image() {
   rm -f "$1"
   mkfs.fat -C --invariant -F 16 -r 2048 "$1" 262144 >/dev/null
 }
+# The image to copy back from holds the same two directories.
 new_image "$work/full.img"
-mcopy -i "$work/full.img" "$work"/src/A/* "$work"/src/B/* ::/
+mmd -i "$work/full.img" ::/A ::/B
+mcopy -i "$work/full.img" "$work"/src/A/* ::/A/
+mcopy -i "$work/full.img" "$work"/src/B/* ::/B/
 mkdir "$work/fromimage"
 
-# TVN copies each directory in a run of its own; the image's files all lie in its root, so
-# they are listed from two images of half the files each.
-new_image "$work/half_a.img"
-new_image "$work/half_b.img"
-mcopy -i "$work/half_a.img" "$work"/src/A/* ::/
-mcopy -i "$work/half_b.img" "$work"/src/B/* ::/
-
-tvn_run() {  # source drive C (a directory or image), destination D
+tvn_run() {  # source drive C (a directory or image holding A and B), destination D
   echo "$tvn --drive C=$1 --drive D=$2 --keys $work/keys --dump $work/out.txt"
 }
 # TVN's start-up also writes the directory map's log file into the root of the drive it starts
-# on (the source), and Tag All then takes it too: only the source's own files are counted.
+# on (the source), and the first copy writes the destination's: only the copied files count
+# (those copied from the image have lower-case host names).
 check() {
-  [ "$(ls "$1" | grep -c -E '\.(BIN|DAT)$')" -eq 1004 ] || { echo "$2: not all files copied" >&2; exit 1; }
+  [ "$(ls "$1" | grep -c -i -E '\.(BIN|DAT)$')" -eq 1004 ] || { echo "$2: not all files copied" >&2; exit 1; }
 }
 
 # Once each, to show that the copies are whole.
 rm -rf "$work/dst" && mkdir "$work/dst"
-$(tvn_run "$work/src/A" "$work/dst") || true
-$(tvn_run "$work/src/B" "$work/dst") || true
+$(tvn_run "$work/src" "$work/dst") || true
 check "$work/dst" "TVN host to host"
 cmp "$work/src/A/ABIG1.BIN" "$work/dst/ABIG1.BIN"
+cmp "$work/src/B/B0500.DAT" "$work/dst/B0500.DAT"
+$(tvn_run "$work/full.img" "$work/fromimage") || true
+check "$work/fromimage" "TVN FAT16 image to host"
+cmp "$work/src/B/BBIG2.BIN" "$work/fromimage/bbig2.bin"
+rm -rf "$work/fromimage" && mkdir "$work/fromimage"
 
 empty_dir() { echo "rm -rf $1 && mkdir $1 && sync"; }
 empty_image() { echo "rm -f $1 && mkfs.fat -C --invariant -F 16 -r 2048 $1 262144 && sync"; }
@@ -66,14 +71,14 @@ hyperfine --warmup 2 --runs "${RUNS:-10}" --ignore-failure --export-markdown "$w
   --prepare "$(empty_image "$work/dst.img")" --prepare "$(empty_image "$work/dst.img")" \
   --prepare "$(empty_dir "$work/fromimage")" --prepare "$(empty_dir "$work/fromimage")" \
   -n "TVN: host to host" \
-  "$(tvn_run "$work/src/A" "$work/dst"); $(tvn_run "$work/src/B" "$work/dst")" \
+  "$(tvn_run "$work/src" "$work/dst")" \
   -n "cp: host to host" "cp -r $work/src/A/. $work/src/B/. $work/dst/" \
   -n "TVN: host to FAT16 image" \
-  "$(tvn_run "$work/src/A" "$work/dst.img"); $(tvn_run "$work/src/B" "$work/dst.img")" \
+  "$(tvn_run "$work/src" "$work/dst.img")" \
   -n "mcopy: host to FAT16 image" "mcopy -i $work/dst.img $work/src/A/* $work/src/B/* ::/" \
   -n "TVN: FAT16 image to host" \
-  "$(tvn_run "$work/half_a.img" "$work/fromimage"); $(tvn_run "$work/half_b.img" "$work/fromimage")" \
-  -n "mcopy: FAT16 image to host" "mcopy -n -i $work/full.img ::/* $work/fromimage/"
+  "$(tvn_run "$work/full.img" "$work/fromimage")" \
+  -n "mcopy: FAT16 image to host" "mcopy -n -i $work/full.img ::/A/* ::/B/* $work/fromimage/"
 cat "$work/copy.md"
 # The CSV's rows follow the commands: TVN, then its peer, for each of the three copies.
 awk -F, 'NR > 1 { median[NR - 1] = $4; name[NR - 1] = $1 }
