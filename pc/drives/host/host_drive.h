@@ -77,6 +77,9 @@ class HostDrive : public Drive {
   Status flush() override { return files_->release_held(); }
   // A program ran: no open file knows where its file ends any more.
   void medium_may_have_changed() override { host_files_changed(); }
+  // Anything may have changed a host file while the machine waited for a key: no open file
+  // trusts what it knew of where its file ends.
+  void note_key_wait() override { host_files_changed(); }
 
  private:
   // What a description reads: everything, or only what decides access (no extended attribute

@@ -95,6 +95,7 @@ class HostFile : public File {
         return errno_status(errno, err::kAccessDenied, false);
       }
       if (r == 0) break;
+      has_read_ = true;
       done += uint32_t(r);
       pos_ += uint64_t(r);
       // Short of the end the file had at the open: no need to ask for more to see the end.
@@ -187,10 +188,17 @@ class HostFile : public File {
       end = uint64_t(st.st_size);
     }
     n = pos_ >= end ? 0 : uint32_t(std::min<uint64_t>(count, end - pos_));
-    // The file reads there (a file cut meanwhile, or one that cannot be read, takes the plain
-    // read, which tells exactly).
-    uint8_t probe = 0;
-    if (n < least || pread(fd_.get(), &probe, 1, off_t(pos_)) != 1) return false;
+    if (n < least) return false;
+    // Until the handle has once read bytes, one byte is tried at the position: a file that
+    // cannot be read takes the plain read, which tells exactly. After that the end this handle
+    // knows says where bytes are (every change through a host drive, a program run and a key
+    // wait make it ask the host again); a read error met later, or a file the host cut
+    // meanwhile, gives zeros when the bytes are taken in, as with any read racing a cut.
+    if (!has_read_) {
+      uint8_t probe = 0;
+      if (pread(fd_.get(), &probe, 1, off_t(pos_)) != 1) return false;
+      has_read_ = true;
+    }
     from = HostBytes{};
     from.fd = fd_.get();
     from.offset = pos_;
@@ -508,6 +516,7 @@ class HostFile : public File {
   std::shared_ptr<HostFiles> files_;
   uint64_t pos_ = 0;
   bool written_ = false;
+  bool has_read_ = false;      // a read through the handle got bytes: the file can be read
   std::vector<uint8_t> held_;  // written bytes not yet sent to the host, from held_at_ on
   uint64_t held_at_ = 0;
   bool may_hold_ = true;

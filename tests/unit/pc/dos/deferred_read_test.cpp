@@ -264,6 +264,25 @@ TEST_F(DeferredRead, BytesWrittenBackIntoTheirOwnFileAreThereAtTheNextRead) {
   }
 }
 
+// A file the host cut while the machine waited for a key reads as what is left of it: the
+// count is where the file ends now (nothing, a short read at once, or a shorter read left to
+// later), never bytes past that end.
+TEST_F(DeferredRead, AFileTheHostCutWhileAKeyWasAwaitedReadsWhatIsLeft) {
+  const std::string file = random_bytes(kChunk * 3, 12);
+  const uint32_t cuts[] = {kChunk, kChunk + 100, kChunk + 40000};
+  for (const uint32_t cut : cuts) {
+    c.write("src.bin", file);
+    const uint16_t h = open("C:\\SRC.BIN");
+    ASSERT_EQ(read(h, 0, kChunk), kChunk) << cut;  // left to later, untouched
+    ASSERT_EQ(::truncate((c / "src.bin").c_str(), off_t(cut)), 0);
+    dos().note_key_wait();
+    EXPECT_EQ(read(h, 0, kChunk), cut - kChunk) << cut;
+    EXPECT_TRUE(bytes_at(0, cut - kChunk) == file.substr(kChunk, cut - kChunk)) << cut;
+    EXPECT_EQ(read(h, 0, kChunk), 0) << cut;
+    dos().close(h);
+  }
+}
+
 // A create cuts a file whose handle still holds back the end of a long write from memory: the
 // held bytes go before the cut, so none of them lands in the new, empty file afterwards.
 TEST_F(DeferredRead, ACreateCutsWhatAnotherHandleHeldBack) {

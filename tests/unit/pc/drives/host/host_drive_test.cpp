@@ -781,6 +781,29 @@ TEST_F(HostDriveTest, AZeroByteWriteAtAnEndACreateCutMeanwhileSetsTheSize) {
   ASSERT_TRUE(first->close().ok());
 }
 
+// A file that cannot be read never has its bytes left to a later read, at the first try or any
+// after it: the plain read reports the error.
+TEST_F(HostDriveTest, AFileThatCannotBeReadLeavesNoReadToLater) {
+  dir.write("w.bin", std::string(200000, 'w'));
+  pc::UniqueFd fd(::open((dir / "w.bin").c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd);
+  struct stat st {};
+  ASSERT_EQ(fstat(fd.get(), &st), 0);
+  const std::unique_ptr<pc::File> f =
+      pc::make_host_file(std::move(fd), "w.bin", std::make_shared<pc::HostFiles>(), &st);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    pc::HostBytes from;
+    uint32_t n = 0;
+    Status s;
+    EXPECT_FALSE(f->host_bytes(65520, 32768, from, n, s)) << attempt;
+    std::string buf(65520, '\0');
+    uint32_t done = 0;
+    EXPECT_FALSE(f->read(reinterpret_cast<uint8_t*>(buf.data()), 65520, done).ok()) << attempt;
+    EXPECT_EQ(done, 0u) << attempt;
+  }
+  EXPECT_TRUE(f->close().ok());
+}
+
 // The end of a long write held back fails to reach the host at a flush that nobody hears of
 // (before a key wait): the handle's next call says so, and a close never reports success.
 TEST_F(HostDriveTest, AHeldWriteThatFailsAtAFlushIsTheNextCallsError) {
