@@ -323,14 +323,15 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
   // the others in the extended attribute where the host can keep it. A copy of a program, and
   // a file with a program's DOS name, can be run by whoever may read it.
   struct stat st {};
-  if (fstat(fd.get(), &st) == 0) {
+  const bool seen = fstat(fd.get(), &st) == 0;
+  if (seen) {
     mode_t m = (attributes & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
     if (hint.executable || is_program_name(name)) m |= (m & kReadBits) >> 2;
     if ((m & 07777) != (st.st_mode & 07777)) fchmod(fd.get(), m & 07777);
   }
   const bool archive_marked =
       set_new_file_bits(fd.get(), host[0] == '.' ? uint8_t(bits & ~attr::kHidden) : bits, fresh);
-  out = make_host_file(std::move(fd), host, files_, nullptr, archive_marked);
+  out = make_host_file(std::move(fd), host, files_, nullptr, archive_marked, seen ? &st : nullptr);
   return Status::success();
 }
 

@@ -26,8 +26,9 @@ constexpr uint64_t kHostBlock = 64 * 1024;
 constexpr uint32_t kLongWrite = kHostBlock / 2;
 constexpr uint64_t kLargestHeldEnd = 0xFFFFFFFFu;
 
-// Counts the changes to host files through any handle of any host drive: a handle's own idea
-// of where its file ends holds only while no other handle changed a file since.
+// Counts the changes to host files that no handle can name (a create that cut a file, a
+// program run, a key wait): a handle's own idea of where its file ends holds only while none
+// came since. A change through a handle has the other handles of that file forget theirs.
 uint64_t host_file_changes = 0;
 
 bool is_full(int e) {
@@ -63,12 +64,15 @@ std::vector<HostFile*> open_host_files;
 class HostFile : public File {
  public:
   HostFile(UniqueFd fd, std::string host_name, std::shared_ptr<HostFiles> files,
-           const struct stat* at_open, bool archive_marked)
+           const struct stat* at_open, bool archive_marked, const struct stat* created)
       : fd_(std::move(fd)),
         host_name_(std::move(host_name)),
         files_(std::move(files)),
         archive_marked_(archive_marked) {
     if (at_open) at_open_ = *at_open;
+    if (const struct stat* st = at_open ? at_open : created) {
+      identity_ = std::make_pair(uint64_t(st->st_dev), uint64_t(st->st_ino));
+    }
     end_ = at_open ? uint64_t(at_open->st_size) : 0;
     end_seen_ = host_file_changes;
     files_->open_.push_back(this);
@@ -87,6 +91,8 @@ class HostFile : public File {
     Status s = release();
     if (s.ok()) s = send_held_touching(false);
     if (!s.ok()) return s;
+    // At or past the end this handle knows, the host has nothing more to give.
+    if (end_ && end_seen_ == host_file_changes && pos_ >= *end_) return Status::success();
     while (done < n) {
       const ssize_t r = pread(fd_.get(), buf + done, n - done, off_t(pos_));
       if (r < 0) {
@@ -98,8 +104,8 @@ class HostFile : public File {
       has_read_ = true;
       done += uint32_t(r);
       pos_ += uint64_t(r);
-      // Short of the end the file had at the open: no need to ask for more to see the end.
-      if (done < n && at_open_ && !written_ && pos_ >= uint64_t(at_open_->st_size)) break;
+      // At the end this handle knows: no need to ask for more to see the end.
+      if (done < n && end_ && end_seen_ == host_file_changes && pos_ >= *end_) break;
     }
     return Status::success();
   }
@@ -129,7 +135,7 @@ class HostFile : public File {
       end_.reset();
       struct stat st {};
       if (fstat(fd_.get(), &st) != 0 || uint64_t(st.st_size) != pos_) {
-        ++host_file_changes;
+        changing();
         reserved_from_ = reserved_to_ = 0;  // a cut takes reserved room with it
         if (ftruncate(fd_.get(), off_t(pos_)) != 0) {
           if (errno != EFBIG && errno != ENOSPC) {
@@ -328,20 +334,31 @@ class HostFile : public File {
     uint64_t from, to, length;
   };
 
-  // The file's device and inode: from the open, or asked once.
+  // The file's device and inode: from the open or the create, else asked once.
   bool identity(uint64_t& device, uint64_t& inode) {
     if (!identity_) {
       struct stat st {};
-      if (at_open_) {
-        st = *at_open_;
-      } else if (fstat(fd_.get(), &st) != 0) {
-        return false;
-      }
+      if (fstat(fd_.get(), &st) != 0) return false;
       identity_ = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
     }
     device = identity_->first;
     inode = identity_->second;
     return true;
+  }
+
+  // Before this handle changes its file on the host: what it knew of the end holds only when
+  // no change it cannot name came since, and every other handle of the file (and any whose
+  // file is not known) forgets where the file ends.
+  void changing() {
+    if (end_seen_ != host_file_changes) end_.reset();
+    end_seen_ = host_file_changes;
+    uint64_t device = 0, inode = 0;
+    const bool known = identity(device, inode);
+    for (HostFile* f : open_host_files) {
+      if (f == this || !f->end_) continue;
+      uint64_t d = 0, i = 0;
+      if (!known || !f->identity(d, i) || (d == device && i == inode)) f->end_.reset();
+    }
   }
 
   // Before this handle reads or (`changing`) changes its file: another handle that holds back
@@ -377,8 +394,7 @@ class HostFile : public File {
   Status send_copy() {
     HeldCopy c = std::move(*copy_);
     copy_.reset();
-    if (end_seen_ != host_file_changes) end_.reset();
-    end_seen_ = ++host_file_changes;
+    changing();
     uint64_t done = 0;
     while (done < c.length) {
       loff_t in = loff_t(c.from + done), out = loff_t(c.to + done);
@@ -479,8 +495,7 @@ class HostFile : public File {
     put = 0;
     const std::vector<uint8_t>& bytes = held_;
     const size_t held = bytes.size(), total = held + n;
-    if (end_seen_ != host_file_changes) end_.reset();
-    end_seen_ = ++host_file_changes;
+    changing();
     struct Emptied {  // held_ is empty when this returns, its room kept for the next write
       std::vector<uint8_t>& v;
       ~Emptied() { v.clear(); }
@@ -557,9 +572,9 @@ void host_files_changed() {
 
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
                                      std::shared_ptr<HostFiles> files, const struct stat* at_open,
-                                     bool archive_marked) {
+                                     bool archive_marked, const struct stat* created) {
   return std::make_unique<HostFile>(std::move(fd), std::move(host_name), std::move(files), at_open,
-                                    archive_marked);
+                                    archive_marked, created);
 }
 
 }  // namespace pc

@@ -9,7 +9,9 @@
 // host_file.cpp); the drive's HostFiles has every open file write what it holds.
 //
 // A handle knows where the file ends as its open and its own writes left it, so that a write
-// of no bytes there (which cuts the file at the position) asks the host nothing.
+// of no bytes there (which cuts the file at the position) and a read there ask the host
+// nothing. It forgets it when another handle changes the file, and at any change it cannot
+// name (host_files_changed).
 #pragma once
 
 #include <sys/stat.h>
@@ -43,11 +45,13 @@ class HostFiles {
 // no open file trusts what it knew of where its file ends.
 void host_files_changed();
 
-// A file opened passes at_open; a file created (empty) passes none, and archive_marked when
-// its stored attribute already has the archive bit or there is none (it reads as archive).
+// A file opened passes at_open; a file created (empty) passes none, archive_marked when its
+// stored attribute already has the archive bit or there is none (it reads as archive), and
+// its status right after the create (`created`, for what file it is on the host).
 std::unique_ptr<File> make_host_file(UniqueFd fd, std::string host_name,
                                      std::shared_ptr<HostFiles> files,
                                      const struct stat* at_open = nullptr,
-                                     bool archive_marked = false);
+                                     bool archive_marked = false,
+                                     const struct stat* created = nullptr);
 
 }  // namespace pc

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -779,6 +780,54 @@ TEST_F(HostDriveTest, AZeroByteWriteAtAnEndACreateCutMeanwhileSetsTheSize) {
   EXPECT_EQ(dir.read("cut.bin").size(), 1000u);
   ASSERT_TRUE(again->close().ok());
   ASSERT_TRUE(first->close().ok());
+}
+
+// A handle that read to the end of its file reads what was added to the file since: through
+// another handle of the drive, of another drive over the same directory, the handle that
+// created the file, or by the host while a key was awaited.
+TEST_F(HostDriveTest, AReadAtTheEndSeesWhatWasAddedToTheFileSince) {
+  const std::shared_ptr<pc::HostDrive> other = pc::HostDrive::open(dir.path());
+  ASSERT_TRUE(other);
+  enum By { kThisDrive, kOtherDrive, kTheCreator, kTheHostDuringAKeyWait };
+  const auto as_bytes = [](const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+  };
+  const std::string first(100, 'a'), added(50, 'b');
+  for (const By by : {kThisDrive, kOtherDrive, kTheCreator, kTheHostDuringAKeyWait}) {
+    std::unique_ptr<pc::File> writer, reader;
+    uint32_t done = 0;
+    if (by == kTheCreator) {
+      ASSERT_TRUE(drive->create_file({"GROW.BIN"}, 0, "", writer).ok());
+      ASSERT_TRUE(writer->write(as_bytes(first), 100, done).ok());
+    } else {
+      dir.write("grow.bin", first);
+    }
+    ASSERT_TRUE(drive->open_file({"GROW.BIN"}, 0, reader).ok()) << by;
+    std::string buf(200, '\0');
+    uint8_t* into = reinterpret_cast<uint8_t*>(buf.data());
+    ASSERT_TRUE(reader->read(into, 200, done).ok());
+    ASSERT_EQ(done, 100u) << by;
+    ASSERT_TRUE(reader->read(into, 200, done).ok());
+    ASSERT_EQ(done, 0u) << by;
+    if (by == kThisDrive || by == kOtherDrive) {
+      pc::HostDrive* d = by == kThisDrive ? drive.get() : other.get();
+      ASSERT_TRUE(d->open_file({"GROW.BIN"}, 2, writer).ok()) << by;
+      writer->set_position(100);
+    }
+    if (writer) {
+      ASSERT_TRUE(writer->write(as_bytes(added), 50, done).ok());
+    } else {
+      std::ofstream(dir / "grow.bin", std::ios::app | std::ios::binary) << added;
+      drive->note_key_wait();
+    }
+    ASSERT_TRUE(reader->read(into, 200, done).ok());
+    EXPECT_EQ(buf.substr(0, done), added) << by;
+    EXPECT_TRUE(reader->close().ok());
+    if (writer) {
+      EXPECT_TRUE(writer->close().ok());
+    }
+    std::filesystem::remove(dir / "grow.bin");
+  }
 }
 
 // A file that cannot be read never has its bytes left to a later read, at the first try or any
