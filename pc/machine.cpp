@@ -217,10 +217,8 @@ void Machine::out8(uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t Machine::in8(uint16_t port) {
-  if (video_->owns_port(port)) return video_->port_read(port);
-  if (port == kSystemPort) return speaker_.port61;
-  return 0xFF;
+uint8_t Machine::system_port_read(uint16_t port) const {
+  return port == kSystemPort ? speaker_.port61 : 0xFF;
 }
 
 // The speaker sounds while the timer gate and the speaker bit are both set; a new divisor while

@@ -77,7 +77,9 @@ class Machine final : public InputSink, public DosMachine {
   // Ports: the CRT controller's, and the speaker's (timer channel 2 at 42h and 43h, the gate
   // and speaker bits of 61h).
   void out8(uint16_t port, uint8_t value);
-  uint8_t in8(uint16_t port);
+  uint8_t in8(uint16_t port) {
+    return video_->owns_port(port) ? video_->port_read(port) : system_port_read(port);
+  }
 
   // Waits for the given time (virtual time moves on at once in headless runs).
   void wait_ms(uint32_t ms);
@@ -142,6 +144,7 @@ class Machine final : public InputSink, public DosMachine {
 
  private:
   void reset_bios_data();
+  uint8_t system_port_read(uint16_t port) const;  // every port but the CRT's
   Options options_;
   std::unique_ptr<Memory> mem_;
   std::unique_ptr<Video> video_;

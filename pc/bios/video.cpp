@@ -6,13 +6,8 @@
 namespace pc {
 
 namespace {
-constexpr uint16_t kMonoCrtBase = 0x3B4;
-constexpr uint16_t kColourCrtBase = 0x3D4;
-constexpr uint16_t kModeControlOffset = 4;  // 3B8h / 3D8h from the CRT base
-constexpr uint16_t kStatusOffset = 6;       // 3BAh / 3DAh from the CRT base
 constexpr uint8_t kVideoEnable = 0x08;
 constexpr uint8_t kBlinkEnable = 0x20;
-constexpr uint8_t kStatusRetrace = 0x09;  // display enable off and vertical retrace bits
 constexpr uint16_t kBlankCell = 0x0720;
 constexpr uint8_t kCursorOff = 0x20;
 
@@ -195,10 +190,6 @@ bool Video::take_bell() {
   return b;
 }
 
-bool Video::owns_port(uint16_t port) const {
-  return (port >= 0x3B8 && port <= 0x3BA) || (port >= 0x3D8 && port <= 0x3DA);
-}
-
 void Video::port_write(uint16_t port, uint8_t value) {
   const uint16_t base = is_mono() ? kMonoCrtBase : kColourCrtBase;
   if (port == base + kModeControlOffset) {
@@ -206,16 +197,6 @@ void Video::port_write(uint16_t port, uint8_t value) {
   } else if (port == base + kModeControlOffset + 1) {
     border_ = value & 0x0F;
   }
-}
-
-uint8_t Video::port_read(uint16_t port) {
-  // The status port of either adapter (3BAh, 3DAh) answers, whichever is in use.
-  if (port == kMonoCrtBase + kStatusOffset || port == kColourCrtBase + kStatusOffset) {
-    // The retrace bits change on every read, so waiting loops end at once.
-    status_toggle_ ^= kStatusRetrace;
-    return uint8_t(0xF0 | status_toggle_);
-  }
-  return 0xFF;
 }
 
 ScreenView Video::view() const {

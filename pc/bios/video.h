@@ -29,6 +29,12 @@ struct ScreenView {
 
 class Video {
  public:
+  static constexpr uint16_t kMonoCrtBase = 0x3B4;
+  static constexpr uint16_t kColourCrtBase = 0x3D4;
+  static constexpr uint16_t kModeControlOffset = 4;  // 3B8h / 3D8h from the CRT base
+  static constexpr uint16_t kStatusOffset = 6;       // 3BAh / 3DAh from the CRT base
+  static constexpr uint8_t kStatusRetrace = 0x09;    // display enable off and vertical retrace
+
   explicit Video(Memory& mem);
 
   // Puts the adapter in its power-on state for the given BIOS mode (3 colour, 7 monochrome, or
@@ -58,9 +64,21 @@ class Video {
   void teletype(uint8_t ch);
 
   // The CRT ports: mode control (3B8h/3D8h), colour select (3B9h/3D9h), status (3BAh/3DAh).
-  bool owns_port(uint16_t port) const;
+  // Reads are inline: a program polls the status port before every character it stores.
+  bool owns_port(uint16_t port) const {
+    return (port >= kMonoCrtBase + kModeControlOffset && port <= kMonoCrtBase + kStatusOffset) ||
+           (port >= kColourCrtBase + kModeControlOffset && port <= kColourCrtBase + kStatusOffset);
+  }
   void port_write(uint16_t port, uint8_t value);
-  uint8_t port_read(uint16_t port);
+  uint8_t port_read(uint16_t port) {
+    // The status port of either adapter (3BAh, 3DAh) answers, whichever is in use.
+    if (port == kMonoCrtBase + kStatusOffset || port == kColourCrtBase + kStatusOffset) {
+      // The retrace bits change on every read, so waiting loops end at once.
+      status_toggle_ ^= kStatusRetrace;
+      return uint8_t(0xF0 | status_toggle_);
+    }
+    return 0xFF;
+  }
 
   uint16_t segment() const;  // of the current mode
   bool is_mono() const { return mode() == 7; }
