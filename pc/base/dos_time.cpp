@@ -1,6 +1,7 @@
 #include "pc/base/dos_time.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace pc {
 
@@ -54,9 +55,41 @@ int64_t local_from_dos(uint16_t date, uint16_t time) {
          dos_time_second(time);
 }
 
+// A copy of many files, or a listing of them, asks for the same few seconds over and over:
+// the last answers are kept while the zone that tzset() last read stays (tzset() sets its
+// names and offsets, which a zone read afresh from another TZ changes).
 int64_t host_local_seconds(time_t t) {
+  struct Zone {
+    const char* names[2];
+    long west;
+    int summer;
+    bool operator==(const Zone&) const = default;
+  };
+  struct Seen {
+    time_t t;
+    long offset;
+  };
+  constexpr int kKept = 4;
+  thread_local Zone zone{};
+  thread_local Seen seen[kKept];
+  thread_local int kept = 0, next = 0;
+  const Zone now{{tzname[0], tzname[1]}, timezone, daylight};
+  if (now == zone) {
+    for (int i = 0; i < kept; ++i) {
+      if (seen[i].t == t) return int64_t(t) + seen[i].offset;
+    }
+  }
   tm local{};
   localtime_r(&t, &local);
+  // The zone as the call left it (the first call reads it).
+  const Zone read{{tzname[0], tzname[1]}, timezone, daylight};
+  if (!(read == zone)) {
+    zone = read;
+    kept = next = 0;
+  }
+  seen[next] = Seen{t, local.tm_gmtoff};
+  next = (next + 1) % kKept;
+  if (kept < kKept) ++kept;
   return int64_t(t) + local.tm_gmtoff;
 }
 

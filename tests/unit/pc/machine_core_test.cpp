@@ -141,6 +141,32 @@ TEST(Clock, DosDatesAndTheirLimits) {
   EXPECT_EQ(sat.weekday, 6);
 }
 
+// A host time asked for again after tzset() read another zone gets that zone's local time, also
+// where the same time was just asked for in the zone before.
+TEST(Clock, ATimeAskedAgainAfterTheZoneChangedIsInTheNewZone) {
+  const char* const before = getenv("TZ");
+  const std::string kept = before ? before : "";
+  const time_t t = 1797964862;  // 22 December 2026, 18:41:02 UTC
+  const struct {
+    const char* zone;
+    int64_t offset;
+  } zones[] = {{"UTC", 0}, {"Europe/Berlin", 3600}, {"UTC", 0}, {"America/New_York", -5 * 3600}};
+  for (const auto& z : zones) {
+    setenv("TZ", z.zone, 1);
+    tzset();
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(pc::host_local_seconds(t), int64_t(t) + z.offset) << z.zone << again;
+      EXPECT_EQ(pc::host_time_from_local(int64_t(t) + z.offset), t) << z.zone << again;
+    }
+  }
+  if (before) {
+    setenv("TZ", kept.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 // Local times of a zone with summer time turn into host times as the C library's own conversion
 // turns them, on either side of the changes of offset.
 TEST(Clock, LocalTimesBecomeHostTimesInTheHostsZone) {
