@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,13 +79,15 @@ class FatHostCopy : public testing::Test {
   }
   // The copy engine's loop: 65520-byte reads into conventional memory and writes from there,
   // until the source ends, a write falls short or fails. With from_memory the bytes are read in
-  // before each write. The bytes the destination took and the first error.
+  // before each write; `between` runs after each write but the last. The bytes the destination
+  // took and the first error.
   struct Copied {
     uint64_t bytes = 0;
     uint16_t error = err::kNone;
     uint32_t chunks = 0, left_to_later = 0;  // whole chunks read, those of them left to later
   };
-  Copied copy(uint16_t s, uint16_t t, bool from_memory) {
+  Copied copy(uint16_t s, uint16_t t, bool from_memory,
+              const std::function<void(uint32_t written)>& between = nullptr) {
     Copied c;
     for (;;) {
       uint16_t got = 0, put = 0;
@@ -97,6 +101,7 @@ class FatHostCopy : public testing::Test {
       c.error = dos().write(t, at(0), got, put);
       c.bytes += put;
       if (c.error || got == 0 || put < got) break;
+      if (between) between(uint32_t(c.bytes));
     }
     return c;
   }
@@ -198,6 +203,206 @@ TEST_F(FatHostCopy, ACopyHoldsWhatTheSameWritesFromMemoryGive) {
   }
 }
 
+// What may look at the file's sectors or change the copy's source between two writes of a
+// copy, and clusters that do not follow each other: the file, the counts, the clusters taken
+// and every other file are those of the same copy written from memory, and whatever looks
+// in between (another handle, the writing handle itself, an absolute read) sees the bytes
+// written so far.
+TEST_F(FatHostCopy, AHeldCopyIsOnTheImageBeforeAnythingSeesItOrItsSourceChanges) {
+  const std::string head = pattern(100, 9), keep = pattern(30000, 1);
+  const std::string source = pattern(size_t(kChunk) * 4 + 3000, 2);
+  fattest::write_host(t_.file("KEEP.BIN"), keep);
+  fattest::write_host(t_.file("GAP.BIN"), pattern(100000, 3));
+  // What the writing handle may write over from memory, at a sector's start.
+  constexpr uint32_t kOverAt = 2048;
+  const std::string over = pattern(8192, 4);
+  bool overwritten = false;
+  // The bytes of the destination as far as `written`.
+  const auto want_upto = [&](uint32_t written) {
+    std::string want = head + source.substr(0, written);
+    if (overwritten) want.replace(kOverAt, over.size(), over);
+    return want;
+  };
+  const auto read_dest = [&](uint16_t h, uint32_t at_byte, uint16_t n) {
+    uint32_t pos = 0;
+    EXPECT_EQ(dos().seek(h, 0, int32_t(at_byte), pos), err::kNone);
+    uint16_t got = 0;
+    std::vector<uint8_t> buf(n);
+    EXPECT_EQ(dos().read(h, buf.data(), n, got), err::kNone);
+    return std::string(buf.begin(), buf.begin() + got);
+  };
+  uint16_t dest = 0, reader = 0;
+  struct Case {
+    const char* name;
+    std::function<void(uint32_t written)> between;
+    bool fragmented;  // the free clusters lie in two runs, so the file's clusters break
+  };
+  const Case cases[] = {
+      {"a read through a second handle, open since the create",
+       [&](uint32_t written) {
+         const uint32_t end = uint32_t(head.size()) + written;
+         EXPECT_TRUE(read_dest(reader, 0, 1000) == want_upto(written).substr(0, 1000));
+         EXPECT_TRUE(read_dest(reader, end - 700, 2000) == want_upto(written).substr(end - 700));
+       },
+       false},
+      {"the writing handle reads back",
+       [&](uint32_t written) {
+         const uint32_t end = uint32_t(head.size()) + written;
+         EXPECT_TRUE(read_dest(dest, end - 5000, 5000) == want_upto(written).substr(end - 5000));
+       },
+       false},
+      {"the writing handle writes over it from memory, whole sectors",
+       [&](uint32_t written) {
+         if (written != kChunk) return;
+         uint32_t pos = 0;
+         ASSERT_EQ(dos().seek(dest, 0, kOverAt, pos), err::kNone);
+         write_head(dest, over);
+         overwritten = true;
+         ASSERT_EQ(dos().seek(dest, 2, 0, pos), err::kNone);
+       },
+       false},
+      {"a search", [&](uint32_t) { EXPECT_EQ(dos().find_first("D:\\*.*", 0), err::kNone); }, false},
+      {"an absolute read",
+       [&](uint32_t) {
+         pc::DiskGeometry g;
+         ASSERT_TRUE(image_->geometry(g).ok());
+         EXPECT_EQ(dos().absolute_read(3, 64, uint16_t(g.first_data_sector), {0x4000, 0}), 0);
+       },
+       false},
+      {"a disk reset", [&](uint32_t) { dos().disk_reset(); }, false},
+      {"a key wait",
+       [&](uint32_t) {
+         dos().flush_drives();
+         dos().note_key_wait();
+       },
+       false},
+      {"the source written through another handle",
+       [&](uint32_t written) {
+         if (written != kChunk) return;
+         const uint16_t w = open("C:\\SRC.BIN", kReadWriteMode);
+         uint32_t pos = 0;
+         ASSERT_EQ(dos().seek(w, 0, 10, pos), err::kNone);
+         write_head(w, std::string(500, 'w'));
+         EXPECT_EQ(dos().close(w), err::kNone);
+       },
+       false},
+      {"the source cut by a create",
+       [&](uint32_t written) {
+         if (written != kChunk) return;
+         EXPECT_EQ(dos().close(create("C:\\SRC.BIN")), err::kNone);
+       },
+       false},
+      {"clusters in two runs", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    std::string results[2], images[2];
+    uint64_t counts[2] = {};
+    uint32_t used[2] = {};
+    for (const bool from_memory : {false, true}) {
+      const std::string what = std::string(c.name) + (from_memory ? ", from memory" : "");
+      fattest::write_host(t_.file("SRC.BIN"), source);
+      overwritten = false;
+      make("16", 16384);
+      for (const char* name : {"KEEP.BIN", "GAP.BIN", "KEEP2.BIN"}) {
+        const std::string from = t_.file(name[4] == '2' ? "KEEP.BIN" : name);
+        ASSERT_EQ(run(mtools("mcopy " + quote(from) + " ::/" + name, img_)), 0);
+      }
+      if (c.fragmented) {
+        ASSERT_EQ(run(mtools("mdel ::/GAP.BIN", img_)), 0);
+      }
+      mount();
+      const uint16_t s = open("C:\\SRC.BIN");
+      dest = create("D:\\DST.BIN");
+      reader = open("D:\\DST.BIN");
+      write_head(dest, head);
+      const Copied got = copy(s, dest, from_memory, c.between);
+      EXPECT_EQ(dos().close(reader), err::kNone) << what;
+      EXPECT_EQ(got.error, err::kNone) << what;
+      EXPECT_EQ(dos().close(dest), err::kNone) << what;
+      EXPECT_EQ(dos().close(s), err::kNone) << what;
+      EXPECT_TRUE(crit_.empty()) << what;
+      m_.reset();
+      expect_clean(what);
+      EXPECT_TRUE(mtype("KEEP.BIN") == keep) << what;
+      EXPECT_TRUE(mtype("KEEP2.BIN") == keep) << what;
+      images[from_memory] = fattest::read_host(img_);
+      results[from_memory] = mtype("DST.BIN");
+      counts[from_memory] = got.bytes;
+      used[from_memory] = used_clusters();
+    }
+    EXPECT_TRUE(results[0] == want_upto(uint32_t(counts[0])))
+        << c.name << ": " << results[0].size() << " bytes";
+    EXPECT_EQ(counts[0], counts[1]) << c.name;
+    EXPECT_TRUE(results[0] == results[1]) << c.name;
+    EXPECT_EQ(used[0], used[1]) << c.name;
+    // The same image, byte for byte, slack of the last sector included.
+    EXPECT_TRUE(images[0] == images[1]) << c.name;
+  }
+}
+
+// A copy killed after any of its writes, with the copy it holds back never sent: the image is
+// clean, every file that was there is whole, and the file written to holds what it held
+// before, with the source's bytes over some first part of the copy's place (what a commit had
+// written), never bytes that are neither.
+TEST_F(FatHostCopy, ACopyKilledAfterAnyWriteLeavesTheImageCleanAndItsFilesWhole) {
+  const std::string keep = pattern(30000, 1), old_file = pattern(150000, 8);
+  const std::string source = pattern(size_t(kChunk) * 4 + 3000, 2);
+  fattest::write_host(t_.file("KEEP.BIN"), keep);
+  fattest::write_host(t_.file("OLD.BIN"), old_file);
+  fattest::write_host(t_.file("SRC.BIN"), source);
+  for (const bool over_a_file : {false, true}) {
+    for (uint32_t k = 1; k <= 5; ++k) {
+      const std::string what = std::string(over_a_file ? "over a file" : "a new file") +
+                               ", killed after write " + std::to_string(k);
+      make("16", 16384);
+      ASSERT_EQ(run(mtools("mcopy " + quote(t_.file("KEEP.BIN")) + " ::/KEEP.BIN", img_)), 0);
+      if (over_a_file) {
+        ASSERT_EQ(run(mtools("mcopy " + quote(t_.file("OLD.BIN")) + " ::/DST.BIN", img_)), 0);
+      }
+      mount();
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        uint16_t s = 0, d = 0;
+        dos().open("C:\\SRC.BIN", kReadMode, s);
+        if (over_a_file) {
+          uint32_t pos = 0;
+          dos().open("D:\\DST.BIN", kReadWriteMode, d);
+          dos().seek(d, 0, 1000, pos);
+        } else {
+          dos().create("D:\\DST.BIN", 0, d);
+        }
+        uint32_t writes = 0;
+        copy(s, d, false, [&](uint32_t) {
+          if (++writes == k) ::_exit(0);
+        });
+        ::_exit(1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+      m_.reset();
+      expect_clean(what);
+      EXPECT_TRUE(mtype("KEEP.BIN") == keep) << what;
+      // A new file that is there at all, or the file written over.
+      const std::string before = over_a_file ? old_file : std::string();
+      const size_t at_byte = over_a_file ? 1000 : 0;
+      const std::string dst = mtype("DST.BIN");
+      size_t copied = 0;
+      while (at_byte + copied < dst.size() && copied < source.size() &&
+             dst[at_byte + copied] == source[copied])
+        ++copied;
+      std::string want = before;
+      if (want.size() < at_byte + copied) want.resize(at_byte + copied);
+      want.replace(at_byte, copied, source.substr(0, copied));
+      if (over_a_file || !dst.empty()) {
+        EXPECT_TRUE(dst == want) << what << ": " << dst.size() << " bytes, " << copied
+                                 << " of them copied";
+      }
+    }
+  }
+}
+
 // Faults of the medium in the middle of a copy: a bad sector in the data area and the write
 // protect of the medium are the write's critical errors; the file keeps what the writes before
 // took, no other file loses a byte, and the disk stays clean.
@@ -292,8 +497,10 @@ TEST_F(FatHostCopy, TheImageItselfAndACutSourceGoAsTheirBytesReadIn) {
 
 // The file itself takes host bytes as it takes bytes from memory: from a file of the same file
 // system (the host copies), of another one (through a buffer), and from one the host cannot
-// read (here a descriptor open for writing alone): that is the write's critical error read
-// fault, and the file and the disk are as before the write.
+// read (here a descriptor open for writing alone). The copy is held back: a source that cannot
+// be read is the critical error read fault of the call that sends it, here the close (a flush
+// before it keeps the copy held), whose commit then drops what the file held back (its create
+// too), and the disk stays clean.
 TEST_F(FatHostCopy, TheFileTakesHostBytesFromAnyFileSystemAndAReadErrorIsAReadFault) {
   make("12", 1440);
   mount();
@@ -330,21 +537,26 @@ TEST_F(FatHostCopy, TheFileTakesHostBytesFromAnyFileSystemAndAReadErrorIsAReadFa
       }
       pc::Status s;
       ASSERT_TRUE(f->write_host_bytes(from, 20000, done, s)) << what;
+      EXPECT_TRUE(s.ok()) << what;
+      EXPECT_EQ(done, 20000u) << what;
+      EXPECT_EQ(f->size(), head + done) << what;
+      // A flush that fails keeps the copy held: the close sends it again and reports it.
+      EXPECT_EQ(image_->flush().ok(), readable) << what;
+      s = f->close();
       if (readable) {
         EXPECT_TRUE(s.ok()) << what;
-        EXPECT_EQ(done, 20000u) << what;
       } else {
         EXPECT_EQ(s.critical, crit::kReadFault) << what;
         EXPECT_TRUE(s.write) << what;
-        EXPECT_EQ(done, 0u) << what;
       }
-      EXPECT_EQ(f->size(), head + done) << what;
-      EXPECT_TRUE(f->close().ok()) << what;
       EXPECT_TRUE(image_->flush().ok()) << what;
       m_.reset();
       expect_clean(what);
-      EXPECT_TRUE(mtype(name) == (head ? "x" : "") + (readable ? bytes.substr(10, 20000) : ""))
-          << what;
+      if (readable) {
+        EXPECT_TRUE(mtype(name) == (head ? "x" : "") + bytes.substr(10, 20000)) << what;
+      } else {
+        EXPECT_NE(run(mtools("mdir -b ::/" + name, img_)), 0) << what;
+      }
       mount();
     }
     ::close(fd);

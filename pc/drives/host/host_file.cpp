@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/drives/held_copies.h"
 #include "pc/drives/host/host_attributes.h"
 #include "pc/drives/host/host_root.h"
 
@@ -363,17 +364,18 @@ class HostFile : public File {
 
   // Before this handle reads or (`changing`) changes its file: another handle that holds back
   // bytes for this file (the end of a long write, a copy), or a copy from it when it is to
-  // change, sends them.
+  // change (one a disk image holds too), sends them.
   Status send_held_touching(bool changing) {
     const auto holds = [this](const HostFile* f) {
       return f != this && (f->copy_ || !f->held_.empty());
     };
-    if (std::none_of(open_host_files.begin(), open_host_files.end(), holds)) {
-      return Status::success();
-    }
-    uint64_t device = 0, inode = 0;
-    if (!identity(device, inode)) return Status::success();
     Status result;
+    uint64_t device = 0, inode = 0;
+    if (changing && copies_held() && identity(device, inode)) {
+      result = send_copies_from(device, inode);
+    }
+    if (std::none_of(open_host_files.begin(), open_host_files.end(), holds)) return result;
+    if (!identity(device, inode)) return result;
     const std::vector<HostFile*> files = open_host_files;
     for (HostFile* f : files) {
       uint64_t d = 0, i = 0;

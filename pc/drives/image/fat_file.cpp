@@ -22,6 +22,7 @@ class FatFile : public File {
   Status read(uint8_t* buf, uint32_t n, uint32_t& done) override;
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override;
   bool write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) override;
+  Status send_held() override;
   uint64_t position() const override { return pos_; }
   void set_position(uint64_t pos) override { pos_ = pos; }
   uint64_t size() const override { return node_ ? node_->size : 0; }
@@ -35,8 +36,8 @@ class FatFile : public File {
   // begin(), and whether the file may be written now (its mode, the medium), its chain read.
   Status begin_write();
   Status load_chain();
-  Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n,
-                  const HostBytes* host = nullptr);
+  Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n);
+  Status copy_host(uint64_t pos, uint32_t n, const HostBytes& host);
   Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done,
                      const HostBytes* host = nullptr);
   Status truncate_to(uint32_t size);
@@ -73,14 +74,12 @@ Status FatFile::load_chain() {
 }
 
 // Moves n bytes between the file's clusters at `pos` (inside the chain) and `in` (a read) or
-// `out` (a write; null writes zeros, or with `host` the bytes of a host file from host->offset).
-// Whole sectors go in runs over contiguous clusters. A write changes a part of a sector in the
-// cache, and goes to the medium as one transfer of its pieces where they lie one after the
-// other: the sector it begins in, the run of whole sectors, the sector it ends in (cached too,
-// where the next write, which goes on in it, finds it). Bytes of a host file are read into a
-// part of a sector, and a run of whole sectors is copied on the host, a transfer of its own.
-Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n,
-                         const HostBytes* host) {
+// `out` (a write; null writes zeros). Whole sectors go in runs over contiguous clusters. A
+// write changes a part of a sector in the cache, and goes to the medium as one transfer of its
+// pieces where they lie one after the other: the sector it begins in, the run of whole
+// sectors, the sector it ends in (cached too, where the next write, which goes on in it, finds
+// it).
+Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n) {
   const FatLayout& l = vol_->layout();
   const uint32_t bps = l.bytes_per_sector, cb = vol_->cluster_bytes();
   const std::vector<uint16_t>& chain = node_->chain;
@@ -130,12 +129,7 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
         if (!st.ok()) return st;
         // Dirty until it is written, so that a failing write drops it from the cache.
         vol_->mark_dirty(sector);
-        if (host) {
-          if (!read_host_file(host->fd, host->offset + moved, cached + in_sector, part)) {
-            vol_->forget(sector);
-            return Status::medium(crit::kReadFault, true);
-          }
-        } else if (out) {
+        if (out) {
           std::memcpy(cached + in_sector, out + moved, part);
         } else {
           std::memset(cached + in_sector, 0, part);
@@ -155,9 +149,6 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
     uint32_t bytes = run * bps;
     if (in) {
       st = vol_->read_sectors(sector, run, in + moved);
-    } else if (host) {
-      if (npieces > 0) st = send();
-      if (st.ok()) st = vol_->copy_sectors(sector, run, host->fd, host->offset + moved);
     } else if (out) {
       st = add(sector, run, out + moved);
     } else {
@@ -170,6 +161,36 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
     moved += bytes;
   }
   return npieces > 0 ? send() : Status::success();
+}
+
+// n bytes of a host file at `pos` (inside the chain): byte for byte, one copy on the host for
+// each run of contiguous clusters, which the volume holds back while the writes go on from each
+// other (fat_volume.h), so that a run of writes that follow each other in both files is one
+// copy, whatever sector bounds they start and end on.
+Status FatFile::copy_host(uint64_t pos, uint32_t n, const HostBytes& host) {
+  const uint32_t bps = vol_->layout().bytes_per_sector, cb = vol_->cluster_bytes();
+  const std::vector<uint16_t>& chain = node_->chain;
+  for (uint32_t moved = 0; moved < n;) {
+    const uint64_t p = pos + moved;
+    const size_t ci = size_t(p / cb);
+    if (ci >= chain.size()) return damaged_volume();
+    const uint32_t in_cluster = uint32_t(p % cb);
+    uint64_t run = cb - in_cluster;
+    for (size_t next = ci + 1;
+         run < n - moved && next < chain.size() && chain[next] == chain[next - 1] + 1; ++next)
+      run += cb;
+    const uint32_t bytes = uint32_t(std::min<uint64_t>(run, n - moved));
+    // A last sector that begins past the end of the file keeps nothing past the bytes: zeros,
+    // as a write from memory leaves there.
+    const uint64_t end = p + bytes;
+    const bool ends_file = end % bps != 0 && end - end % bps >= node_->size;
+    const Status st =
+        vol_->hold_copy(vol_->cluster_sector(chain[ci]) + in_cluster / bps, in_cluster % bps, bytes,
+                        host, host.offset + moved, ends_file);
+    if (!st.ok()) return st;
+    moved += bytes;
+  }
+  return Status::success();
 }
 
 Status FatFile::begin() {
@@ -248,6 +269,7 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, cons
   const size_t old_clusters = chain.size();
   uint32_t need = div_up(end, cb);
   partial_.clear();
+  const FatVolume::CopyMark mark = vol_->copy_mark();
   Status st;
   if (chain.size() < need)
     st = vol_->allocate_chain(chain.empty() ? 0 : chain.back(), uint32_t(need - chain.size()),
@@ -260,7 +282,8 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, cons
     if (size < pos_ && size < stop)
       st = transfer(size, nullptr, nullptr, uint32_t(std::min<uint64_t>(pos_, stop) - size));
     if (st.ok() && stop > pos_ && n > 0)
-      st = transfer(pos_, nullptr, buf, uint32_t(stop - pos_), host);
+      st = host ? copy_host(pos_, uint32_t(stop - pos_), *host)
+                : transfer(pos_, nullptr, buf, uint32_t(stop - pos_));
     if (st.ok() && chain.size() > old_clusters && old_clusters > 0) {
       st = vol_->link(chain[old_clusters - 1], chain[old_clusters]);
       linked = st.ok();
@@ -279,6 +302,7 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, cons
       return st;
     }
   }
+  vol_->cut_copy(mark);
   undo_write(old_clusters, linked);
   return st;
 }
@@ -331,14 +355,21 @@ Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
 }
 
 // The bytes go as write() would write them from memory, into the same clusters with the same
-// held-back changes; only the data comes from the host file. Not from the image file itself,
-// whose sectors the volume may hold changed in its cache.
+// held-back changes; only the data comes from the host file, copied there later (copy_host()).
+// Not from the image file itself, whose sectors the volume may hold changed in its cache.
 bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) {
   done = 0;
   if (n == 0 || !node_ || !vol_->copies_from(from)) return false;
   s = begin_write();
   if (s.ok()) s = write_range(nullptr, n, done, &from);
   return true;
+}
+
+// The volume's held copy goes (it may be another file's: the volume holds one).
+Status FatFile::send_held() {
+  if (!node_ || !vol_->holds_copy()) return Status::success();
+  const Status st = vol_->begin(node_.get());
+  return st.ok() ? vol_->send_copy() : st;
 }
 
 Status FatFile::get_time(uint16_t& time, uint16_t& date) {

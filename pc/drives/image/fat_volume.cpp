@@ -1,5 +1,7 @@
 #include "pc/drives/image/fat_volume.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +18,10 @@ FatVolume::FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout,
                      MediumFaults faults)
     : store_(std::move(store)), l_(layout), faults_(std::move(faults)) {
   if (!store_->writable()) faults_.read_only = true;
+}
+
+FatVolume::~FatVolume() {
+  forget_held_copy(this);
 }
 
 bool FatVolume::is_bad(uint32_t first, uint32_t count) const {
@@ -51,7 +57,8 @@ Status FatVolume::io_check(uint32_t first, uint32_t count, bool write) const {
 
 Status FatVolume::read_sectors(uint32_t first, uint32_t count, uint8_t* buf) {
   if (count == 0) return Status::success();
-  Status s = io_check(first, count, false);
+  Status s = send_copy_before(first, count);
+  if (s.ok()) s = io_check(first, count, false);
   if (!s.ok()) return s;
   const uint32_t bps = l_.bytes_per_sector;
   if (!store_->read(l_.offset + uint64_t(first) * bps, buf, size_t(count) * bps))
@@ -69,7 +76,8 @@ Status FatVolume::write_sectors(uint32_t first, uint32_t count, const uint8_t* b
 
 Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n) {
   if (count == 0) return Status::success();
-  Status s = io_check(first, count, true);
+  Status s = send_copy_before(first, count);
+  if (s.ok()) s = io_check(first, count, true);
   if (!s.ok()) return s;
   const uint32_t bps = l_.bytes_per_sector;
   if (!store_->write_pieces(l_.offset + uint64_t(first) * bps, pieces, n))
@@ -97,23 +105,105 @@ bool FatVolume::copies_from(const HostBytes& from) const {
          !(id->first == from.device && id->second == from.inode);
 }
 
-Status FatVolume::copy_sectors(uint32_t first, uint32_t count, int fd, uint64_t from) {
-  if (count == 0) return Status::success();
-  Status s = io_check(first, count, true);
-  if (!s.ok()) return s;
-  const uint32_t bps = l_.bytes_per_sector;
-  const uint64_t at = l_.offset + uint64_t(first) * bps;
-  const ImageStore::Copy copied = store_->copy_from_host(at, fd, from, size_t(count) * bps);
-  // Cached copies of the sectors are older than the medium now (whatever a failure left).
+void FatVolume::drop_cached(uint32_t first, uint32_t end) {
   bool dropped = false;
-  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < first + count;) {
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < end;) {
     if (it->second.dirty) std::erase(dirty_, it->first);
     it = cache_.erase(it);
     dropped = true;
   }
   if (dropped) forget_pointers();
+}
+
+void FatVolume::copy_sectors(uint32_t& first, uint32_t& end) const {
+  const uint32_t bps = l_.bytes_per_sector;
+  first = uint32_t(copy_->at / bps);
+  end = uint32_t((copy_->at + copy_->length + bps - 1) / bps);
+}
+
+Status FatVolume::send_copy_before(uint32_t first, uint32_t count) {
+  if (!copy_) return Status::success();
+  uint32_t from = 0, end = 0;
+  copy_sectors(from, end);
+  return first < end && from < first + count ? send_copy() : Status::success();
+}
+
+void FatVolume::drop_copy() {
+  copy_.reset();
+  forget_held_copy(this);
+}
+
+FatVolume::CopyMark FatVolume::copy_mark() const {
+  return copy_ ? CopyMark{copy_->serial, copy_->length, copy_->ends_file} : CopyMark{};
+}
+
+void FatVolume::cut_copy(const CopyMark& mark) {
+  if (!copy_) return;
+  if (copy_->serial != mark.serial) {
+    drop_copy();  // begun by the write that failed
+    return;
+  }
+  copy_->length = mark.length;
+  copy_->ends_file = mark.ends_file;
+}
+
+Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, const HostBytes& from,
+                            uint64_t offset, bool ends_file) {
+  if (n == 0) return Status::success();
+  const uint32_t bps = l_.bytes_per_sector;
+  const uint64_t at = uint64_t(first) * bps + in_sector;
+  const uint32_t end = uint32_t((at + n + bps - 1) / bps);
+  Status s = io_check(first, end - first, true);
+  if (!s.ok()) return s;
+  const bool goes_on = copy_ && copy_->key == from.key && copy_->device == from.device &&
+                       copy_->inode == from.inode && copy_->from + copy_->length == offset &&
+                       copy_->at + copy_->length == at;
+  if (!goes_on) {
+    s = send_copy();
+    if (!s.ok()) return s;
+    UniqueFd source(fcntl(from.fd, F_DUPFD_CLOEXEC, 0));
+    if (!source) {
+      // Without a descriptor of its own to hold the copy goes now.
+      const ImageStore::Copy copied =
+          store_->copy_from_host(l_.offset + at, from.fd, offset, size_t(n));
+      drop_cached(first, end);
+      if (copied == ImageStore::Copy::kSourceFailed) return Status::medium(crit::kReadFault, true);
+      if (copied == ImageStore::Copy::kWriteFailed) return Status::medium(crit::kWriteFault, true);
+      return Status::success();
+    }
+    copy_ = HeldCopy{std::move(source), from.key, from.device, from.inode, offset, at, 0, false,
+                     ++copy_serial_};
+    note_held_copy(this);
+  }
+  copy_->length += n;
+  copy_->ends_file = ends_file;
+  // What the cache holds of these sectors is older than the copy.
+  drop_cached(first, end);
+  return Status::success();
+}
+
+Status FatVolume::send_copy() {
+  if (!copy_) return Status::success();
+  const HeldCopy& c = *copy_;
+  const uint32_t bps = l_.bytes_per_sector;
+  ImageStore::Copy copied =
+      store_->copy_from_host(l_.offset + c.at, c.source.get(), c.from, size_t(c.length));
+  const uint64_t end = c.at + c.length;
+  if (copied == ImageStore::Copy::kDone && c.ends_file && end % bps != 0) {
+    const std::vector<uint8_t> zeros(bps - end % bps, 0);
+    if (!store_->write(l_.offset + end, zeros.data(), zeros.size()))
+      copied = ImageStore::Copy::kWriteFailed;
+  }
+  // Nothing loads the copy's sectors into the cache before it is sent (hold_copy() dropped
+  // them); should one be there, it takes what the medium holds now, in place, since a caller
+  // may hold a pointer to it.
+  uint32_t first = 0, stop = 0;
+  copy_sectors(first, stop);
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < stop; ++it)
+    store_->read(l_.offset + uint64_t(it->first) * bps, it->second.data.data(), bps);
   switch (copied) {
     case ImageStore::Copy::kDone:
+      drop_copy();
       return Status::success();
     case ImageStore::Copy::kSourceFailed:
       return Status::medium(crit::kReadFault, true);
@@ -121,6 +211,14 @@ Status FatVolume::copy_sectors(uint32_t first, uint32_t count, int fd, uint64_t 
       break;
   }
   return Status::medium(crit::kWriteFault, true);
+}
+
+// A source about to change on the host: its copy goes now, unless the medium has changed
+// meanwhile (begin() then drops it with the rest of what was held).
+Status FatVolume::send_copy_from(uint64_t device, uint64_t inode) {
+  if (!copy_ || copy_->device != device || copy_->inode != inode) return Status::success();
+  const Status s = begin(held_);
+  return s.ok() ? send_copy() : s;
 }
 
 void FatVolume::forget_pointers() {
@@ -160,6 +258,8 @@ Status FatVolume::sector(uint32_t s, uint8_t*& p) {
 Status FatVolume::fresh_sector(uint32_t s, uint8_t*& p) {
   if (cache_.count(s)) return sector(s, p);
   if (uint64_t(s) >= l_.total_sectors) return Status::medium(crit::kSectorNotFound, true);
+  const Status sent = send_copy_before(s, 1);
+  if (!sent.ok()) return sent;
   auto it = cache_.emplace(s, Cached{std::vector<uint8_t>(l_.bytes_per_sector, 0), false}).first;
   last_sector_ = s;
   last_ = &it->second;
@@ -228,7 +328,8 @@ Status FatVolume::write_dirty(Group group, uint32_t copy) {
 
 Status FatVolume::write_back() {
   std::sort(dirty_.begin(), dirty_.end());
-  Status st;
+  // The held copy's data first: what a commit writes may point at it.
+  Status st = send_copy();
   for (const Group g : {Group::kFat, Group::kFatLinks})
     for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(g, copy);
   if (st.ok()) st = write_dirty(Group::kOther, 0);
@@ -277,6 +378,7 @@ void FatVolume::trim() {
 
 void FatVolume::abort() {
   drop_dirty();
+  drop_copy();
   dir_indexes_.clear();
   link_sectors_.clear();
   held_ = nullptr;
@@ -308,7 +410,7 @@ Status FatVolume::begin(const OpenNode* by) {
     revalidate();
   }
   if (unknown_media_) return Status::medium(crit::kUnknownMedia, false);
-  if (!dirty_.empty() && held_ != by) return commit();
+  if ((!dirty_.empty() || copy_) && held_ != by) return commit();
   return Status::success();
 }
 
@@ -320,6 +422,7 @@ void FatVolume::revalidate() {
   // What an open file held back belongs to the disk that was in the drive: it goes (a flush
   // before the program or the key wait wrote it).
   clear_cache();
+  drop_copy();
   link_sectors_.clear();
   held_ = nullptr;
   ++generation_;

@@ -20,6 +20,17 @@
 // reported by the call that made it: the close, the next call on the volume, or nothing for a
 // flush, which keeps the changes held for the next call to write and report.
 //
+// Held copy: the data of a write of host bytes (hold_copy()) is the one exception. It is held
+// back as one copy on the host while the writes go on from each other in both files (the same
+// source, the bytes that follow in it, the bytes that follow on the image), and sent as one
+// call: at every write-back, first of all (so it is on the medium before anything that points
+// at it), and before anything reads or writes a sector it covers (a read through any handle,
+// the cache loading the sector, a search or an absolute read, which begin with a commit
+// anyway), before a write that does not go on from it, and before its source changes on the
+// host (held_copies.h). A copy that fails to be sent is the critical error of the call that
+// sends it; a flush keeps it held with the other changes for the next commit, a commit drops
+// it with them.
+//
 // Cache rule: the cache is a claim about the medium, and anything that can change the image
 // behind the volume's back ends it. After a program ran (suspect_change()), and after a key wait
 // when the image file's size or modification time moved on the host (note_key_wait()), the
@@ -39,7 +50,9 @@
 #include <utility>
 #include <vector>
 
+#include "pc/base/unique_fd.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/held_copies.h"
 #include "pc/drives/image/fat_layout.h"
 #include "pc/drives/image/image_store.h"
 
@@ -109,9 +122,12 @@ struct OpenNode {
   bool chain_valid = false;
 };
 
-class FatVolume {
+class FatVolume : public HeldCopyHolder {
  public:
   FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout, MediumFaults faults);
+  ~FatVolume();
+  FatVolume(const FatVolume&) = delete;
+  FatVolume& operator=(const FatVolume&) = delete;
 
   const FatLayout& layout() const { return l_; }
 
@@ -142,13 +158,29 @@ class FatVolume {
   // piece may be a cached sector that sector() gave), in one transfer. A cached sector written
   // this way is clean afterwards, unless it lies in the FAT.
   Status write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n);
-  // Whether copy_sectors() takes bytes of this host file on the host: the image is a host file,
+  // Whether hold_copy() takes bytes of this host file on the host: the image is a host file,
   // and another one.
   bool copies_from(const HostBytes& from) const;
-  // write_pieces() of `count` sectors from `first` holding the bytes of the host file `fd` from
-  // `from` (zeros past its end), copied on the host. The critical error read fault when the
-  // source cannot be read.
-  Status copy_sectors(uint32_t first, uint32_t count, int fd, uint64_t from);
+  // Writes n bytes of the host file `from` (from its byte `offset`, zeros past its end) at byte
+  // `in_sector` of sector `first` and on through the sectors after it, copied on the host and
+  // held back (see the held copy above). The medium's faults are those of a write of these
+  // sectors now. With `ends_file` the rest of the last sector lies past the end of its file:
+  // it gets zeros, as a write from memory gives it.
+  Status hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, const HostBytes& from,
+                   uint64_t offset, bool ends_file);
+  bool holds_copy() const { return copy_.has_value(); }
+  // Sends the held copy: the critical error read fault when the source cannot be read, write
+  // fault when the image cannot be written; the copy then stays held.
+  Status send_copy();
+  Status send_copy_from(uint64_t device, uint64_t inode) override;
+  // Where the held copy ends, and the cut back to there of what a failed write added to it.
+  struct CopyMark {
+    uint64_t serial = 0;
+    uint64_t length = 0;
+    bool ends_file = false;
+  };
+  CopyMark copy_mark() const;
+  void cut_copy(const CopyMark& mark);
   // Success, or the critical error that a write would get now (write-protected, not ready).
   Status check_writable() const;
   Status check_ready() const;
@@ -244,8 +276,24 @@ class FatVolume {
   bool fresh(uint32_t c) const { return c < taken_at_.size() && taken_at_[c] == generation_; }
   // Drops the cache, or its dirty sectors, and what points into it.
   void clear_cache();
+  // Drops the cached copies of sectors [first, end), which the medium holds newer now.
+  void drop_cached(uint32_t first, uint32_t end);
+  // The held copy: the sectors it covers, [first, end); its send before an access to the
+  // sectors [first, first + count); dropping it unsent.
+  void copy_sectors(uint32_t& first, uint32_t& end) const;
+  Status send_copy_before(uint32_t first, uint32_t count);
+  void drop_copy();
   void drop_dirty();
   void revalidate();
+
+  // A copy of `length` bytes of a host file from `from` to the volume's byte `at`, held back.
+  struct HeldCopy {
+    UniqueFd source;  // a descriptor of its own
+    uint64_t key, device, inode;
+    uint64_t from, at, length;
+    bool ends_file;   // the rest of its last sector gets zeros
+    uint64_t serial;  // tells one held copy from the next
+  };
 
   std::unique_ptr<ImageStore> store_;
   FatLayout l_;
@@ -273,6 +321,8 @@ class FatVolume {
   bool suspect_ = false;
   bool check_host_ = false;
   bool unknown_media_ = false;  // the boot sector read last is no FAT volume
+  std::optional<HeldCopy> copy_;
+  uint64_t copy_serial_ = 0;
 };
 
 // The image files one machine has mounted. One file mounted as two drives (or as a medium of

@@ -1,0 +1,30 @@
+// Copies of host bytes that a drive holds back (a file of a disk image taking the bytes of a
+// host file, pc/drives/image/fat_volume.h), known by their source, so that a host file that is
+// about to change has every copy out of it sent first, whatever drive holds the copy.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/base/dos_errors.h"
+
+namespace pc {
+
+class HeldCopyHolder {
+ public:
+  // Sends what the holder holds back when it is a copy out of the host file (device, inode).
+  virtual Status send_copy_from(uint64_t device, uint64_t inode) = 0;
+
+ protected:
+  ~HeldCopyHolder() = default;
+};
+
+// The holder holds a copy now; it holds none any more.
+void note_held_copy(HeldCopyHolder* holder);
+void forget_held_copy(HeldCopyHolder* holder);
+// Whether any holder holds a copy (most of the time none does: nothing to look up).
+bool copies_held();
+// Before the host file (device, inode) changes: every copy out of it is sent. The first
+// failure, a critical error of the call that sends it.
+Status send_copies_from(uint64_t device, uint64_t inode);
+
+}  // namespace pc
