@@ -29,7 +29,7 @@ char upper(char c) {
 }
 
 // Fills an FCB field from text, "*" filling the rest with "?".
-void fill_fcb_field(const std::string& text, char* field, int width) {
+void fill_fcb_field(std::string_view text, char* field, int width) {
   memset(field, kBlank, size_t(width));
   int i = 0;
   for (char c : text) {
@@ -94,7 +94,7 @@ std::string join_dos_path(const DosPath& path) {
   return s;
 }
 
-void to_fcb_name(const std::string& name, char out[kFcbNameSize]) {
+void to_fcb_name(std::string_view name, char out[kFcbNameSize]) {
   if (name == "." || name == "..") {
     memset(out, kBlank, kFcbNameSize);
     memcpy(out, name.data(), name.size());
@@ -102,7 +102,7 @@ void to_fcb_name(const std::string& name, char out[kFcbNameSize]) {
   }
   const size_t dot = name.find(kDot);
   fill_fcb_field(name.substr(0, dot), out, kBaseNameSize);
-  fill_fcb_field(dot == std::string::npos ? std::string() : name.substr(dot + 1),
+  fill_fcb_field(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1),
                  out + kBaseNameSize, kExtensionSize);
 }
 

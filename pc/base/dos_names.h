@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -42,7 +43,7 @@ void trim_trailing_blanks(std::string& s);
 
 // The FCB form of a canonical name ("README.TXT" -> "README  TXT", "." and ".." as they are).
 // An "*" fills the rest of its field with "?", as DOS compiles search patterns.
-void to_fcb_name(const std::string& name, char out[kFcbNameSize]);
+void to_fcb_name(std::string_view name, char out[kFcbNameSize]);
 // The FCB form of a name for a directory entry, letters A-Z in upper case; false when it is no
 // 8.3 name (an empty base, a base longer than 8 or an extension longer than 3 characters, a
 // second dot, a control character or a blank). strict: also false for a character DOS does

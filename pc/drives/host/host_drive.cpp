@@ -104,7 +104,7 @@ void HostDrive::describe_status(const HostListing& l, size_t i, const HostStat& 
                                 DirEntry& out) {
   const bool dir = S_ISDIR(st.mode);
   out = DirEntry{};
-  to_fcb_name(std::string(l.dos(i)), out.name);
+  to_fcb_name(l.dos(i), out.name);
   bool present = false;
   const uint8_t stored = dir || detail == Detail::kAll
                              ? read_stored_bits(place.xattr_fd, place.xattr_name, present)
@@ -199,7 +199,7 @@ Status HostDrive::read_directory_matching(uint32_t key, uint32_t& index,
       }
       if (pattern) {
         char name[kFcbNameSize];
-        to_fcb_name(std::string(l.dos(at)), name);
+        to_fcb_name(l.dos(at), name);
         if (!fcb_match(pattern, name)) continue;
       }
       s = describe_listed(l, at, out);
