@@ -246,7 +246,7 @@ uint16_t Dos::write(uint16_t handle, const uint8_t* buf, uint16_t count, uint16_
       if (!mem.has_fills()) return;
       if (!f->identity) {
         FileIdentity id;
-        if (f->drive->identify(f->path, id).ok()) f->identity = id;
+        if (f->file->identify(id) || f->drive->identify(f->path, id).ok()) f->identity = id;
       }
       if (!f->identity || mem.fills_from(f->identity->volume, f->identity->object)) {
         mem.materialize();

@@ -118,6 +118,12 @@ class File {
   }
   // Sends what the file holds back (a copy of host bytes, the end of a long write).
   virtual Status send_held() { return Status::success(); }
+  // What the open file is on its medium, in the form Drive::identify gives, where the file can
+  // tell by itself (a host file: its device and inode); false where it cannot.
+  virtual bool identify(FileIdentity& out) {
+    (void)out;
+    return false;
+  }
   // Whether the host may run the file (a host file with execute permission).
   virtual bool host_executable() const { return false; }
   // The host's name of the file (its last part), for a file of a host drive; else empty.

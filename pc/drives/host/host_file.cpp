@@ -251,6 +251,13 @@ class HostFile : public File {
     return true;
   }
 
+  bool identify(FileIdentity& out) override {
+    uint64_t device = 0, inode = 0;
+    if (!identity(device, inode)) return false;
+    out = FileIdentity{device, inode, 0};
+    return true;
+  }
+
   uint64_t position() const override { return pos_; }
   void set_position(uint64_t pos) override { pos_ = pos; }
   bool host_executable() const override {
