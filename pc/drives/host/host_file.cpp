@@ -136,7 +136,7 @@ class HostFile : public File {
       end_.reset();
       struct stat st {};
       if (fstat(fd_.get(), &st) != 0 || uint64_t(st.st_size) != pos_) {
-        changing();
+        before_change();
         reserved_from_ = reserved_to_ = 0;  // a cut takes reserved room with it
         if (ftruncate(fd_.get(), off_t(pos_)) != 0) {
           if (errno != EFBIG && errno != ENOSPC) {
@@ -198,9 +198,10 @@ class HostFile : public File {
     if (n < least) return false;
     // Until the handle has once read bytes, one byte is tried at the position: a file that
     // cannot be read takes the plain read, which tells exactly. After that the end this handle
-    // knows says where bytes are (every change through a host drive, a program run and a key
-    // wait make it ask the host again); a read error met later, or a file the host cut
-    // meanwhile, gives zeros when the bytes are taken in, as with any read racing a cut.
+    // knows says where bytes are (a change to the file through another handle, a create that
+    // cut a file, a program run and a key wait make it ask the host again); a read error met
+    // later, or a file the host cut meanwhile, gives zeros when the bytes are taken in, as with
+    // any read racing a cut.
     if (!has_read_) {
       uint8_t probe = 0;
       if (pread(fd_.get(), &probe, 1, off_t(pos_)) != 1) return false;
@@ -357,7 +358,7 @@ class HostFile : public File {
   // Before this handle changes its file on the host: what it knew of the end holds only when
   // no change it cannot name came since, and every other handle of the file (and any whose
   // file is not known) forgets where the file ends.
-  void changing() {
+  void before_change() {
     if (end_seen_ != host_file_changes) end_.reset();
     end_seen_ = host_file_changes;
     uint64_t device = 0, inode = 0;
@@ -403,7 +404,7 @@ class HostFile : public File {
   Status send_copy() {
     HeldCopy c = std::move(*copy_);
     copy_.reset();
-    changing();
+    before_change();
     uint64_t done = 0;
     while (done < c.length) {
       loff_t in = loff_t(c.from + done), out = loff_t(c.to + done);
@@ -504,7 +505,7 @@ class HostFile : public File {
     put = 0;
     const std::vector<uint8_t>& bytes = held_;
     const size_t held = bytes.size(), total = held + n;
-    changing();
+    before_change();
     struct Emptied {  // held_ is empty when this returns, its room kept for the next write
       std::vector<uint8_t>& v;
       ~Emptied() { v.clear(); }
