@@ -830,6 +830,20 @@ TEST_F(HostDriveTest, AReadAtTheEndSeesWhatWasAddedToTheFileSince) {
   }
 }
 
+// DOS's zero-byte write at the end a handle last saw cuts what the host added to the file while a
+// key was awaited.
+TEST_F(HostDriveTest, AZeroByteWriteCutsWhatTheHostAddedWhileAKeyWasAwaited) {
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(drive->create_file({"LOG.TXT"}, 0, "", f).ok());
+  uint32_t done = 0;
+  ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>("kept"), 4, done).ok());
+  std::ofstream(dir / "log.txt", std::ios::app | std::ios::binary) << "added by the host";
+  drive->note_key_wait();
+  ASSERT_TRUE(f->write(nullptr, 0, done).ok());
+  EXPECT_EQ(dir.read("log.txt"), "kept");
+  EXPECT_TRUE(f->close().ok());
+}
+
 // A file that cannot be read never has its bytes left to a later read, at the first try or any
 // after it: the plain read reports the error.
 TEST_F(HostDriveTest, AFileThatCannotBeReadLeavesNoReadToLater) {
