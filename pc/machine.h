@@ -76,8 +76,11 @@ class Machine final : public InputSink, public DosMachine {
 
   // Ports: the CRT controller's, and the speaker's (timer channel 2 at 42h and 43h, the gate
   // and speaker bits of 61h).
+  // Reads are always inlined: a program polls the status port before every character it
+  // stores, and the size-optimised build would otherwise call out of line for each poll.
   void out8(uint16_t port, uint8_t value);
-  uint8_t in8(uint16_t port) {
+  [[gnu::always_inline]] uint8_t in8(uint16_t port) {
+    if (Video::is_status_port(port)) return video_->read_status();
     return video_->owns_port(port) ? video_->port_read(port) : system_port_read(port);
   }
 

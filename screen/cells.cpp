@@ -9,6 +9,18 @@ namespace screen {
 namespace {
 // A waiting loop never spins forever, even on a port that does not answer.
 constexpr int kRetracePolls = 0x10000;
+
+// Waits for the retrace interval in progress to end and for the next one to begin. Always
+// inlined into the store loops: a line of cells costs a few instructions per store.
+[[gnu::always_inline]] inline void wait_for_retrace_on(pc::Machine& machine, uint16_t port) {
+  for (int i = 0; i < kRetracePolls; ++i) {
+    if ((machine.in8(port) & adapter::kRetraceBit) == 0) break;
+  }
+  for (int i = 0; i < kRetracePolls; ++i) {
+    if ((machine.in8(port) & adapter::kRetraceBit) != 0) break;
+  }
+}
+
 }  // namespace
 
 uint8_t& Screen::video_byte(uint16_t offset) {
@@ -19,31 +31,35 @@ uint8_t* Screen::video_memory(uint16_t offset) {
   return &video_byte(offset);
 }
 
-// Waits for the retrace interval in progress to end and for the next one to begin.
 void Screen::wait_for_retrace() {
-  for (int i = 0; i < kRetracePolls; ++i) {
-    if ((machine_.in8(state_.status_port) & adapter::kRetraceBit) == 0) break;
-  }
-  for (int i = 0; i < kRetracePolls; ++i) {
-    if ((machine_.in8(state_.status_port) & adapter::kRetraceBit) != 0) break;
+  wait_for_retrace_on(machine_, state_.status_port);
+}
+
+// Stores byte_at(i) at offset, offset + 2, ... for i below count, each after a retrace wait when
+// `synchronise` is set. Offsets wrap inside the video segment.
+template <class ByteAt>
+[[gnu::always_inline]] inline void Screen::store_cells(uint16_t offset, uint16_t count,
+                                                       bool synchronise, ByteAt byte_at) {
+  pc::Machine& machine = machine_;
+  const uint16_t port = state_.status_port;
+  uint8_t* memory = machine.memory().data();
+  const uint32_t segment_start = uint32_t(state_.video_segment) << 4;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (synchronise) wait_for_retrace_on(machine, port);
+    const uint32_t linear = segment_start + uint16_t(offset + i * kCellBytes);
+    memory[linear & (pc::kAddressSpace - 1)] = byte_at(i);
   }
 }
 
 void Screen::fill_cells(uint16_t offset, uint8_t byte, uint16_t count) {
-  const bool synchronise = state_.status_port != adapter::kMonoStatusPort;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (synchronise) wait_for_retrace();
-    video_byte(uint16_t(offset + i * kCellBytes)) = byte;
-  }
+  store_cells(offset, count, state_.status_port != adapter::kMonoStatusPort,
+              [byte](uint16_t) { return byte; });
 }
 
 void Screen::write_text(const char* text, uint16_t offset, uint16_t count) {
-  const bool synchronise = state_.video_segment != pc::addr::kMonoVideoSeg;
-  const size_t n = count != 0 ? count : std::strlen(text);
-  for (size_t i = 0; i < n; ++i) {
-    if (synchronise) wait_for_retrace();
-    video_byte(uint16_t(offset + i * kCellBytes)) = uint8_t(text[i]);
-  }
+  const uint16_t n = count != 0 ? count : uint16_t(std::strlen(text));
+  store_cells(offset, n, state_.video_segment != pc::addr::kMonoVideoSeg,
+              [text](uint16_t i) { return uint8_t(text[i]); });
 }
 
 void Screen::copy_cells(pc::FarPtr source, pc::FarPtr destination, uint16_t words) {

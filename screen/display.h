@@ -247,6 +247,8 @@ class Screen {
 
  private:
   void wait_for_retrace();
+  template <class ByteAt>
+  void store_cells(uint16_t offset, uint16_t count, bool synchronise, ByteAt byte_at);
   uint8_t& video_byte(uint16_t offset);
 
   pc::Machine& machine_;

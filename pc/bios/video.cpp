@@ -105,25 +105,22 @@ bool clip(Rect& r, int cols) {
 }  // namespace
 
 // Moves the rows of a rectangle up (or down) by `lines` and fills the rows it frees; 0 lines, or
-// as many as the rectangle has, clears it.
+// as many as the rectangle has, clears it. The rows are walked from the edge they move towards,
+// so that each row is read before it is overwritten.
 void Video::scroll(bool up, uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
                    uint8_t right) {
   Rect r{top, left, bottom, right};
   const int cols = columns();
   if (!clip(r, cols)) return;
-  uint8_t* cells = page_cells(active_page());
   const int height = r.bottom - r.top + 1;
   const int n = (lines == 0 || lines >= height) ? height : lines;
-  const int width = (r.right - r.left + 1) * 2;
-  for (int i = 0; i < height; ++i) {
-    const int row = up ? r.top + i : r.bottom - i;
-    const int from = up ? row + n : row - n;
-    uint8_t* dst = cells + (row * cols + r.left) * 2;
-    if (from >= r.top && from <= r.bottom) {
-      std::memmove(dst, cells + (from * cols + r.left) * 2, size_t(width));
-    } else {
-      for (int k = 0; k < width; k += 2) dst[k] = ' ', dst[k + 1] = fill;
-    }
+  const size_t width = size_t(r.right - r.left + 1) * 2;
+  const ptrdiff_t step = up ? cols * 2 : -cols * 2;  // from one row to the next one written
+  uint8_t* row = page_cells(active_page()) + ((up ? r.top : r.bottom) * cols + r.left) * 2;
+  for (int i = n; i < height; ++i, row += step) std::memmove(row, row + n * step, width);
+  const uint16_t blank = uint16_t(' ' | fill << 8);
+  for (int i = 0; i < n; ++i, row += step) {
+    for (size_t k = 0; k < width; k += 2) store16(row + k, blank);
   }
 }
 

@@ -64,21 +64,26 @@ class Video {
   void teletype(uint8_t ch);
 
   // The CRT ports: mode control (3B8h/3D8h), colour select (3B9h/3D9h), status (3BAh/3DAh).
-  // Reads are inline: a program polls the status port before every character it stores.
-  bool owns_port(uint16_t port) const {
+  // Reads are always inlined: a program polls the status port before every character it stores.
+  [[gnu::always_inline]] bool owns_port(uint16_t port) const {
     return (port >= kMonoCrtBase + kModeControlOffset && port <= kMonoCrtBase + kStatusOffset) ||
            (port >= kColourCrtBase + kModeControlOffset && port <= kColourCrtBase + kStatusOffset);
   }
   void port_write(uint16_t port, uint8_t value);
-  uint8_t port_read(uint16_t port) {
-    // The status port of either adapter (3BAh, 3DAh) answers, whichever is in use.
-    if (port == kMonoCrtBase + kStatusOffset || port == kColourCrtBase + kStatusOffset) {
-      // The retrace bits change on every read, so waiting loops end at once.
-      status_toggle_ ^= kStatusRetrace;
-      return uint8_t(0xF0 | status_toggle_);
-    }
-    return 0xFF;
+  [[gnu::always_inline]] uint8_t port_read(uint16_t port) {
+    return is_status_port(port) ? read_status() : 0xFF;
   }
+  // The status port of either adapter (3BAh, 3DAh) answers, whichever is in use.
+  [[gnu::always_inline]] static bool is_status_port(uint16_t port) {
+    return port == kMonoCrtBase + kStatusOffset || port == kColourCrtBase + kStatusOffset;
+  }
+  // The retrace bits change on every read (set on odd reads), so waiting loops end at once.
+  [[gnu::always_inline]] uint8_t read_status() {
+    ++status_reads_;
+    return uint8_t(0xF0 | ((status_reads_ & 1) != 0 ? kStatusRetrace : 0));
+  }
+  // How many times the status port has been read.
+  uint32_t status_reads() const { return status_reads_; }
 
   uint16_t segment() const;  // of the current mode
   bool is_mono() const { return mode() == 7; }
@@ -95,7 +100,7 @@ class Video {
   Memory& mem_;
   uint8_t border_ = 0;
   uint8_t mode_control_ = 0x29;  // the hardware register, as last written
-  uint8_t status_toggle_ = 0;
+  uint32_t status_reads_ = 0;
   bool bell_ = false;
   uint32_t teletype_scrolls_ = 0;  // lines scrolled up by teletype output so far
 };

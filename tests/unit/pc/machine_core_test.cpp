@@ -304,6 +304,34 @@ TEST(VideoBios, ScrollsRectanglesUpAndDownAndClears) {
   }
 }
 
+// A rectangle away from the left edge and reaching past the screen is clipped to it; the freed
+// rows take the fill attribute, and no cell outside the rectangle changes.
+TEST(VideoBios, ScrollsAClippedRectangleAndFillsWithTheAttribute) {
+  for (const bool up : {true, false}) {
+    auto m = machine_with();
+    for (int r = 0; r < 25; ++r) {
+      for (int col = 0; col < 80; ++col) {
+        m->memory().write8(0xB800, uint16_t(r * 160 + col * 2), uint8_t('A' + r));
+        m->memory().write8(0xB800, uint16_t(r * 160 + col * 2 + 1), 0x11);
+      }
+    }
+    if (up) {
+      m->video().scroll_up(2, 0x4E, 20, 76, 40, 200);
+    } else {
+      m->video().scroll_down(2, 0x4E, 20, 76, 40, 200);
+    }
+    const char* expected = up ? "WXY  " : "  UVW";  // rows 20 to 24 of columns 76-79
+    for (int r = 20; r < 25; ++r) {
+      const char want = expected[r - 20];
+      EXPECT_EQ(row_text(*m, r, 76, 4), std::string(4, want)) << (up ? "up" : "down") << r;
+      EXPECT_EQ(row_text(*m, r, 75, 1), std::string(1, char('A' + r)));
+      const uint8_t attribute = m->memory().read8(0xB800, uint16_t(r * 160 + 79 * 2 + 1));
+      EXPECT_EQ(attribute, want == ' ' ? 0x4E : 0x11) << (up ? "up" : "down") << r;
+    }
+    EXPECT_EQ(row_text(*m, 19, 76, 4), "TTTT");
+  }
+}
+
 TEST(VideoBios, TeletypeScrollsAtTheBottomAndRingsTheBell) {
   auto m = machine_with();
   m->video().set_cursor_position(0, 24, 79);

@@ -239,6 +239,48 @@ TEST(ScreenVideo, ColourAdapterWaitsForRetraceAndBlanks) {
   EXPECT_TRUE(d.machine->video().view().enabled);
 }
 
+// Each byte stored on the colour adapter waits for a retrace of its own: after the first wait,
+// every further one reads the status port twice (the bit clear, then set). Monochrome fills and
+// text wait for none; copies of whole cells wait on either adapter.
+TEST(ScreenVideo, EveryStoredByteWaitsForItsOwnRetrace) {
+  struct Case {
+    bool mono;
+    const char* what;
+    void (*store)(screen::Screen&);
+    uint32_t waits;
+  } cases[] = {
+      {false, "fill", [](screen::Screen& s) { s.fill_cells(cell_offset(3, 5), 'x', 14); }, 14},
+      {false, "text", [](screen::Screen& s) { s.write_text("NAME.EXT", cell_offset(3, 5)); }, 8},
+      {false, "counted text",
+       [](screen::Screen& s) { s.write_text("NAME    .EXT  ", cell_offset(3, 5), 14); }, 14},
+      {false, "attributes",
+       [](screen::Screen& s) { s.fill_cells(screen::attribute_offset(3, 5), 0x1E, 14); }, 14},
+      {false, "cells",
+       [](screen::Screen& s) {
+         uint8_t row[20] = {};
+         s.copy_cells(row, s.video_memory(cell_offset(3, 5)), 10);
+       },
+       10},
+      {true, "fill", [](screen::Screen& s) { s.fill_cells(cell_offset(3, 5), 'x', 14); }, 0},
+      {true, "text", [](screen::Screen& s) { s.write_text("NAME.EXT", cell_offset(3, 5)); }, 0},
+      {true, "cells",
+       [](screen::Screen& s) {
+         uint8_t row[20] = {};
+         s.copy_cells(row, s.video_memory(cell_offset(3, 5)), 10);
+       },
+       10},
+  };
+  for (const Case& c : cases) {
+    Display d({c.mono, -1});
+    d.screen.fill_cells(cell_offset(1, 1), 'a', 1);
+    d.screen.copy_cells(d.screen.video_memory(), d.screen.video_memory(2), 1);
+    const pc::Video& video = d.machine->video();
+    const uint32_t before = video.status_reads();
+    c.store(d.screen);
+    EXPECT_EQ(video.status_reads() - before, 2 * c.waits) << (c.mono ? "mono " : "") << c.what;
+  }
+}
+
 TEST(ScreenVideo, MonochromeWritesAtFullSpeedAndNeverBlanks) {
   Display d({true, -1});
   ASSERT_EQ(d.screen.state().video_segment, 0xB000);
