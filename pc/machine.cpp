@@ -153,12 +153,13 @@ bool Machine::key_waiting(uint16_t& code) {
   // empty polls (flushing the keyboard, a pause cut short by no key) are no such loop.
   const bool more = front_end_->collect_input(*this, false);
   run_tick_hooks();
-  if (more || keyboard_->peek(code)) {
+  const bool waiting = keyboard_->peek(code);
+  if (more || waiting) {
     dry_polls_ = 0;
   } else if (++dry_polls_ > kMaxDryPolls) {
     script_ran_dry();
   }
-  return keyboard_->peek(code);
+  return waiting;
 }
 
 void Machine::script_ran_dry() {

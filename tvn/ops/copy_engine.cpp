@@ -85,8 +85,8 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
     char name[kDottedNameSize];
     dotted_name(*e, name);
     char source[kOperationPathSize + 1], destination[kOperationPathSize + 1];
-    join_path(f.window->path, *e, source);
-    join_path(f.destination_directory, *e, destination);
+    join_path(f.window->path, name, source);
+    join_path(f.destination_directory, name, destination);
     const char drive = destination[0];
 
     if (dos_same_file(c, source, destination)) {

@@ -69,12 +69,27 @@ char* destination_directory(Program& p) {
   return p.windows.slots[kDestinationSlot].path;
 }
 
-void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]) {
+namespace {
+// The directory and the separator into `out`; returns where the name goes.
+size_t put_directory(const char* directory, char* out) {
   const size_t length = strnlen(directory, kPathSize);
   std::memcpy(out, directory, length);
   size_t n = length;
   if (n == 0 || out[n - 1] != kSeparator) out[n++] = kSeparator;
-  dotted_name(e, out + n);
+  return n;
+}
+}  // namespace
+
+void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]) {
+  dotted_name(e, out + put_directory(directory, out));
+}
+
+void join_path(const char* directory, const char (&name)[kDottedNameSize],
+               char out[kOperationPathSize + 1]) {
+  const size_t n = put_directory(directory, out);
+  const size_t length = strnlen(name, kDottedNameSize - 1);
+  std::memcpy(out + n, name, length);
+  out[n + length] = 0;
 }
 
 void write_keyed_line(Program& p, int row, int column, const char* text,

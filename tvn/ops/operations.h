@@ -67,6 +67,9 @@ char* destination_directory(Program& p);
 
 // "directory\name": the backslash is left out after a root ("C:\").
 void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]);
+// The same with the entry's dotted name already made.
+void join_path(const char* directory, const char (&name)[kDottedNameSize],
+               char out[kOperationPathSize + 1]);
 
 // A line in the label class with its key words (the first place each stands) in the normal
 // class: what the command lines of these commands call highlighted.
