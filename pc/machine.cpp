@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -258,8 +259,14 @@ void Machine::wait_for_tick() {
 
 void Machine::run_tick_hooks() {
   if (in_tick_hook_) return;  // a hook that waits sees no ticks of its own
-  in_tick_hook_ = true;
   const uint64_t now = timer_->ticks_since_start();
+  // With no routine of a program behind the vector (the BIOS's own is an IRET) the ticks pass
+  // without a call each.
+  if (!natives_.contains(mem_->vector(kTickVector).linear())) {
+    ticks_run_ = std::max(ticks_run_, now);
+    return;
+  }
+  in_tick_hook_ = true;
   while (ticks_run_ < now) {
     ++ticks_run_;
     Regs r;

@@ -84,6 +84,26 @@ TEST(TickHook, RunsOnEveryTickAndChainsOn) {
   EXPECT_FALSE(m.call_routine(pc::FarPtr{0x3000, 0}, r));
 }
 
+// Ticks that pass while no program's routine is behind the vector are not run later, when one
+// is put there; a vector taken away again lets the ticks pass without it.
+TEST(TickHook, TicksBeforeTheHookIsSetAreNotRunLater) {
+  HeadlessMachine h;
+  pc::Machine& m = *h.m;
+  const pc::FarPtr builtin = m.memory().vector(0x1C);
+  m.wait_ms(10 * 55);
+  int mine = 0;
+  const pc::FarPtr hook{0x2000, 0x0010};
+  m.bind_native(hook, [&](pc::Regs&) { ++mine; });
+  m.memory().set_vector(0x1C, hook);
+  m.wait_for_tick();
+  EXPECT_EQ(mine, 1);
+  m.memory().set_vector(0x1C, builtin);
+  m.wait_ms(10 * 55);
+  m.memory().set_vector(0x1C, hook);
+  m.wait_for_tick();
+  EXPECT_EQ(mine, 2);
+}
+
 TEST(BiosVideo, WriteCharacterAndAttributeLeavesTheCursor) {
   HeadlessMachine h;
   pc::Video& v = h.m->video();
