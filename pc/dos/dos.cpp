@@ -79,6 +79,7 @@ uint8_t log2_of(unsigned v) {
 
 Dos::Dos(DosMachine& m) : m_(m) {
   handles_.resize(kMaxHandles);
+  spare_files_.reserve(kMaxHandles);
   uint8_t* header = m_.memory().at(kDosDataSeg, kDeviceHeader);
   memset(header, 0, kDeviceHeaderSize);
   store16(header, kNoPointer);

@@ -202,9 +202,11 @@ class Dos {
   OpenFile* handle_file(uint16_t handle);
   // The lowest free file handle; 0 when every one is taken.
   uint16_t free_handle() const;
-  // Keeps a file just opened on a drive under handle h.
-  OpenFile& keep_open_file(uint16_t h, std::unique_ptr<File> file, std::shared_ptr<Drive> drive,
-                           const ResolvedPath& r, uint8_t access);
+  // A record for a handle about to be opened: a closed handle's when there is one.
+  std::unique_ptr<OpenFile> take_spare_file();
+  // Keeps a file just opened on a drive under handle h, in the record `of` (r: its path).
+  OpenFile& keep_open_file(uint16_t h, std::unique_ptr<OpenFile> of, std::unique_ptr<File> file,
+                           std::shared_ptr<Drive> drive, ResolvedPath&& r, uint8_t access);
   uint16_t search(bool first);
   // The slot that holds a letter's current directory (B: shares A:'s on a single floppy).
   int slot_index(int drive) const;
@@ -234,7 +236,9 @@ class Dos {
   FarPtr dta_{};
   uint16_t child_code_ = 0;
   std::vector<std::unique_ptr<OpenFile>> handles_;
-  uint16_t arena_first_ = 0;  // segment of the first memory control block
+  std::vector<std::unique_ptr<OpenFile>> spare_files_;  // records of closed handles
+  std::array<DosPath, 2> path_rooms_;  // lent to the calls that resolve a path for a moment
+  uint16_t arena_first_ = 0;           // segment of the first memory control block
 };
 
 }  // namespace pc

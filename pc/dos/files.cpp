@@ -84,23 +84,33 @@ uint16_t Dos::free_handle() const {
   return 0;
 }
 
-Dos::OpenFile& Dos::keep_open_file(uint16_t h, std::unique_ptr<File> file,
-                                   std::shared_ptr<Drive> drive, const ResolvedPath& r,
-                                   uint8_t access) {
-  auto of = std::make_unique<OpenFile>();
+std::unique_ptr<Dos::OpenFile> Dos::take_spare_file() {
+  if (spare_files_.empty()) return std::make_unique<OpenFile>();
+  std::unique_ptr<OpenFile> of = std::move(spare_files_.back());
+  spare_files_.pop_back();
+  return of;
+}
+
+Dos::OpenFile& Dos::keep_open_file(uint16_t h, std::unique_ptr<OpenFile> of,
+                                   std::unique_ptr<File> file, std::shared_ptr<Drive> drive,
+                                   ResolvedPath&& r, uint8_t access) {
   of->file = std::move(file);
   of->drive = std::move(drive);
   of->letter = r.drive;
   of->access = access;
-  of->path = r.path;
+  of->path = std::move(r.path);
   of->serial = ++open_serial_;
   handles_[h] = std::move(of);
   return *handles_[h];
 }
 
+// Both resolve into the record the handle is to have, so a path takes the room a closed
+// handle's path had.
 uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
   if (attributes & kUncreatable) return err::kAccessDenied;
+  std::unique_ptr<OpenFile> of = take_spare_file();
   ResolvedPath r;
+  r.path.swap(of->path);
   const uint16_t e = resolve(path, r);
   if (e) return e;
   if (r.path.empty()) return err::kAccessDenied;
@@ -113,7 +123,8 @@ uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
   const uint16_t result =
       run(r.drive, [&] { return drive->create_file(r.path, attributes, hint, file); });
   if (result) return result;
-  keep_open_file(h, std::move(file), drive, r, kReadWriteAccess).written = true;
+  keep_open_file(h, std::move(of), std::move(file), drive, std::move(r), kReadWriteAccess).written =
+      true;
   handle = h;
   return err::kNone;
 }
@@ -121,7 +132,9 @@ uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
 uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
   const uint8_t access = mode & kAccessMask;
   if (access > kReadWriteAccess) return err::kInvalidAccess;
+  std::unique_ptr<OpenFile> record = take_spare_file();
   ResolvedPath r;
+  r.path.swap(record->path);
   const uint16_t e = resolve(path, r);
   if (e) return e;
   if (r.path.empty()) return err::kAccessDenied;
@@ -131,15 +144,15 @@ uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
   std::unique_ptr<File> file;
   const uint16_t result = run(r.drive, [&] { return drive->open_file(r.path, access, file); });
   if (result) return result;
-  OpenFile& of = keep_open_file(h, std::move(file), drive, r, access);
+  OpenFile& of = keep_open_file(h, std::move(record), std::move(file), drive, std::move(r), access);
   of.host_name = of.file->host_name();
   if (of.host_name.empty()) {
-    if (const std::optional<std::string> host = drive->host_path(r.path)) {
+    if (const std::optional<std::string> host = drive->host_path(of.path)) {
       of.host_name = base_name(*host);
     }
   }
   of.executable = of.file->host_executable();
-  last_source_name_ = r.path.back();
+  last_source_name_ = of.path.back();
   last_source_hint_ = CreateHint(of.host_name);
   last_source_hint_.executable = of.executable;
   handle = h;
@@ -155,7 +168,10 @@ uint16_t Dos::close(uint16_t handle) {
     const DosDateTime now = date_time();
     owned->file->set_time(dos_time(now), dos_date(now));
   }
-  return run(owned->letter, [&] { return owned->file->close(); });
+  const uint16_t e = run(owned->letter, [&] { return owned->file->close(); });
+  owned->clear_keeping_room();
+  if (spare_files_.size() < size_t(kMaxHandles)) spare_files_.push_back(std::move(owned));
+  return e;
 }
 
 uint16_t Dos::settle_before_create(const ResolvedPath& r) {
@@ -320,7 +336,8 @@ uint16_t Dos::set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
 }
 
 uint16_t Dos::remove(const char* path) {
-  ResolvedPath r;
+  BorrowedPath borrowed(path_rooms_[0]);
+  ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
   if (r.path.empty()) return err::kAccessDenied;
@@ -350,12 +367,14 @@ uint16_t Dos::rename(const char* from, const char* to) {
 bool Dos::same_file(const char* a, const char* b) {
   // The second first: a copy's destination is mostly not there yet, and then the source need
   // not even be resolved.
-  ResolvedPath rb;
+  BorrowedPath borrowed_b(path_rooms_[0]);
+  ResolvedPath& rb = borrowed_b.r;
   if (resolve(b, rb)) return false;
   Drive* db = drive_at(rb.drive);
   FileIdentity ib;
   if (!db || !db->identify(rb.path, ib).ok()) return false;
-  ResolvedPath ra;
+  BorrowedPath borrowed_a(path_rooms_[1]);
+  ResolvedPath& ra = borrowed_a.r;
   if (resolve(a, ra)) return false;
   Drive* da = drive_at(ra.drive);
   FileIdentity ia;
@@ -364,7 +383,8 @@ bool Dos::same_file(const char* a, const char* b) {
 }
 
 uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {
-  ResolvedPath r;
+  BorrowedPath borrowed(path_rooms_[0]);
+  ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
   if (r.path.empty()) return err::kFileNotFound;
@@ -377,7 +397,8 @@ uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {
 
 uint16_t Dos::set_attributes(const char* path, uint8_t attributes) {
   if (attributes & kUncreatable) return err::kAccessDenied;
-  ResolvedPath r;
+  BorrowedPath borrowed(path_rooms_[0]);
+  ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
   if (r.path.empty()) return err::kFileNotFound;

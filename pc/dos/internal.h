@@ -26,6 +26,34 @@ struct Dos::OpenFile {
   bool defers = true;                    // long reads into memory may be left to later
   bool deferred_last = false;            // the last read was left to later
   bool met_end = false;                  // the last read was short
+
+  // Back to a fresh record, keeping the room its path and host name took (a closed handle's
+  // record serves the next open or create).
+  void clear_keeping_room() {
+    DosPath room = std::move(path);
+    std::string name_room = std::move(host_name);
+    *this = OpenFile{};
+    room.clear();
+    name_room.clear();
+    path = std::move(room);
+    host_name = std::move(name_room);
+  }
+};
+
+// A resolved path whose room is lent by the Dos object for one call and given back at its end,
+// so that resolving a path needs no heap once the room has grown. A call made meanwhile (from
+// a critical-error handler) finds no room to borrow and simply makes its own.
+class BorrowedPath {
+ public:
+  explicit BorrowedPath(DosPath& room) : room_(room) { r.path.swap(room_); }
+  ~BorrowedPath() { r.path.swap(room_); }
+  BorrowedPath(const BorrowedPath&) = delete;
+  BorrowedPath& operator=(const BorrowedPath&) = delete;
+
+  ResolvedPath r;
+
+ private:
+  DosPath& room_;
 };
 
 // The last part of a host path ("/home/a/ReadMe.txt" -> "ReadMe.txt").

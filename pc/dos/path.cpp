@@ -9,6 +9,7 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr char kDot = '.';
+constexpr size_t kComponentSize = size_t(kBaseNameSize) + 1 + size_t(kExtensionSize);  // "NAME.EXT"
 // 29h: what ends a name or an extension, and what is skipped before a name with mode 01h.
 constexpr const char* kFcbTerminators = ".\"/\\[]:|<>+=;,";
 constexpr const char* kFcbSeparators = ":.;,=+";
@@ -31,26 +32,43 @@ std::string_view without_trailing_blanks(std::string_view s) {
   return s;
 }
 
+// What each byte becomes in a resolved name: its upper case, or 0 for a byte DOS refuses in a
+// name (wildcards aside), worked out once.
+struct NameFolding {
+  uint8_t to[256] = {};
+};
+const NameFolding& name_folding() {
+  static const NameFolding folding = [] {
+    NameFolding f;
+    for (int c = 0; c < 256; ++c) {
+      if (is_dos_name_char(uint8_t(c))) f.to[c] = dos_upper(uint8_t(c));
+    }
+    return f;
+  }();
+  return folding;
+}
+
 // One component of a path: "tvn     .exe" -> "TVN.EXE". False when DOS refuses it. Every
 // character is judged, also those that the cut to 8 + 3 drops.
-bool normalise_component(std::string_view token, bool allow_wildcards, std::string& out) {
+bool normalise_component(std::string_view token, bool allow_wildcards, char (&name)[kComponentSize],
+                         size_t& size) {
   const size_t dot = token.find(kDot);
   const std::string_view base = without_trailing_blanks(token.substr(0, dot));
   const std::string_view ext = without_trailing_blanks(
       dot == std::string_view::npos ? std::string_view() : token.substr(dot + 1));
   if (ext.find(kDot) != std::string_view::npos) return false;
   if (base.empty()) return false;
-  char name[kBaseNameSize + 1 + kExtensionSize];  // "NAME.EXT"
   size_t n = 0;
+  const NameFolding& folding = name_folding();
   const auto take = [&](std::string_view part, size_t kept) {
     for (size_t i = 0; i < part.size(); ++i) {
       char c = part[i];
       if (c == kAnyChar || c == kAnyRest) {
         if (!allow_wildcards) return false;
-      } else if (!is_dos_name_char(uint8_t(c))) {
-        return false;
+      } else if (const uint8_t folded = folding.to[uint8_t(c)]; folded != 0) {
+        c = char(folded);
       } else {
-        c = upper(c);
+        return false;
       }
       if (i < kept) name[n++] = c;
     }
@@ -61,16 +79,46 @@ bool normalise_component(std::string_view token, bool allow_wildcards, std::stri
     name[n++] = kDot;
     if (!take(ext, size_t(kExtensionSize))) return false;
   }
-  out.assign(name, n);
+  size = n;
   return true;
 }
 
-void split_current(const std::string& current, DosPath& out) {
+// The components of a path being resolved, written over those a resolved path held before so
+// that their room is used again (a name of 8 + 3 characters needs no heap of its own).
+class Components {
+ public:
+  explicit Components(DosPath& path) : path_(path) {}
+  void push(std::string_view name) {
+    if (used_ < path_.size()) {
+      path_[used_].assign(name);
+    } else {
+      path_.emplace_back(name);
+    }
+    ++used_;
+  }
+  void pop() {
+    if (used_ > 0) --used_;
+  }
+  bool empty() const { return used_ == 0; }
+  // The length of the path as DOS writes it, its names joined by separators.
+  size_t joined_length() const {
+    size_t length = used_ == 0 ? 0 : used_ - 1;
+    for (size_t i = 0; i < used_; ++i) length += path_[i].size();
+    return length;
+  }
+  void finish() { path_.resize(used_); }
+
+ private:
+  DosPath& path_;
+  size_t used_ = 0;
+};
+
+void split_current(std::string_view current, Components& out) {
   size_t start = 0;
   while (start < current.size()) {
     size_t end = current.find(kDosSeparator, start);
-    if (end == std::string::npos) end = current.size();
-    if (end > start) out.push_back(current.substr(start, end - start));
+    if (end == std::string_view::npos) end = current.size();
+    if (end > start) out.push(current.substr(start, end - start));
     start = end + 1;
   }
 }
@@ -109,7 +157,9 @@ uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow
   }
   if (drive < 0 || drive >= kDriveCount || !env.mounted(drive)) return err::kInvalidDrive;
 
-  DosPath comps;
+  // Written straight into out.path: a caller that resolves into the same ResolvedPath again
+  // needs no new room for it. On an error out.path holds nothing of use.
+  Components comps(out.path);
   if (is_separator(*p)) {
     ++p;
   } else {
@@ -119,7 +169,7 @@ uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow
   for (const char* q = p; *q != '\0'; ++q) {
     if (is_separator(*q) && (q == p || is_separator(q[-1]))) return err::kPathNotFound;
   }
-  std::string name;
+  char name[kComponentSize];
   while (*p != '\0') {
     const char* end = p;
     while (*end != '\0' && !is_separator(*end)) ++end;
@@ -128,20 +178,18 @@ uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow
     const bool final = *p == '\0';
     if (token == ".") continue;
     if (token == "..") {
-      if (!comps.empty()) comps.pop_back();
+      comps.pop();
       continue;
     }
-    if (!normalise_component(token, allow_wildcards && final, name)) {
+    size_t size = 0;
+    if (!normalise_component(token, allow_wildcards && final, name, size)) {
       return final ? err::kFileNotFound : err::kPathNotFound;
     }
-    comps.push_back(name);
+    comps.push(std::string_view(name, size));
   }
-  // The length of the path as DOS writes it, its names joined by separators.
-  size_t length = comps.empty() ? 0 : comps.size() - 1;
-  for (const std::string& c : comps) length += c.size();
-  if (length > size_t(kMaxPathAfterRoot)) return err::kPathNotFound;
+  if (comps.joined_length() > size_t(kMaxPathAfterRoot)) return err::kPathNotFound;
+  comps.finish();
   out.drive = drive;
-  out.path = std::move(comps);
   return err::kNone;
 }
 

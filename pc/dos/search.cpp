@@ -13,6 +13,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_machine.h"
+#include "pc/dos/internal.h"
 #include "pc/dos/path.h"
 
 namespace pc {
@@ -59,16 +60,21 @@ uint16_t Dos::find_first(const char* pattern, uint8_t attributes) {
   const FarPtr at = dta_;
   uint8_t rec[kDtaSize] = {};
   put_bytes(m_.memory(), at, rec, dta::kAttribute);  // no search until this one stands
-  ResolvedPath r;
+  BorrowedPath borrowed(path_rooms_[0]);
+  ResolvedPath& r = borrowed.r;
   uint16_t e = resolve(pattern, r, true);
   if (e) return e;
   if (r.path.empty()) return err::kNoMoreFiles;
   Drive* d = drive_at(r.drive);
-  const DosPath dir(r.path.begin(), r.path.end() - 1);
   char fcb[kFcbNameSize];
   to_fcb_name(r.path.back(), fcb);
+  // The directory is the path without its last name, which is put back for a search of one
+  // name.
+  std::string last = std::move(r.path.back());
+  r.path.pop_back();
   uint32_t key = 0;
-  e = run(r.drive, [&] { return d->open_directory(dir, key); });
+  e = run(r.drive, [&] { return d->open_directory(r.path, key); });
+  r.path.push_back(std::move(last));
   if (e) return e == err::kFileNotFound ? err::kPathNotFound : e;
 
   rec[state::kDrive] = uint8_t(r.drive + 1);

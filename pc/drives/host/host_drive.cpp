@@ -224,7 +224,8 @@ Status HostDrive::stat(const DosPath& path, DirEntry& out) {
 
 Status HostDrive::open_existing(const HostListing& l, size_t i, int flags, bool write,
                                 uint16_t not_found, UniqueFd& out, struct stat* seen) {
-  const std::string rel = l.child_rel(l.host(i));
+  l.child_rel_into(l.host(i), rel_room_);
+  const std::string& rel = rel_room_;
   if (!write) {
     // Reading asks nothing of the attributes: a name that is no link is opened at once, and
     // its status (taken from the descriptor) refuses a directory or anything but a file. A
@@ -276,7 +277,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
   const std::string& name_hint = hint.host_name;
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
-  Status s = listings_.listing_for(DosPath(path.begin(), path.end() - 1), l);
+  Status s = listings_.listing_for(parent_names(path), l);
   if (!s.ok()) return s;
   const std::string& name = path.back();
   // DOS marks every new file for backup.
@@ -301,7 +302,8 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
       if (const size_t i = l->find_host(c); i != HostListing::kNone && l->entries[i].alive) {
         continue;  // a host name DOS sees under another name
       }
-      fd = root_.open_beneath(l->child_rel(c), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+      l->child_rel_into(c, rel_room_);
+      fd = root_.open_beneath(rel_room_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               kNewFileMode);
       if (fd) {
         host = std::move(c);
@@ -361,7 +363,7 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
   Status s = listings_.locate(from, fl, fi);
   if (!s.ok()) return s;
   HostListing* tl = nullptr;
-  s = listings_.listing_for(DosPath(to.begin(), to.end() - 1), tl);
+  s = listings_.listing_for(parent_names(to), tl);
   if (!s.ok()) return s;
   if (!fl->entries[fi].alive) return Status::fail(err::kFileNotFound);
   const std::string from_host(fl->host(fi));
@@ -416,7 +418,7 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
 Status HostDrive::make_directory(const DosPath& path) {
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
-  Status s = listings_.listing_for(DosPath(path.begin(), path.end() - 1), l);
+  Status s = listings_.listing_for(parent_names(path), l);
   if (!s.ok()) return s;
   const std::string& name = path.back();
   if (l->find_dos(name) != HostListing::kNone) return Status::fail(err::kAccessDenied);
@@ -518,7 +520,8 @@ Status HostDrive::identify(const DosPath& path, FileIdentity& out) {
     size_t i = 0;
     const Status s = listings_.locate(path, l, i);
     if (!s.ok()) return s;
-    const UniqueFd fd = root_.open_beneath(l->child_rel(l->host(i)), O_PATH | O_CLOEXEC);
+    l->child_rel_into(l->host(i), rel_room_);
+    const UniqueFd fd = root_.open_beneath(rel_room_, O_PATH | O_CLOEXEC);
     if (!fd || fstat(fd.get(), &st) != 0) return errno_status(errno, err::kFileNotFound, false);
   }
   out = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), 0};

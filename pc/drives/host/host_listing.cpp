@@ -132,51 +132,63 @@ class ListingNames final : public DosNameTable {
 // host has it now; where that fails (a name on the way unknown or gone, a directory that is no
 // more), every directory on the way is brought up to date and the path looked up again. The
 // answer is the same: a listing keeps the DOS names of the host names it still has.
-Status HostListings::listing_for(const DosPath& dir, HostListing*& out) {
+Status HostListings::listing_for(DosNames dir, HostListing*& out) {
   const Status s = walk(dir, false, out);
   if (s.ok() || s.is_critical()) return s;
   return walk(dir, true, out);
 }
 
-HostListing* HostListings::listing_at(const DosPath& path, std::string rel) {
+HostListing* HostListings::root_listing() {
+  if (root_key_ == kNoKey) root_key_ = listing_at(DosNames(), std::string_view())->key;
+  return listings_[root_key_].get();
+}
+
+HostListing* HostListings::listing_at(DosNames path, const HostListing& parent,
+                                      std::string_view host) {
+  if (auto it = keys_.find(path); it != keys_.end()) {
+    HostListing* l = listings_[it->second].get();
+    if (parent.is_child_rel(host, l->rel)) return l;
+  }
+  return listing_at(path, parent.child_rel(host));
+}
+
+HostListing* HostListings::listing_at(DosNames path, std::string_view rel) {
   if (auto it = keys_.find(path); it != keys_.end()) {
     HostListing* l = listings_[it->second].get();
     if (l->rel != rel) {  // the DOS name now stands for another host directory
       const uint32_t key = l->key;
       const uint32_t scans = l->scans + 1;
       *l = HostListing{};
-      l->path = path;
-      l->rel = std::move(rel);
+      l->path.assign(path.begin(), path.end());
+      l->rel = rel;
       l->key = key;
       l->scans = scans;
     }
     return l;
   }
   auto l = std::make_unique<HostListing>();
-  l->path = path;
-  l->rel = std::move(rel);
+  l->path.assign(path.begin(), path.end());
+  l->rel = rel;
   l->key = uint32_t(listings_.size());
-  keys_[path] = l->key;
+  keys_[l->path] = l->key;
   listings_.push_back(std::move(l));
   return listings_.back().get();
 }
 
-Status HostListings::walk(const DosPath& dir, bool refresh_all, HostListing*& out) {
+Status HostListings::walk(DosNames dir, bool refresh_all, HostListing*& out) {
   auto bring_up = [&](HostListing& l, bool last) {
     if (!refresh_all && !last && l.scanned && !l.gone) return Status::success();
     return refresh(l);
   };
-  HostListing* cur = listing_at(DosPath{}, std::string());
+  HostListing* cur = root_listing();
   Status s = bring_up(*cur, dir.empty());
   if (!s.ok()) return s;
-  DosPath path;
   for (size_t k = 0; k < dir.size(); ++k) {
     const size_t i = cur->find_dos(dir[k]);
     if (i == HostListing::kNone || !cur->entries[i].dir) {
       return Status::fail(err::kPathNotFound);
     }
-    path.push_back(dir[k]);
-    HostListing* next = listing_at(path, cur->child_rel(cur->host(i)));
+    HostListing* next = listing_at(dir.first(k + 1), *cur, cur->host(i));
     s = bring_up(*next, k + 1 == dir.size());
     if (!s.ok()) return s;
     cur = next;
@@ -376,6 +388,7 @@ void HostListings::forget_under(const DosPath& path) {
     const DosPath& p = it->first;
     if (p.size() >= path.size() && std::equal(path.begin(), path.end(), p.begin())) {
       listings_[it->second]->gone = true;
+      if (p.empty()) root_key_ = kNoKey;
       it = keys_.erase(it);
     } else {
       ++it;
@@ -385,8 +398,7 @@ void HostListings::forget_under(const DosPath& path) {
 
 bool HostListings::locate_listed(const DosPath& path, HostListing*& parent, size_t& index) {
   if (path.empty()) return false;
-  HostListing* cur = listing_at(DosPath{}, std::string());
-  DosPath dir;
+  HostListing* cur = root_listing();
   for (size_t k = 0;; ++k) {
     if (!cur->scanned || cur->gone) return false;
     const size_t i = cur->find_dos(path[k]);
@@ -397,15 +409,13 @@ bool HostListings::locate_listed(const DosPath& path, HostListing*& parent, size
       return true;
     }
     if (!cur->entries[i].dir) return false;
-    dir.push_back(path[k]);
-    cur = listing_at(dir, cur->child_rel(cur->host(i)));
+    cur = listing_at(DosNames(path).first(k + 1), *cur, cur->host(i));
   }
 }
 
 Status HostListings::locate(const DosPath& path, HostListing*& parent, size_t& index) {
   if (path.empty()) return Status::fail(err::kFileNotFound);
-  const DosPath dir(path.begin(), path.end() - 1);
-  Status s = listing_for(dir, parent);
+  Status s = listing_for(parent_names(path), parent);
   if (!s.ok()) return s;
   const size_t i = parent->find_dos(path.back());
   if (i == HostListing::kNone) return Status::fail(err::kFileNotFound);

@@ -13,9 +13,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,14 @@
 namespace pc {
 
 class HostRoot;
+
+// The names of a DOS path, or of the first of them (the directory of a path): a view of a
+// DosPath, so that a directory on the way needs no path of its own.
+using DosNames = std::span<const std::string>;
+// The directory a non-empty path's last name is in.
+inline DosNames parent_names(const DosPath& path) {
+  return DosNames(path).first(path.size() - 1);
+}
 
 // One slot of a listing.
 struct HostEntry {
@@ -116,10 +126,21 @@ struct HostListing {
 
   // The host path below the root of a name in this directory.
   std::string child_rel(std::string_view host) const {
-    std::string s = rel;
-    if (!s.empty()) s += '/';
-    s += host;
+    std::string s;
+    child_rel_into(host, s);
     return s;
+  }
+  // The same written into out (its room used again).
+  void child_rel_into(std::string_view host, std::string& out) const {
+    out.assign(rel);
+    if (!out.empty()) out += '/';
+    out += host;
+  }
+  // Is rel the host path of that name in this directory?
+  bool is_child_rel(std::string_view host, std::string_view other) const {
+    if (rel.empty()) return other == host;
+    return other.size() == rel.size() + 1 + host.size() && other.starts_with(rel) &&
+           other[rel.size()] == '/' && other.ends_with(host);
   }
 };
 
@@ -128,7 +149,7 @@ class HostListings {
   explicit HostListings(const HostRoot& root) : root_(root) {}
 
   // The listing of a DOS directory, read or brought up to date; error 3 when it is none.
-  Status listing_for(const DosPath& dir, HostListing*& out);
+  Status listing_for(DosNames dir, HostListing*& out);
   // The listing a key stands for; null for a key never given.
   HostListing* by_key(uint32_t key) {
     return key < listings_.size() ? listings_[key].get() : nullptr;
@@ -161,10 +182,13 @@ class HostListings {
   void forget_under(const DosPath& path);
 
  private:
-  // The listing of a DOS path whose directory is rel below the root (made or reset for it).
-  HostListing* listing_at(const DosPath& path, std::string rel);
+  // The listing of the root, and of a DOS path whose directory is the host name `host` in the
+  // listing `parent` (made, or reset when the DOS path stood for another host directory).
+  HostListing* root_listing();
+  HostListing* listing_at(DosNames path, const HostListing& parent, std::string_view host);
+  HostListing* listing_at(DosNames path, std::string_view rel);
   // listing_for, reading again every directory on the way or only the last.
-  Status walk(const DosPath& dir, bool refresh_all, HostListing*& out);
+  Status walk(DosNames dir, bool refresh_all, HostListing*& out);
   Status scan(HostListing& l);
   // The directory's time after the drive's own change; none seen: read it again next time.
   void note_status(HostListing& l, const struct stat* st);
@@ -173,7 +197,16 @@ class HostListings {
 
   const HostRoot& root_;
   std::vector<std::unique_ptr<HostListing>> listings_;  // the key of a directory is its index
-  std::map<DosPath, uint32_t> keys_;
+  // DOS paths in their usual order, looked up by a view of a path as well.
+  struct PathLess {
+    using is_transparent = void;
+    bool operator()(DosNames a, DosNames b) const {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+  };
+  std::map<DosPath, uint32_t, PathLess> keys_;
+  static constexpr uint32_t kNoKey = UINT32_MAX;
+  uint32_t root_key_ = kNoKey;  // the root's listing, once made (while keys_ holds it)
   // The descriptor last opened for a listing, and the listing and reading it belongs to.
   UniqueFd kept_;
   uint32_t kept_key_ = UINT32_MAX;

@@ -80,6 +80,35 @@ TEST(NormalisePath, ResolvesAsDosDoes) {
   }
 }
 
+// The resolved path is written over the last one: nothing of a longer path, or of one that
+// failed half way, stays in it.
+TEST(NormalisePath, AResultResolvedAgainHoldsOnlyTheNewPath) {
+  const struct {
+    const char* input;
+    uint16_t error;
+    const char* joined;
+  } steps[] = {
+      {"C:\\ONE\\TWO\\THREE\\FOUR.TXT", 0, "ONE\\TWO\\THREE\\FOUR.TXT"},
+      {"C:\\X", 0, "X"},
+      {"C:\\A\\B\\C\\D|E\\F", 3, nullptr},
+      {"D:LONGFILENAME.TEXT", 0, "LONGFILE.TEX"},
+      {"C:\\", 0, ""},
+      {"..\\NEW", 0, "DOS\\NEW"},
+  };
+  const pc::PathEnvironment env = environment();
+  pc::ResolvedPath reused;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.input);
+    ASSERT_EQ(pc::normalise_path(s.input, env, false, reused), s.error);
+    if (s.error != 0) continue;
+    pc::ResolvedPath fresh;
+    ASSERT_EQ(pc::normalise_path(s.input, env, false, fresh), 0);
+    EXPECT_EQ(reused.drive, fresh.drive);
+    EXPECT_EQ(reused.path, fresh.path);
+    EXPECT_EQ(pc::join_dos_path(reused.path), s.joined);
+  }
+}
+
 TEST(NormalisePath, TheLongestPathIsExactlySixtyFourCharacters) {
   pc::ResolvedPath r;
   const std::string at64 = "C:\\" + k62 + "\\A";

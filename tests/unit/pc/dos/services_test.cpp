@@ -224,6 +224,26 @@ TEST_F(DosServices, CloseStampsWithDosClockUnlessTheProgramSetTheDate) {
   EXPECT_EQ(a, attr::kArchive);
 }
 
+// A closed handle's record serves the next open: nothing of the file it had carries over (a
+// handle taken as written would stamp a file that was only read).
+TEST_F(DosServices, AHandleOpenedAfterACloseKnowsNothingOfTheLastFile) {
+  constexpr uint16_t kSetTime = 9 << 11, kSetDate = (20 << 9) | (7 << 5) | 4;
+  const auto date_of = [&](const char* path) {
+    EXPECT_EQ(dos().find_first(path, 0), 0);
+    return pc::load16(m->memory().at(kDta) + pc::dta::kDate);
+  };
+  uint16_t h = 0;
+  ASSERT_EQ(create_with("C:\\KEPT.TXT", "kept"), 0);
+  ASSERT_EQ(dos().open("C:\\KEPT.TXT", 2, h), 0);
+  ASSERT_EQ(dos().set_file_time(h, kSetTime, kSetDate), 0);
+  ASSERT_EQ(dos().close(h), 0);
+  ASSERT_EQ(date_of("C:\\KEPT.TXT"), kSetDate);
+  // A written handle closes (and is stamped), then the kept file is only read.
+  ASSERT_EQ(create_with("D:\\WRITTEN.TXT", "w"), 0);
+  EXPECT_EQ(read_all("C:\\KEPT.TXT"), "kept");
+  EXPECT_EQ(date_of("C:\\KEPT.TXT"), kSetDate);
+}
+
 TEST_F(DosServices, EachDriveHasItsCurrentDirectory) {
   ASSERT_EQ(dos().make_directory("C:\\ONE"), 0);
   ASSERT_EQ(dos().make_directory("C:\\ONE\\TWO"), 0);
