@@ -44,10 +44,24 @@ template <class ByteAt>
   const uint16_t port = state_.status_port;
   uint8_t* memory = machine.memory().data();
   const uint32_t segment_start = uint32_t(state_.video_segment) << 4;
-  for (uint16_t i = 0; i < count; ++i) {
-    if (synchronise) wait_for_retrace_on(machine, port);
-    const uint32_t linear = segment_start + uint16_t(offset + i * kCellBytes);
-    memory[linear & (pc::kAddressSpace - 1)] = byte_at(i);
+  const uint32_t end = offset + uint32_t(count) * kCellBytes;
+  if (end > 0x10000 || segment_start + end > pc::kAddressSpace) {
+    // A run that wraps at the end of its segment, or of the address space, goes byte by byte.
+    for (uint16_t i = 0; i < count; ++i) {
+      if (synchronise) wait_for_retrace_on(machine, port);
+      const uint32_t linear = segment_start + uint16_t(offset + i * kCellBytes);
+      memory[linear & (pc::kAddressSpace - 1)] = byte_at(i);
+    }
+    return;
+  }
+  uint8_t* cell = memory + segment_start + offset;
+  if (!synchronise) {
+    for (uint16_t i = 0; i < count; ++i, cell += kCellBytes) *cell = byte_at(i);
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i, cell += kCellBytes) {
+    wait_for_retrace_on(machine, port);
+    *cell = byte_at(i);
   }
 }
 

@@ -281,6 +281,21 @@ TEST(ScreenVideo, EveryStoredByteWaitsForItsOwnRetrace) {
   }
 }
 
+// A run of stores that passes the end of the video segment goes on at its start.
+TEST(ScreenVideo, StoresWrapInsideTheVideoSegment) {
+  for (const bool mono : {false, true}) {
+    Display d({mono, -1});
+    const uint16_t segment = d.screen.state().video_segment;
+    d.screen.fill_cells(0xFFFC, 'w', 3);
+    d.screen.write_text("xy", 0xFFFE);
+    pc::Memory& memory = d.machine->memory();
+    EXPECT_EQ(*memory.at(segment, 0xFFFC), 'w');
+    EXPECT_EQ(*memory.at(segment, 0xFFFE), 'x');
+    EXPECT_EQ(*memory.at(segment, 0x0000), 'y');
+    EXPECT_EQ(*memory.at(segment, 0x0002), ' ');  // the cell after the run is untouched
+  }
+}
+
 TEST(ScreenVideo, MonochromeWritesAtFullSpeedAndNeverBlanks) {
   Display d({true, -1});
   ASSERT_EQ(d.screen.state().video_segment, 0xB000);
