@@ -80,6 +80,9 @@ uint8_t log2_of(unsigned v) {
 Dos::Dos(DosMachine& m) : m_(m) {
   handles_.resize(kMaxHandles);
   spare_files_.reserve(kMaxHandles);
+  path_environment_ = std::make_unique<PathEnvironment>();
+  path_environment_->mounted = [this](int d) { return drive_at(d) != nullptr; };
+  path_environment_->current_directory = [this](int d) { return drives_[slot_index(d)].current; };
   uint8_t* header = m_.memory().at(kDosDataSeg, kDeviceHeader);
   memset(header, 0, kDeviceHeaderSize);
   store16(header, kNoPointer);
@@ -138,11 +141,8 @@ void Dos::note_drive_use(int drive) {
 }
 
 uint16_t Dos::resolve(const char* path, ResolvedPath& out, bool allow_wildcards) const {
-  PathEnvironment env;
-  env.current_drive = current_drive_;
-  env.mounted = [this](int d) { return drive_at(d) != nullptr; };
-  env.current_directory = [this](int d) { return drives_[slot_index(d)].current; };
-  return normalise_path(path, env, allow_wildcards, out);
+  path_environment_->current_drive = current_drive_;
+  return normalise_path(path, *path_environment_, allow_wildcards, out);
 }
 
 uint16_t Dos::resolve_directory(const char* path, ResolvedPath& out) const {

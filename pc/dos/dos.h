@@ -45,6 +45,8 @@ void build_exec_request(Memory& mem, const ExecPlaces& places, uint16_t environm
 void build_exec_request(Memory& mem, Dos& dos, const ExecPlaces& places, uint16_t environment,
                         const char* tail);
 
+struct PathEnvironment;
+
 // A mounted drive letter.
 struct DriveSlot {
   std::shared_ptr<Drive> drive;  // null when the letter is not mounted
@@ -238,7 +240,9 @@ class Dos {
   std::vector<std::unique_ptr<OpenFile>> handles_;
   std::vector<std::unique_ptr<OpenFile>> spare_files_;  // records of closed handles
   std::array<DosPath, 2> path_rooms_;  // lent to the calls that resolve a path for a moment
-  uint16_t arena_first_ = 0;           // segment of the first memory control block
+  // What resolve tells the name normaliser of the drives, made once.
+  std::unique_ptr<PathEnvironment> path_environment_;
+  uint16_t arena_first_ = 0;  // segment of the first memory control block
 };
 
 }  // namespace pc
