@@ -209,6 +209,7 @@ TEST_F(FatHostCopy, ACopyHoldsWhatTheSameWritesFromMemoryGive) {
 // in between (another handle, the writing handle itself, an absolute read) sees the bytes
 // written so far.
 TEST_F(FatHostCopy, AHeldCopyIsOnTheImageBeforeAnythingSeesItOrItsSourceChanges) {
+  constexpr uint16_t kStampTime = 0x6000, kStampDate = 0x5A21;
   const std::string head = pattern(100, 9), keep = pattern(30000, 1);
   const std::string source = pattern(size_t(kChunk) * 4 + 3000, 2);
   fattest::write_host(t_.file("KEEP.BIN"), keep);
@@ -305,12 +306,17 @@ TEST_F(FatHostCopy, AHeldCopyIsOnTheImageBeforeAnythingSeesItOrItsSourceChanges)
       make("16", 16384);
       for (const char* name : {"KEEP.BIN", "GAP.BIN", "KEEP2.BIN"}) {
         const std::string from = t_.file(name[4] == '2' ? "KEEP.BIN" : name);
-        ASSERT_EQ(run(mtools("mcopy " + quote(from) + " ::/" + name, img_)), 0);
+        ASSERT_EQ(run(mtools("mcopy -m " + quote(from) + " ::/" + name, img_)), 0);
       }
       if (c.fragmented) {
         ASSERT_EQ(run(mtools("mdel ::/GAP.BIN", img_)), 0);
       }
       mount();
+      // One stamp for both runs, whose images are compared byte for byte (the clock's 2-second
+      // steps would otherwise fall between them now and then): at the create and at the close
+      // here, the host files' own times for what mcopy (-m) put there.
+      image_->set_clock(
+          [](uint16_t& time, uint16_t& date) { time = kStampTime, date = kStampDate; });
       const uint16_t s = open("C:\\SRC.BIN");
       dest = create("D:\\DST.BIN");
       reader = open("D:\\DST.BIN");
@@ -318,6 +324,7 @@ TEST_F(FatHostCopy, AHeldCopyIsOnTheImageBeforeAnythingSeesItOrItsSourceChanges)
       const Copied got = copy(s, dest, from_memory, c.between);
       EXPECT_EQ(dos().close(reader), err::kNone) << what;
       EXPECT_EQ(got.error, err::kNone) << what;
+      EXPECT_EQ(dos().set_file_time(dest, kStampTime, kStampDate), err::kNone) << what;
       EXPECT_EQ(dos().close(dest), err::kNone) << what;
       EXPECT_EQ(dos().close(s), err::kNone) << what;
       EXPECT_TRUE(crit_.empty()) << what;
