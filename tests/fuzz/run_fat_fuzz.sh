@@ -1,21 +1,19 @@
 #!/bin/sh
 # Builds the FAT fuzz target with clang (libFuzzer, AddressSanitizer, UBSan) and runs it for a
 # bounded time on seeds made by mkfs.fat and mtools. Usage: run_fat_fuzz.sh SOURCE_DIR WORK_DIR
-# [SECONDS]. Exits 0 when the fuzzer found nothing.
+# SECONDS SOURCE... (the target's sources, as tests/fuzz/CMakeLists.txt lists them). Exits 0 when
+# the fuzzer found nothing.
 set -e
 src=$1
 work=$2
-seconds=${3:-60}
+seconds=$3
+shift 3
 PATH="$PATH:/usr/sbin:/sbin"
 mkdir -p "$work/seeds" "$work/corpus"
 cxx=${FUZZ_CXX:-clang++}
-sources="$src/tests/fuzz/fat_fuzz.cpp $src/pc/base/dos_names.cpp $src/pc/base/dos_time.cpp
-  $src/pc/drives/image/image_store.cpp $src/pc/drives/image/fat_layout.cpp
-  $src/pc/drives/image/fat_volume.cpp $src/pc/drives/image/fat_file.cpp
-  $src/pc/drives/image/fat_drive.cpp"
 # shellcheck disable=SC2086
 $cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" $sources -o "$work/fat_fuzz"
+  -I"$src" "$@" -o "$work/fat_fuzz"
 
 # Seeds: the system area and first clusters of populated images, behind their selector byte.
 seed() {  # selector image name
