@@ -336,7 +336,7 @@ uint16_t Dos::set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
 }
 
 uint16_t Dos::remove(const char* path) {
-  BorrowedPath borrowed(path_rooms_[0]);
+  BorrowedPath borrowed(path_room_);
   ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
@@ -365,25 +365,22 @@ uint16_t Dos::rename(const char* from, const char* to) {
 }
 
 bool Dos::same_file(const char* a, const char* b) {
+  // What a path names on its drive, resolved in the room the Dos object lends.
+  auto identity = [this](const char* path, FileIdentity& out) {
+    BorrowedPath borrowed(path_room_);
+    ResolvedPath& r = borrowed.r;
+    if (resolve(path, r)) return false;
+    Drive* d = drive_at(r.drive);
+    return d && d->identify(r.path, out).ok();
+  };
   // The second first: a copy's destination is mostly not there yet, and then the source need
   // not even be resolved.
-  BorrowedPath borrowed_b(path_rooms_[0]);
-  ResolvedPath& rb = borrowed_b.r;
-  if (resolve(b, rb)) return false;
-  Drive* db = drive_at(rb.drive);
-  FileIdentity ib;
-  if (!db || !db->identify(rb.path, ib).ok()) return false;
-  BorrowedPath borrowed_a(path_rooms_[1]);
-  ResolvedPath& ra = borrowed_a.r;
-  if (resolve(a, ra)) return false;
-  Drive* da = drive_at(ra.drive);
-  FileIdentity ia;
-  if (!da || !da->identify(ra.path, ia).ok()) return false;
-  return ia == ib;
+  FileIdentity ia, ib;
+  return identity(b, ib) && identity(a, ia) && ia == ib;
 }
 
 uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {
-  BorrowedPath borrowed(path_rooms_[0]);
+  BorrowedPath borrowed(path_room_);
   ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
@@ -397,7 +394,7 @@ uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {
 
 uint16_t Dos::set_attributes(const char* path, uint8_t attributes) {
   if (attributes & kUncreatable) return err::kAccessDenied;
-  BorrowedPath borrowed(path_rooms_[0]);
+  BorrowedPath borrowed(path_room_);
   ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
