@@ -69,24 +69,17 @@ char* destination_directory(Program& p) {
   return p.windows.slots[kDestinationSlot].path;
 }
 
-namespace {
-// The directory and the separator into `out`; returns where the name goes.
-size_t put_directory(const char* directory, char* out) {
-  const size_t length = strnlen(directory, kPathSize);
-  std::memcpy(out, directory, length);
-  size_t n = length;
-  if (n == 0 || out[n - 1] != kSeparator) out[n++] = kSeparator;
-  return n;
-}
-}  // namespace
-
 void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]) {
-  dotted_name(e, out + put_directory(directory, out));
+  char name[kDottedNameSize];
+  dotted_name(e, name);
+  join_path(directory, name, out);
 }
 
 void join_path(const char* directory, const char (&name)[kDottedNameSize],
                char out[kOperationPathSize + 1]) {
-  const size_t n = put_directory(directory, out);
+  size_t n = strnlen(directory, kPathSize);
+  std::memcpy(out, directory, n);
+  if (n == 0 || out[n - 1] != kSeparator) out[n++] = kSeparator;
   const size_t length = strnlen(name, kDottedNameSize - 1);
   std::memcpy(out + n, name, length);
   out[n + length] = 0;
