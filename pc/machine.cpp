@@ -133,8 +133,12 @@ uint16_t Machine::read_key() {
   while (!keyboard_->pop(code)) {
     // The program waits for the user: what it printed goes out now (a look at the keyboard
     // between characters does not send it), and so does what the drives hold back, since
-    // anything may change a disk image while the machine waits.
-    if (!waited) dos_->flush_drives();
+    // anything may change a disk image while the machine waits; reads left to later take
+    // their bytes now, as they were before the wait.
+    if (!waited) {
+      dos_->flush_drives();
+      mem_->materialize();
+    }
     printer_->flush();
     present();
     waited = true;

@@ -18,6 +18,8 @@
 #include "pc/dos/dos.h"
 #include "pc/drives/host/host_drive.h"
 #include "pc/drives/mount.h"
+#include "pc/frontend/headless.h"
+#include "pc/frontend/key_script.h"
 #include "support/file_size_limit.h"
 #include "support/test_machine.h"
 
@@ -281,6 +283,29 @@ TEST_F(DeferredRead, AFileTheHostCutWhileAKeyWasAwaitedReadsWhatIsLeft) {
     EXPECT_EQ(read(h, 0, kChunk), 0) << cut;
     dos().close(h);
   }
+}
+
+// A read left to later takes its bytes when the machine waits for a key, so a program that
+// looks at them after the wait sees the file as it read it, whatever the host wrote meanwhile.
+TEST_F(DeferredRead, AKeyWaitTakesTheBytesInAsTheyWereRead) {
+  const std::string file = random_bytes(kChunk, 13);
+  c.write("src.bin", file);
+  std::vector<pc::ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(pc::parse_key_script("Enter", steps, error)) << error;
+  pc::Options o;
+  o.keys = "script";
+  auto fe = std::make_unique<pc::HeadlessFrontEnd>(std::move(steps), std::nullopt, std::nullopt);
+  pc::HeadlessFrontEnd* front = fe.get();
+  m = std::make_unique<pc::Machine>(o, std::move(fe));
+  front->start(*m);
+  m->dos().mount('C' - 'A', pc::make_host_drive(c.path()));
+  const uint16_t h = open("C:\\SRC.BIN");
+  ASSERT_EQ(read(h, 0, kChunk), kChunk);  // left to later, untouched
+  m->read_key();
+  c.write("src.bin", std::string(kChunk, 'x'));  // the host writes the file after the wait
+  EXPECT_TRUE(bytes_at(0, kChunk) == file);
+  dos().close(h);
 }
 
 // A create cuts a file whose handle still holds back the end of a long write from memory: the
