@@ -164,12 +164,8 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
     UniqueFd source(fcntl(from.fd, F_DUPFD_CLOEXEC, 0));
     if (!source) {
       // Without a descriptor of its own to hold the copy goes now.
-      const ImageStore::Copy copied =
-          store_->copy_from_host(l_.offset + at, from.fd, offset, size_t(n));
       drop_cached(first, end);
-      if (copied == ImageStore::Copy::kSourceFailed) return Status::medium(crit::kReadFault, true);
-      if (copied == ImageStore::Copy::kWriteFailed) return Status::medium(crit::kWriteFault, true);
-      return Status::success();
+      return put_copy(from.fd, offset, at, n, ends_file);
     }
     copy_ = HeldCopy{std::move(source), from.key, from.device, from.inode, offset, at, 0, false,
                      ++copy_serial_};
@@ -182,28 +178,19 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
   return Status::success();
 }
 
-Status FatVolume::send_copy() {
-  if (!copy_) return Status::success();
-  const HeldCopy& c = *copy_;
+// The bytes of a copy onto the image, with zeros after them to the end of a last sector that
+// begins past the end of the file (as a write from memory leaves there).
+Status FatVolume::put_copy(int fd, uint64_t from, uint64_t at, uint64_t length, bool ends_file) {
   const uint32_t bps = l_.bytes_per_sector;
-  ImageStore::Copy copied =
-      store_->copy_from_host(l_.offset + c.at, c.source.get(), c.from, size_t(c.length));
-  const uint64_t end = c.at + c.length;
-  if (copied == ImageStore::Copy::kDone && c.ends_file && end % bps != 0) {
+  ImageStore::Copy copied = store_->copy_from_host(l_.offset + at, fd, from, size_t(length));
+  const uint64_t end = at + length;
+  if (copied == ImageStore::Copy::kDone && ends_file && end % bps != 0) {
     const std::vector<uint8_t> zeros(bps - end % bps, 0);
     if (!store_->write(l_.offset + end, zeros.data(), zeros.size()))
       copied = ImageStore::Copy::kWriteFailed;
   }
-  // Nothing loads the copy's sectors into the cache before it is sent (hold_copy() dropped
-  // them); should one be there, it takes what the medium holds now, in place, since a caller
-  // may hold a pointer to it.
-  uint32_t first = 0, stop = 0;
-  copy_sectors(first, stop);
-  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < stop; ++it)
-    store_->read(l_.offset + uint64_t(it->first) * bps, it->second.data.data(), bps);
   switch (copied) {
     case ImageStore::Copy::kDone:
-      drop_copy();
       return Status::success();
     case ImageStore::Copy::kSourceFailed:
       return Status::medium(crit::kReadFault, true);
@@ -211,6 +198,22 @@ Status FatVolume::send_copy() {
       break;
   }
   return Status::medium(crit::kWriteFault, true);
+}
+
+Status FatVolume::send_copy() {
+  if (!copy_) return Status::success();
+  const HeldCopy& c = *copy_;
+  const Status st = put_copy(c.source.get(), c.from, c.at, c.length, c.ends_file);
+  // Nothing loads the copy's sectors into the cache before it is sent (hold_copy() dropped
+  // them); should one be there, it takes what the medium holds now, in place, since a caller
+  // may hold a pointer to it.
+  const uint32_t bps = l_.bytes_per_sector;
+  uint32_t first = 0, stop = 0;
+  copy_sectors(first, stop);
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < stop; ++it)
+    store_->read(l_.offset + uint64_t(it->first) * bps, it->second.data.data(), bps);
+  if (st.ok()) drop_copy();
+  return st;
 }
 
 // A source about to change on the host: its copy goes now, unless the medium has changed

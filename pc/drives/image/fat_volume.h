@@ -278,6 +278,9 @@ class FatVolume : public HeldCopyHolder {
   void clear_cache();
   // Drops the cached copies of sectors [first, end), which the medium holds newer now.
   void drop_cached(uint32_t first, uint32_t end);
+  // Copies `length` bytes of the host file `fd` from `from` to the image at byte `at` of the
+  // volume, now, with zeros after them to the end of a last sector past the file's end.
+  Status put_copy(int fd, uint64_t from, uint64_t at, uint64_t length, bool ends_file);
   // The held copy: the sectors it covers, [first, end); its send before an access to the
   // sectors [first, first + count); dropping it unsent.
   void copy_sectors(uint32_t& first, uint32_t& end) const;
