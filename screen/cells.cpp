@@ -42,19 +42,17 @@ template <class ByteAt>
                                                        bool synchronise, ByteAt byte_at) {
   pc::Machine& machine = machine_;
   const uint16_t port = state_.status_port;
-  uint8_t* memory = machine.memory().data();
-  const uint32_t segment_start = uint32_t(state_.video_segment) << 4;
-  const uint32_t end = offset + uint32_t(count) * kCellBytes;
-  if (end > 0x10000 || segment_start + end > pc::kAddressSpace) {
+  const uint32_t bytes = uint32_t(count) * kCellBytes;
+  if (offset + bytes > 0x10000 ||
+      !pc::Memory::in_range(pc::FarPtr{state_.video_segment, offset}.linear(), bytes)) {
     // A run that wraps at the end of its segment, or of the address space, goes byte by byte.
     for (uint16_t i = 0; i < count; ++i) {
       if (synchronise) wait_for_retrace_on(machine, port);
-      const uint32_t linear = segment_start + uint16_t(offset + i * kCellBytes);
-      memory[linear & (pc::kAddressSpace - 1)] = byte_at(i);
+      video_byte(uint16_t(offset + i * kCellBytes)) = byte_at(i);
     }
     return;
   }
-  uint8_t* cell = memory + segment_start + offset;
+  uint8_t* cell = video_memory(offset);
   if (!synchronise) {
     for (uint16_t i = 0; i < count; ++i, cell += kCellBytes) *cell = byte_at(i);
     return;
