@@ -80,7 +80,6 @@ class Machine final : public InputSink, public DosMachine {
   // stores, and the size-optimised build would otherwise call out of line for each poll.
   void out8(uint16_t port, uint8_t value);
   [[gnu::always_inline]] uint8_t in8(uint16_t port) {
-    if (Video::is_status_port(port)) return video_->read_status();
     return video_->owns_port(port) ? video_->port_read(port) : system_port_read(port);
   }
 

@@ -27,16 +27,13 @@ struct Dos::OpenFile {
   bool deferred_last = false;            // the last read was left to later
   bool met_end = false;                  // the last read was short
 
-  // Back to a fresh record, keeping the room its path and host name took (a closed handle's
-  // record serves the next open or create).
+  // Back to a fresh record, keeping the room its path took (a closed handle's record serves
+  // the next open or create).
   void clear_keeping_room() {
     DosPath room = std::move(path);
-    std::string name_room = std::move(host_name);
     *this = OpenFile{};
     room.clear();
-    name_room.clear();
     path = std::move(room);
-    host_name = std::move(name_room);
   }
 };
 

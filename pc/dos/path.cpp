@@ -99,7 +99,6 @@ class Components {
   void pop() {
     if (used_ > 0) --used_;
   }
-  bool empty() const { return used_ == 0; }
   // The length of the path as DOS writes it, its names joined by separators.
   size_t joined_length() const {
     size_t length = used_ == 0 ? 0 : used_ - 1;
