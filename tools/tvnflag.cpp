@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "config/signature_stub.h"
 #include "pc/base/printable.h"
 #include "pc/machine.h"
-#include "tvn/app/signature_stub.h"
 
 namespace {
 
