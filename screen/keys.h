@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/base/key_codes.h"
+
 namespace screen {
 
 struct Key {
@@ -16,49 +18,9 @@ struct Key {
 // The BIOS code of Alt-F7, which TVN reads as ESC.
 constexpr uint16_t kBiosAltF7 = 0x6E00;
 
-// Scan codes of the extended keys that TVN acts on.
-namespace scan {
-constexpr uint8_t kCtrlBreak = 0x00;
-constexpr uint8_t kF1 = 0x3B;
-constexpr uint8_t kF2 = 0x3C;
-constexpr uint8_t kF3 = 0x3D;
-constexpr uint8_t kF4 = 0x3E;
-constexpr uint8_t kF5 = 0x3F;
-constexpr uint8_t kF6 = 0x40;
-constexpr uint8_t kF7 = 0x41;
-constexpr uint8_t kF8 = 0x42;
-constexpr uint8_t kF9 = 0x43;
-constexpr uint8_t kF10 = 0x44;
-constexpr uint8_t kHome = 0x47;
-constexpr uint8_t kUp = 0x48;
-constexpr uint8_t kPgUp = 0x49;
-constexpr uint8_t kLeft = 0x4B;
-constexpr uint8_t kRight = 0x4D;
-constexpr uint8_t kEnd = 0x4F;
-constexpr uint8_t kDown = 0x50;
-constexpr uint8_t kPgDn = 0x51;
-constexpr uint8_t kIns = 0x52;
-constexpr uint8_t kDel = 0x53;
-constexpr uint8_t kShiftF1 = 0x54;  // to Shift-F10 at 5Dh
-constexpr uint8_t kShiftF10 = 0x5D;
-constexpr uint8_t kCtrlF1 = 0x5E;  // to Ctrl-F10 at 67h
-constexpr uint8_t kCtrlF10 = 0x67;
-constexpr uint8_t kAltF1 = 0x68;  // to Alt-F10 at 71h
-constexpr uint8_t kAltF10 = 0x71;
-constexpr int kFunctionKeys = 10;
-}  // namespace scan
-
-// Values of the ordinary keys that TVN acts on.
-namespace ascii {
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kReturn = 0x0D;
-constexpr uint8_t kCtrlR = 0x12;
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kCtrlBackspace = 0x7F;
-constexpr uint8_t kFirstPrintable = 0x20;
-constexpr uint8_t kLastPrintable = 0x7F;
-}  // namespace ascii
+// The scan codes and characters of the keys TVN acts on are the machine's own.
+namespace scan = pc::scan;
+namespace ascii = pc::ascii;
 
 // The key value that `pause` leaves as the last key when a key cut it short.
 constexpr uint8_t kPauseCutShort = 0xFF;

@@ -5,28 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/base/cp437.h"
+
 namespace screen {
 
-// Characters of the PC character set that the screens draw with.
-namespace glyph {
-constexpr uint8_t kBlank = 0x20;
-constexpr uint8_t kRightTriangle = 0x10;      // ►
-constexpr uint8_t kLeftTriangle = 0x11;       // ◄
-constexpr uint8_t kUpArrow = 0x18;            // ↑
-constexpr uint8_t kDownArrow = 0x19;          // ↓
-constexpr uint8_t kSingleHorizontal = 0xC4;   // ─
-constexpr uint8_t kDoubleVertical = 0xBA;     // ║
-constexpr uint8_t kDoubleTopRight = 0xBB;     // ╗
-constexpr uint8_t kDoubleBottomRight = 0xBC;  // ╝
-constexpr uint8_t kDoubleBottomLeft = 0xC8;   // ╚
-constexpr uint8_t kDoubleTopLeft = 0xC9;      // ╔
-constexpr uint8_t kDoubleUpJoin = 0xCA;       // ╩
-constexpr uint8_t kDoubleDownJoin = 0xCB;     // ╦
-constexpr uint8_t kDoubleRightJoin = 0xCC;    // ╠
-constexpr uint8_t kDoubleHorizontal = 0xCD;   // ═
-constexpr uint8_t kDoubleCross = 0xCE;        // ╬
-constexpr uint8_t kDoubleLeftJoin = 0xB9;     // ╣
-}  // namespace glyph
+// The characters the screens draw with are the machine's code page's.
+namespace glyph = pc::glyph;
 
 // The main screen.
 namespace main_text {

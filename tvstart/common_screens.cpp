@@ -96,7 +96,7 @@ void io_error_handler(Program& p, pc::Regs& r) {
   using namespace glyph;
   line(kBoxTop, kDoubleTopLeft, double_line, kDoubleTopRight);
   line(kBoxTop + 1, kDoubleVertical, text::kIoErrorLine, kDoubleVertical);
-  line(kBoxTop + 2, kDoubleSingleTeeRight, single_line, kDoubleSingleTeeLeft);
+  line(kBoxTop + 2, kDoubleSingleRightJoin, single_line, kDoubleSingleLeftJoin);
   line(kBoxTop + 3, kDoubleVertical, text::kAbortOrRetry, kDoubleVertical);
   line(kBoxTop + 4, kDoubleBottomLeft, double_line, kDoubleBottomRight);
   scr.highlight(kBoxAnswerRow, kAbortColumn, 1);

@@ -167,7 +167,7 @@ void edit_attributes(Program& p) {
     if (c == ' ') {
       flag = uint8_t(1 - flag);
       scr.write_text(row, at, flag ? "Yes" : "No ");
-    } else if (c == ascii::kEnter) {
+    } else if (c == ascii::kReturn) {
       scr.unhighlight(row, at, kFlagCells);
       uint8_t a = 0;
       for (int i = 0; i < 6; ++i)
@@ -207,7 +207,7 @@ void edit_choice(Program& p, int field) {
             p, field,
             field == kDirectionField ? text::kSortDirections[value] : text::kLogOptions[value]);
       }
-    } else if (c == ascii::kEnter) {
+    } else if (c == ascii::kReturn) {
       byte_at(p, offset) = value;
       write_all_values(p);
       return;
@@ -240,7 +240,7 @@ void edit_drive(Program& p) {
       scr.put_cursor(row, kValueColumn);
       scr.read_key();
       const char c = scr.upper_character();
-      if (c == ascii::kEnter) break;
+      if (c == ascii::kReturn) break;
       if (c == ascii::kEsc) {
         letter = char(stored);
         write_all_values(p);
@@ -369,7 +369,7 @@ void configure(Program& p) {
     const char c = scr.upper_character();
     if (c == ' ') {
       edit_field(p, field);
-    } else if (c == ascii::kEnter) {
+    } else if (c == ascii::kReturn) {
       scr.unhighlight(row, kLabelBarColumn, kLabelBarWidth);
       save_configuration(p);
       scr.clear(kHelpTop, kBodyLeft, kHelpBottom, kBodyRight);

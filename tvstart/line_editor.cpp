@@ -74,7 +74,7 @@ void line_editor(Program& p, char* text, int row, int column, int max_length) {
         --length;
         removed = true;
       }
-    } else if (ch == ascii::kEnter) {
+    } else if (ch == ascii::kReturn) {
       std::memcpy(text, buffer, size_t(length));
       text[length] = 0;
       break;

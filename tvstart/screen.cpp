@@ -47,7 +47,7 @@ void Screen::draw_frame() {
   using namespace glyph;
   row(0, kDoubleTopLeft, kDoubleHorizontal, kDoubleTopRight);
   row(1, kDoubleVertical, ' ', kDoubleVertical);
-  row(2, kDoubleTeeRight, kDoubleHorizontal, kDoubleTeeLeft);
+  row(2, kDoubleRightJoin, kDoubleHorizontal, kDoubleLeftJoin);
   for (int r = 3; r <= 23; ++r) row(r, kDoubleVertical, ' ', kDoubleVertical);
   row(24, kDoubleBottomLeft, kDoubleHorizontal, kDoubleBottomRight);
 }

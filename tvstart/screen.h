@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/base/cp437.h"
+#include "pc/base/key_codes.h"
 #include "pc/machine.h"
 
 namespace tvstart {
@@ -20,27 +22,18 @@ constexpr int kTitleRow = 1;
 constexpr int kTitleColumn = 23;
 constexpr int kBodyTop = 3, kBodyBottom = 23, kBodyLeft = 1, kBodyRight = 77;
 
-// IBM PC line-drawing characters.
-namespace glyph {
-constexpr uint8_t kDoubleTopLeft = 0xC9, kDoubleTopRight = 0xBB;
-constexpr uint8_t kDoubleBottomLeft = 0xC8, kDoubleBottomRight = 0xBC;
-constexpr uint8_t kDoubleHorizontal = 0xCD, kDoubleVertical = 0xBA;
-constexpr uint8_t kDoubleTeeRight = 0xCC, kDoubleTeeLeft = 0xB9;
-constexpr uint8_t kSingleHorizontal = 0xC4;
-constexpr uint8_t kDoubleSingleTeeRight = 0xC7, kDoubleSingleTeeLeft = 0xB6;
-}  // namespace glyph
-
-// Whole BIOS key words.
+// The line-drawing characters, scan codes and characters are the machine's own.
+namespace glyph = pc::glyph;
+namespace scan = pc::scan;
+namespace ascii = pc::ascii;
+// Whole key words.
 namespace key {
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
-constexpr uint16_t kF1 = 0x3B00, kEnter = 0x1C0D, kEsc = 0x011B;
+constexpr uint16_t kUp = pc::key_word(scan::kUp, 0), kDown = pc::key_word(scan::kDown, 0);
+constexpr uint16_t kLeft = pc::key_word(scan::kLeft, 0), kRight = pc::key_word(scan::kRight, 0);
+constexpr uint16_t kF1 = pc::key_word(scan::kF1, 0);
+constexpr uint16_t kEnter = pc::key_word(scan::kEnter, ascii::kReturn);
+constexpr uint16_t kEsc = pc::key_word(scan::kEsc, ascii::kEsc);
 }  // namespace key
-namespace ascii {
-constexpr uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B, kSpace = 0x20;
-}  // namespace ascii
-namespace scan {
-constexpr uint8_t kHome = 0x47, kEnd = 0x4F, kLeft = 0x4B, kRight = 0x4D, kIns = 0x52, kDel = 0x53;
-}  // namespace scan
 
 struct VideoState {
   uint8_t mode = 3;

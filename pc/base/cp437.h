@@ -26,4 +26,27 @@ void append_utf8(std::string& out, char32_t c);
 // text ends inside the character (more bytes may come), or -1 for bytes that are no UTF-8.
 int decode_utf8(std::string_view text, char32_t& out);
 
+// Codes of the character set that the programs' screens draw with.
+namespace glyph {
+constexpr uint8_t kBlank = 0x20;
+constexpr uint8_t kRightTriangle = 0x10;          // ►
+constexpr uint8_t kLeftTriangle = 0x11;           // ◄
+constexpr uint8_t kUpArrow = 0x18;                // ↑
+constexpr uint8_t kDownArrow = 0x19;              // ↓
+constexpr uint8_t kSingleHorizontal = 0xC4;       // ─
+constexpr uint8_t kDoubleVertical = 0xBA;         // ║
+constexpr uint8_t kDoubleTopRight = 0xBB;         // ╗
+constexpr uint8_t kDoubleBottomRight = 0xBC;      // ╝
+constexpr uint8_t kDoubleBottomLeft = 0xC8;       // ╚
+constexpr uint8_t kDoubleTopLeft = 0xC9;          // ╔
+constexpr uint8_t kDoubleUpJoin = 0xCA;           // ╩
+constexpr uint8_t kDoubleDownJoin = 0xCB;         // ╦
+constexpr uint8_t kDoubleRightJoin = 0xCC;        // ╠
+constexpr uint8_t kDoubleHorizontal = 0xCD;       // ═
+constexpr uint8_t kDoubleCross = 0xCE;            // ╬
+constexpr uint8_t kDoubleLeftJoin = 0xB9;         // ╣
+constexpr uint8_t kDoubleSingleRightJoin = 0xC7;  // ╟ (a single line out of a double one)
+constexpr uint8_t kDoubleSingleLeftJoin = 0xB6;   // ╢
+}  // namespace glyph
+
 }  // namespace pc

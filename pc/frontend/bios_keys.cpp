@@ -10,11 +10,7 @@ namespace pc::keys {
 
 namespace {
 
-constexpr uint8_t kScanF1 = 0x3B;
-constexpr uint8_t kScanShiftF1 = 0x54;
-constexpr uint8_t kScanCtrlF1 = 0x5E;
-constexpr uint8_t kScanAltF1 = 0x68;
-constexpr int kFunctionKeys = 10;
+using scan::kFunctionKeys;
 // Alt with a key of the top row (1 to 0, -, =) gives scan code + 76h: Alt-1 78h ... Alt-= 83h.
 constexpr uint8_t kAltTopRowOffset = 0x76;
 constexpr uint8_t kScanTopRowFirst = 0x02;  // the 1 key
@@ -55,11 +51,11 @@ struct EditCodes {
   const char* name;
 };
 constexpr EditCodes kEditCodes[] = {
-    {kScanHome, 0x77, 0x97, "Home"},   {kScanUp, 0x8D, 0x98, "Up"},
-    {kScanPgUp, 0x84, 0x99, "PgUp"},   {kScanLeft, 0x73, 0x9B, "Left"},
-    {kScanRight, 0x74, 0x9D, "Right"}, {kScanEnd, 0x75, 0x9F, "End"},
-    {kScanDown, 0x91, 0xA0, "Down"},   {kScanPgDn, 0x76, 0xA1, "PgDn"},
-    {kScanIns, 0x92, 0xA2, "Ins"},     {kScanDel, 0x93, 0xA3, "Del"},
+    {scan::kHome, 0x77, 0x97, "Home"},   {scan::kUp, 0x8D, 0x98, "Up"},
+    {scan::kPgUp, 0x84, 0x99, "PgUp"},   {scan::kLeft, 0x73, 0x9B, "Left"},
+    {scan::kRight, 0x74, 0x9D, "Right"}, {scan::kEnd, 0x75, 0x9F, "End"},
+    {scan::kDown, 0x91, 0xA0, "Down"},   {scan::kPgDn, 0x76, 0xA1, "PgDn"},
+    {scan::kIns, 0x92, 0xA2, "Ins"},     {scan::kDel, 0x93, 0xA3, "Del"},
 };
 
 // Other names that scripts may use for the same keys.
@@ -153,13 +149,13 @@ const NameTable& names() {
 
 std::optional<uint16_t> function_key(int n, unsigned mods) {
   if (n < 1 || n > kFunctionKeys) return std::nullopt;
-  uint8_t base = kScanF1;
+  uint8_t base = scan::kF1;
   if (mods & kAlt) {
-    base = kScanAltF1;
+    base = scan::kAltF1;
   } else if (mods & kCtrl) {
-    base = kScanCtrlF1;
+    base = scan::kCtrlF1;
   } else if (mods & kShift) {
-    base = kScanShiftF1;
+    base = scan::kShiftF1;
   }
   return code(uint8_t(base + n - 1), 0);
 }

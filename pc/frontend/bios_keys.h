@@ -12,38 +12,28 @@
 #include <string>
 #include <string_view>
 
+#include "pc/base/key_codes.h"
+
 namespace pc::keys {
 
 // Single keys the machine and its front ends refer to by name.
-constexpr uint16_t kEsc = 0x011B;
-constexpr uint16_t kBackspace = 0x0E08;
-constexpr uint16_t kCtrlBackspace = 0x0E7F;
-constexpr uint16_t kAltBackspace = 0x0E00;
-constexpr uint16_t kTab = 0x0F09;
-constexpr uint16_t kShiftTab = 0x0F00;
-constexpr uint16_t kCtrlTab = 0x9400;  // enhanced keyboard
-constexpr uint16_t kAltTab = 0xA500;   // enhanced keyboard
-constexpr uint16_t kAltEsc = 0x0100;   // enhanced keyboard
-constexpr uint16_t kEnter = 0x1C0D;
-constexpr uint16_t kCtrlEnter = 0x1C0A;
-constexpr uint16_t kAltEnter = 0x1C00;
-constexpr uint16_t kSpace = 0x3920;
-constexpr uint16_t kCtrlBreak = 0x0000;
+constexpr uint16_t kEsc = key_word(scan::kEsc, ascii::kEsc);
+constexpr uint16_t kBackspace = key_word(scan::kBackspace, ascii::kBackspace);
+constexpr uint16_t kCtrlBackspace = key_word(scan::kBackspace, ascii::kCtrlBackspace);
+constexpr uint16_t kAltBackspace = key_word(scan::kBackspace, 0);
+constexpr uint16_t kTab = key_word(scan::kTab, ascii::kTab);
+constexpr uint16_t kShiftTab = key_word(scan::kTab, 0);
+constexpr uint16_t kCtrlTab = 0x9400;                  // enhanced keyboard
+constexpr uint16_t kAltTab = 0xA500;                   // enhanced keyboard
+constexpr uint16_t kAltEsc = key_word(scan::kEsc, 0);  // enhanced keyboard
+constexpr uint16_t kEnter = key_word(scan::kEnter, ascii::kReturn);
+constexpr uint16_t kCtrlEnter = key_word(scan::kEnter, ascii::kLineFeed);
+constexpr uint16_t kAltEnter = key_word(scan::kEnter, 0);
+constexpr uint16_t kSpace = key_word(scan::kSpace, ascii::kSpace);
+constexpr uint16_t kCtrlBreak = key_word(scan::kCtrlBreak, 0);
 constexpr uint16_t kCtrlAt = 0x0300;  // Ctrl-2: the NUL character
 
-// Scan codes of the cursor and editing keys.
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanPgUp = 0x49;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanEnd = 0x4F;
-constexpr uint8_t kScanDown = 0x50;
-constexpr uint8_t kScanPgDn = 0x51;
-constexpr uint8_t kScanIns = 0x52;
-constexpr uint8_t kScanDel = 0x53;
-
-constexpr uint16_t kIns = uint16_t(kScanIns << 8);
+constexpr uint16_t kIns = key_word(scan::kIns, 0);
 
 // Modifiers held with a key.
 enum Modifier : unsigned { kNone = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
