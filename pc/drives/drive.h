@@ -49,6 +49,7 @@ struct DiskGeometry {
   uint32_t first_data_sector = 0;  // first sector of cluster 2
   uint32_t first_root_sector = 0;
   uint32_t cluster_count = 0;  // data clusters; the highest cluster number is this + 1
+  bool operator==(const DiskGeometry&) const = default;
 };
 
 // 36h: free disk space.

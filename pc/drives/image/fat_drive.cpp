@@ -827,18 +827,7 @@ Status FatDrive::geometry(DiskGeometry& out) {
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   if (!st.ok()) return st;
-  const FatLayout& l = vol_->layout();
-  out.bytes_per_sector = l.bytes_per_sector;
-  out.sectors_per_cluster = l.sectors_per_cluster;
-  out.reserved_sectors = l.reserved_sectors;
-  out.fat_count = l.fat_count;
-  out.root_entries = l.root_entries;
-  out.total_sectors = l.total_sectors;
-  out.sectors_per_fat = l.sectors_per_fat;
-  out.media = l.media;
-  out.first_data_sector = l.first_data_sector;
-  out.first_root_sector = l.first_root_sector;
-  out.cluster_count = l.cluster_count;
+  out = vol_->layout();  // the geometry part of the layout
   return st;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/base/dos_layout.h"
+#include "pc/drives/drive.h"
 #include "pc/drives/image/image_store.h"
 
 namespace pc {
@@ -64,22 +65,12 @@ constexpr uint32_t kMaxClusterBytes = 65536;
 constexpr uint32_t kEntryBytes = dirent::kBytes;  // one directory entry
 }  // namespace fat
 
-struct FatLayout {
+// The boot sector's fields and what they give (DiskGeometry, which DOS builds the drive
+// parameter block from), with where the volume lies and what the geometry alone does not say.
+struct FatLayout : DiskGeometry {
   uint64_t offset = 0;  // byte offset of the volume in the image
-  uint16_t bytes_per_sector = 512;
-  uint8_t sectors_per_cluster = 1;
-  uint16_t reserved_sectors = 1;
-  uint8_t fat_count = 2;
-  uint16_t root_entries = 224;
-  uint32_t total_sectors = 0;
-  uint16_t sectors_per_fat = 0;
-  uint8_t media = 0xF0;
-  // Derived.
   uint32_t first_fat_sector = 0;
-  uint32_t first_root_sector = 0;
   uint32_t root_sectors = 0;
-  uint32_t first_data_sector = 0;
-  uint32_t cluster_count = 0;  // data clusters 2 .. cluster_count + 1
   bool fat16 = false;
   bool operator==(const FatLayout&) const = default;
 };
