@@ -82,10 +82,6 @@ bool dos_find_first(Core& c, const char* pattern, uint8_t attributes) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.find_first(pattern, attributes); });
 }
 
-bool dos_find_first_keeping_state(Core& c, const char* pattern, uint8_t attributes) {
-  return end_dos_call(c, c.m.dos().find_first(pattern, attributes));
-}
-
 bool dos_find_next(Core& c) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.find_next(); });
 }

@@ -58,8 +58,6 @@ bool dos_close(Core& c, uint16_t handle);
 bool dos_seek(Core& c, uint16_t handle, uint8_t method, int32_t offset, uint32_t& position);
 bool dos_rename(Core& c, const char* from, const char* to);
 bool dos_find_first(Core& c, const char* pattern, uint8_t attributes);
-// The copy engine's find first: the state is not cleared before the call.
-bool dos_find_first_keeping_state(Core& c, const char* pattern, uint8_t attributes);
 bool dos_find_next(Core& c);
 // drive: 0 the default drive, 1 = A.
 bool dos_current_directory(Core& c, uint8_t drive, char out[65]);

@@ -223,7 +223,10 @@ void attribute_command(Program& p) {
     p.ops.clear_mask = edit.clear_mask;
     p.ops.set_mask = edit.set_mask;
     p.tags.retag_marks = true;
-    run_files(p, count, set_attributes_of_one_file, tagged);
+    run_files(p, count, [&] {
+      set_attributes_of_one_file(p, tagged);
+      return outcome_of_dos_error(p);
+    });
     p.tags.retag_marks = false;
   }
   p.scr.restore_screen();

@@ -92,7 +92,7 @@ void copy_files(Program& p, uint8_t choice) {
   }
   p.scr.keys().help_gate = screen::help_gate::kOff;
   p.tags.retag_marks = true;
-  run_files(p, count, copy_current_file, answer == 'Y');
+  run_files(p, count, [&] { return copy_current_file(p, answer == 'Y'); });
   end_copy(p);
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "pc/base/dos_errors.h"
-#include "tvn/app/core.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 
@@ -21,48 +20,29 @@ constexpr uint8_t kAnyFile =
 constexpr uint8_t kCopiedAttributes = kAnyFile;
 constexpr char kSeparator = '\\';
 
-void fail(Core& c) {
-  if (c.dos_error.state == kDosNone) c.dos_error.state = kDosFailed;
-}
-
-// Runs clean-up calls after a failure without touching the state the failure left, and without
-// a second critical-error message for a medium the user has just been told of.
-template <class Work>
-void clean_up(Core& c, Work&& work) {
-  const DosError kept = c.dos_error;
-  c.dos_error.quiet = kept.state == kDosCritical;
-  c.dos_error.state = kDosNone;
-  work();
-  const bool quiet = kept.quiet;
-  c.dos_error = kept;
-  c.dos_error.quiet = quiet;
-}
-
 // One file's handles: whatever is open when the engine returns is closed.
 struct Handles {
-  Core& c;
+  FileCalls& dos;
   uint16_t source = 0;
   uint16_t destination = 0;
   bool source_open = false;
   bool destination_open = false;
 
   void close_source() {
-    if (source_open) dos_close(c, source);
+    if (source_open) dos.close(source);
     source_open = false;
   }
   // A partial destination is closed and removed.
   void drop_destination(const char* path) {
     if (!destination_open) return;
     destination_open = false;
-    dos_close(c, destination);
-    dos_remove(c, path);
+    dos.close(destination);
+    dos.remove(path);
   }
-  // After a failure: everything closed, the partial copy gone, the failure's state kept.
+  // After a failure or a refusal: everything closed and the partial copy gone.
   void abandon(const char* destination_path) {
-    clean_up(c, [&] {
-      close_source();
-      drop_destination(destination_path);
-    });
+    close_source();
+    drop_destination(destination_path);
   }
 };
 
@@ -70,17 +50,16 @@ struct Handles {
 
 // --- copy one file -----------------------------------------------------------------------------
 
-void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
+Outcome copy_one_file(FileCalls& dos, const CopyFile& f, CopyTalk& talk) {
+  FileEntry* const e = f.entry;
+  if (e == nullptr || f.window == nullptr || f.destination_directory == nullptr ||
+      f.buffer == nullptr) {
+    return Outcome::refused();
+  }
   // The question for this file: settled by the run's answer, or by the user's Y for this file.
   bool without_asking = f.overwrite_all;
-  uint8_t* const buffer = c.m.memory().at(c.start.work_segment, 0);
-  FileEntry* const e = f.entry;
+  uint8_t* const buffer = f.buffer;
   for (;;) {  // once more after each new disk
-    clear_dos_error(c);
-    if (e == nullptr || f.window == nullptr || f.destination_directory == nullptr) {
-      fail(c);
-      return;
-    }
     const uint8_t attributes = uint8_t(e->attribute() & kCopiedAttributes);
     char name[kDottedNameSize];
     dotted_name(*e, name);
@@ -89,99 +68,95 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
     join_path(f.destination_directory, name, destination);
     const char drive = destination[0];
 
-    if (dos_same_file(c, source, destination)) {
+    if (dos.same_file(source, destination)) {
       talk.same_as_source();
-      fail(c);
-      return;
+      return Outcome::refused();
     }
 
-    Handles h{c};
+    Handles h{dos};
     uint16_t time = 0, date = 0;
-    h.source_open = dos_open(c, source, kReadMode, h.source);
-    if (!h.source_open || !dos_get_file_time(c, h.source, time, date)) {
-      if (c.dos_error.state == kDosFailed) talk.cannot_open_source();
+    DosResult r = dos.open(source, kReadMode, h.source);
+    h.source_open = r.ok();
+    if (r.ok()) r = dos.file_time(h.source, time, date);
+    if (!r.ok()) {
+      if (!r.critical) talk.cannot_open_source();
       h.abandon(destination);
-      return;
+      return Outcome::failure(r);
     }
 
     // After the overwrite question: ESC stops the command, any answer but Y passes the file over.
-    const auto refused = [&](uint8_t answer) {
-      if (answer == copy_answer::kYes) return false;
+    const auto refusal = [&](uint8_t answer) {
       if (answer != copy_answer::kEsc) talk.not_copied(name);
       h.abandon(destination);
-      if (answer == copy_answer::kEsc) {
-        fail(c);
-      } else {
-        clear_dos_error(c);
-      }
-      return true;
+      return answer == copy_answer::kEsc ? Outcome::stopped() : Outcome::skipped();
     };
     bool first = true;
     bool again = false;  // C at the disk-full prompt
     uint16_t got = 0;
     do {
-      if (!dos_read(c, h.source, buffer, kCopyChunk, got)) {
+      r = dos.read(h.source, buffer, kCopyChunk, got);
+      if (!r.ok()) {
         h.abandon(destination);
-        return;
+        return Outcome::failure(r);
       }
       if (first) {
         first = false;
         if (!without_asking) {
-          if (dos_find_first_keeping_state(c, destination, kAnyFile)) {
-            if (refused(talk.exists(name, drive))) return;
-          } else if (c.dos_error.state == kDosCritical) {
+          r = dos.find(destination, kAnyFile);
+          if (r.ok()) {
+            const uint8_t answer = talk.exists(name, drive);
+            if (answer != copy_answer::kYes) return refusal(answer);
+          } else if (r.critical) {
             h.abandon(destination);
-            return;
+            return Outcome::failure(r);
           }
           without_asking = true;
-          clear_dos_error(c);
         }
         // Created as a normal file: nothing stops its removal if the copy cannot be finished.
         bool changed_read_only = false;
-        while (!(h.destination_open = dos_create(c, destination, kNormalFile, h.destination))) {
-          if (c.dos_error.state == kDosFailed && c.dos_error.code == pc::err::kAccessDenied &&
-              !changed_read_only) {
+        for (;;) {
+          r = dos.create(destination, kNormalFile, h.destination);
+          h.destination_open = r.ok();
+          if (r.ok()) break;
+          if (!r.critical && r.code == pc::err::kAccessDenied && !changed_read_only) {
             uint16_t there = 0;
-            if (dos_open(c, destination, kReadMode, there)) {
-              dos_close(c, there);
-              if (refused(talk.read_only_destination())) return;
-              if (!dos_set_attributes(c, destination,
-                                      uint8_t(attributes & ~attribute::kReadOnly))) {
+            if (dos.open(destination, kReadMode, there).ok()) {
+              dos.close(there);
+              const uint8_t answer = talk.read_only_destination();
+              if (answer != copy_answer::kYes) return refusal(answer);
+              r = dos.set_attributes(destination, uint8_t(attributes & ~attribute::kReadOnly));
+              if (!r.ok()) {
                 talk.not_copied(name);
                 h.abandon(destination);
-                fail(c);
-                return;
+                return Outcome::failure(r);
               }
               changed_read_only = true;
               continue;
             }
             talk.directory_full();
-          } else if (c.dos_error.state == kDosFailed) {
+          } else if (!r.critical) {
             talk.path_not_available();
           }
           h.abandon(destination);
-          fail(c);
-          return;
+          return Outcome::failure(r);
         }
       }
       uint16_t put = 0;
-      if (!dos_write(c, h.destination, buffer, got, put)) {
+      r = dos.write(h.destination, buffer, got, put);
+      if (!r.ok()) {
         h.abandon(destination);
-        return;
+        return Outcome::failure(r);
       }
       if (put < got) {
         // The disk is full: the partial copy goes, and the user may put in another disk.
         h.abandon(destination);
-        dos_disk_reset(c);
+        dos.disk_reset();
         const uint8_t answer = talk.disk_full(drive);
-        if (answer == copy_answer::kEsc) {
-          fail(c);
-          return;
-        }
-        if (answer == copy_answer::kSkip) return;
+        if (answer == copy_answer::kEsc) return Outcome::stopped();
+        if (answer == copy_answer::kSkip) return Outcome::skipped();
         if (f.directory_copy) {
-          make_destination_path(c, f.destination_directory);
-          if (!dos_error_none(c)) return;
+          const Outcome made = make_destination_path(dos, f.destination_directory);
+          if (made.kind != Outcome::kDone) return made;
         }
         // The new disk may hold a file of this name: ask again unless the run said overwrite.
         without_asking = f.overwrite_all;
@@ -193,57 +168,58 @@ void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk) {
 
     // The copy is whole: date it, close it, and only then give it the source's attributes.
     h.close_source();
-    const bool dated = dos_set_file_time(c, h.destination, time, date);
-    const DosError after_dating = c.dos_error;
+    const DosResult dated = dos.set_file_time(h.destination, time, date);
     h.destination_open = false;
-    const bool closed = dos_close(c, h.destination);
-    if (!dated || !closed) {
-      if (closed) c.dos_error = after_dating;
-      clean_up(c, [&] { dos_remove(c, destination); });
-      return;
+    const DosResult closed = dos.close(h.destination);
+    if (!dated.ok() || !closed.ok()) {
+      dos.remove(destination);
+      return Outcome::failure(closed.ok() ? dated : closed);
     }
-    // DOS marks every new file for backup, as the create would have.
+    // DOS marks every new file for backup, as the create would have. A drive that cannot keep an
+    // attribute leaves the copy as it is; a failing medium ends the command.
     const uint8_t final_attributes = uint8_t(attributes | attribute::kArchive);
-    if (final_attributes != attribute::kArchive)
-      dos_set_attributes(c, destination, final_attributes);
-    clear_dos_error(c);
-    if ((f.search_attributes & attribute::kArchive) && (e->attribute() & attribute::kArchive)) {
+    Outcome outcome = Outcome::done();
+    if (final_attributes != attribute::kArchive) {
+      r = dos.set_attributes(destination, final_attributes);
+      if (r.critical) outcome = Outcome::failure(r);
+    }
+    if (outcome.kind == Outcome::kDone && (f.search_attributes & attribute::kArchive) &&
+        (e->attribute() & attribute::kArchive)) {
       e->bytes[entry::kAttribute] = uint8_t(e->attribute() & ~attribute::kArchive);
-      dos_set_attributes(
-          c, source, uint8_t(e->attribute() & ~(attribute::kArchive | attribute::kNormalFiles)));
+      r = dos.set_attributes(
+          source, uint8_t(e->attribute() & ~(attribute::kArchive | attribute::kNormalFiles)));
+      if (!r.ok()) outcome = Outcome::failure(r);
     }
     if (e->tag() == tag::kTagged) untag_entry(*f.window, *e, f.retag_marks);
-    return;
+    return outcome;
   }
 }
 
 // --- make destination path ---------------------------------------------------------------------
 
-void make_destination_path(Core& c, const char* directory) {
+Outcome make_destination_path(FileCalls& dos, const char* directory) {
   char path[kPathSize + 1] = {};
   const size_t length = strnlen(directory, kPathSize);
   std::memcpy(path, directory, length);
-  clear_dos_error(c);
-  dos_select_disk(c, uint8_t(path[0] - 'A'));
+  dos.select_disk(uint8_t(path[0] - 'A'));
   for (size_t at = kRootPathLength; at <= length;) {
     size_t end = at;
     while (end < length && path[end] != kSeparator) ++end;
     if (end == at) break;
     const char cut = path[end];
     path[end] = 0;
-    if (!dos_change_directory(c, path) && c.dos_error.code == pc::err::kPathNotFound &&
-        c.dos_error.state == kDosFailed) {
-      if (!dos_make_directory(c, path)) {
-        fail(c);
-        return;
-      }
-      dos_change_directory(c, path);
+    const DosResult changed = dos.change_directory(path);
+    if (changed.critical) return Outcome::failure(changed);
+    if (!changed.ok() && changed.code == pc::err::kPathNotFound) {
+      const DosResult made = dos.make_directory(path);
+      if (!made.ok()) return Outcome::failure(made);
+      const DosResult entered = dos.change_directory(path);
+      if (entered.critical) return Outcome::failure(entered);
     }
-    clear_dos_error(c);
     path[end] = cut;
     at = end + 1;
   }
-  clear_dos_error(c);
+  return Outcome::done();
 }
 
 }  // namespace tvn

@@ -2,9 +2,9 @@
 // directory into the destination directory path, and `make destination path` makes every
 // directory of that path on the destination drive.
 //
-// The engine asks its questions and gives its reports through CopyTalk, and tells its caller the
-// outcome through the DOS error state: `none` means go on with the next file (copied, or passed
-// over at the user's word), anything else means the command stops.
+// The engine makes its DOS calls through FileCalls, asks its questions and gives its reports
+// through CopyTalk, and returns its outcome: done or skipped (passed over at the user's word) go
+// on with the next file; stopped (ESC), failed and critical end the command.
 //
 // What the engine guarantees beyond the plain copy:
 // - A file of the destination's name is found whatever its attributes (hidden and system too),
@@ -19,9 +19,11 @@
 
 #include <cstdint>
 
+#include "tvn/dos/file_calls.h"
+#include "tvn/dos/outcome.h"
+
 namespace tvn {
 
-struct Core;
 struct FileEntry;
 struct Listing;
 
@@ -74,6 +76,7 @@ struct CopyFile {
   FileEntry* entry = nullptr;  // the File entry to copy
   Listing* window = nullptr;   // its listing: the source directory, and its tagged counts
   const char* destination_directory = nullptr;
+  uint8_t* buffer = nullptr;      // kCopyChunk bytes that the reads and writes go through
   bool overwrite_all = false;     // the run's answer: existing files are overwritten unasked
   bool retag_marks = false;       // a tagged entry that was copied gets the retag mark
   bool directory_copy = false;    // after a new disk the destination path is made again
@@ -81,11 +84,11 @@ struct CopyFile {
 };
 
 // Copies the file. A tagged entry that was copied is untagged (with the retag mark when asked).
-void copy_one_file(Core& c, const CopyFile& f, CopyTalk& talk);
+Outcome copy_one_file(FileCalls& dos, const CopyFile& f, CopyTalk& talk);
 
 // Makes every directory of the directory path that is missing; afterwards its drive is DOS's
-// default drive and the directory its current directory. The DOS error state is `none` on
-// success.
-void make_destination_path(Core& c, const char* directory);
+// default drive and the directory its current directory. Done, or failed with the error of the
+// directory that could not be made, or critical.
+Outcome make_destination_path(FileCalls& dos, const char* directory);
 
 }  // namespace tvn

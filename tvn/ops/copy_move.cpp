@@ -53,21 +53,35 @@ Confirmation confirm_destination(Program& p, const char* box_title, const char* 
   }
 }
 
-int run_files(Program& p, int count, void (*one)(Program& p, bool flag), bool flag) {
-  int processed = 0;
+RunEnd run_files(Program& p, int count, const std::function<Outcome()>& one) {
+  RunEnd end;
   for (int i = 1; i <= count; ++i) {
     uint16_t waiting = 0;
     if (p.m.key_waiting(waiting)) {
       const screen::Key k = p.dialogs.read_key();
       p.scr.keys().last_key = k.value;
-      if (!k.extended && k.value == screen::ascii::kEsc) break;
+      if (!k.extended && k.value == screen::ascii::kEsc) {
+        end.last = Outcome::stopped();
+        break;
+      }
     }
-    one(p, flag);
-    ++processed;
-    if (!dos_error_none(p)) break;
+    end.last = one();
+    ++end.processed;
+    if (!end.last.goes_on()) break;
     if (i < count && !next_tagged_file(p)) break;
   }
-  return processed;
+  return end;
+}
+
+Outcome outcome_of_dos_error(const Program& p) {
+  switch (p.dos_error.state) {
+    case kDosNone:
+      return Outcome::done();
+    case kDosCritical:
+      return {Outcome::kCritical, p.dos_error.code};
+    default:
+      return {Outcome::kFailed, p.dos_error.code};
+  }
 }
 
 }  // namespace tvn

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "tvn/dos/outcome.h"
 
 namespace tvn {
 
@@ -44,7 +47,7 @@ void move_command(Program& p);
 // Renames the run's current File entry into the destination directory on the same drive; a
 // moved entry leaves the list. A name that exists there is reported with a pause and passed
 // over (the state back to `none`); a vanished source ends the command.
-void move_one_file(Program& p, bool unused = false);
+void move_one_file(Program& p);
 
 // --- The Copy command's parts -----------------------------------------------------------------
 
@@ -67,9 +70,17 @@ enum class Confirmation : uint8_t { kStart, kChooseAgain, kEnd };
 // spelt, goes back to the map or ends on ESC), then the operation screen with its confirmation
 // (RETURN starts, D, F3 or any other extended key chooses again, ESC ends).
 Confirmation confirm_destination(Program& p, const char* box_title, const char* title, int count);
+// How a run through the files ended: the files processed (the one that stopped it included) and
+// the outcome of the last of them.
+struct RunEnd {
+  int processed = 0;
+  Outcome last;
+};
 // Works through `count` files with `one` (the highlighted one, or the tagged ones in list
 // order), looking at the keyboard between files: ESC stops the run, any other key is read and
-// dropped; a DOS error state other than `none` stops it too. Returns the files processed.
-int run_files(Program& p, int count, void (*one)(Program& p, bool flag), bool flag);
+// dropped; an outcome that does not go on stops it too.
+RunEnd run_files(Program& p, int count, const std::function<Outcome()>& one);
+// The outcome of a one-file step that tells it through the DOS error state.
+Outcome outcome_of_dos_error(const Program& p);
 
 }  // namespace tvn

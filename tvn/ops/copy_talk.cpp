@@ -103,7 +103,7 @@ uint8_t MessageLineTalk::disk_full(char drive) {
   return answer;
 }
 
-void copy_current_file(Program& p, bool overwrite_all) {
+Outcome copy_current_file(Program& p, bool overwrite_all) {
   CopyFile f;
   f.entry = operation_entry(p);
   f.window = &p.windows.window();
@@ -112,8 +112,10 @@ void copy_current_file(Program& p, bool overwrite_all) {
   f.retag_marks = p.tags.retag_marks;
   f.directory_copy = p.ops.directory_copy_phase != 0;
   f.search_attributes = tvn_configuration.search_attributes;
+  f.buffer = p.m.memory().at(p.start.work_segment, 0);
   MessageLineTalk talk(p);
-  copy_one_file(p, f, talk);
+  FileCalls dos(p);
+  return copy_one_file(dos, f, talk);
 }
 
 }  // namespace tvn

@@ -29,6 +29,6 @@ class MessageLineTalk : public CopyTalk {
 
 // Copies the run's current File entry into the destination directory with the run's
 // overwrite-all answer, talking on the Message line.
-void copy_current_file(Program& p, bool overwrite_all);
+Outcome copy_current_file(Program& p, bool overwrite_all);
 
 }  // namespace tvn

@@ -140,15 +140,18 @@ void copy_directories(Program& p) {
   p.scr.keys().help_gate = screen::help_gate::kOff;
   for (;;) {
     if (p.dos_error.state == kDosCritical) break;
-    make_destination_path(p, destination);
-    if (!dos_error_none(p)) {
-      if (p.dos_error.state == kDosFailed) MessageLineTalk(p).path_not_available();
+    Outcome made;
+    {
+      FileCalls dos(p);
+      made = make_destination_path(dos, destination);
+    }
+    if (made.kind != Outcome::kDone) {
+      if (made.kind == Outcome::kFailed) MessageLineTalk(p).path_not_available();
       break;
     }
     const int count = d.window().tagged_count;
-    if (run_files(p, count, copy_current_file, answer == 'Y') < count || !dos_error_none(p)) {
-      break;
-    }
+    const RunEnd run = run_files(p, count, [&] { return copy_current_file(p, answer == 'Y'); });
+    if (run.processed < count || !run.last.goes_on()) break;
     map.tagged_size -= map.directory_sizes[size_t(ops.copy_node)];
     map.nodes[size_t(ops.copy_node)].mark = node_mark::kNormal;
     if (!select_next_tagged_directory(p, drive)) break;

@@ -63,7 +63,7 @@ void show_read_only(Program& p) {
 
 // Deletes the run's current File entry; an erased entry leaves the list. A read-only file is
 // reported and the run goes on; a file that is gone ends it.
-void erase_one_file(Program& p, bool) {
+void erase_one_file(Program& p) {
   FileEntry* e = operation_entry(p);
   if (e == nullptr) {
     p.dos_error.state = kDosFailed;
@@ -118,7 +118,10 @@ void erase_command(Program& p) {
   }
   p.scr.keys().help_gate = screen::help_gate::kOff;
   p.ops.refusal = nullptr;
-  const int processed = run_files(p, count, erase_one_file, false);
+  const int processed = run_files(p, count, [&] {
+                          erase_one_file(p);
+                          return outcome_of_dos_error(p);
+                        }).processed;
   refresh_after_operation(p, processed);
   if (p.ops.refusal != nullptr) show_read_only(p);
 }

@@ -27,7 +27,7 @@ void box_error(Program& p, const char* message) {
 
 }  // namespace
 
-void move_one_file(Program& p, bool) {
+void move_one_file(Program& p) {
   FileEntry* e = operation_entry(p);
   if (e == nullptr) {
     p.dos_error.state = kDosFailed;
@@ -96,7 +96,10 @@ void move_command(Program& p) {
     }
   }
   p.scr.keys().help_gate = screen::help_gate::kOff;
-  const int processed = run_files(p, count, move_one_file, false);
+  const int processed = run_files(p, count, [&] {
+                          move_one_file(p);
+                          return outcome_of_dos_error(p);
+                        }).processed;
   refresh_after_operation(p, processed);
 }
 

@@ -83,19 +83,6 @@ TEST(DosCallConvention, EachCallSetsTheStateFromItsOwnOutcome) {
   EXPECT_TRUE(tvn::dos_error_none(p));
 }
 
-TEST(DosCallConvention, TheCopyEnginesFindFirstKeepsAnEarlierFailure) {
-  Tvn t;
-  t.dir.write("host/HERE.TXT", "x");
-  tvn::Program& p = *t.p;
-  uint16_t handle = 0;
-  tvn::dos_open(p, "C:\\MISSING.TXT", 0, handle);
-  EXPECT_TRUE(tvn::dos_find_first_keeping_state(p, "C:\\*.*", 0));
-  EXPECT_EQ(p.dos_error.state, tvn::kDosFailed);
-  EXPECT_EQ(p.dos_error.code, pc::err::kFileNotFound);
-  EXPECT_FALSE(tvn::dos_find_first_keeping_state(p, "C:\\NONE.*", 0));
-  EXPECT_EQ(p.dos_error.code, pc::err::kNoMoreFiles);
-}
-
 // --- The critical-error handler --------------------------------------------------------------
 
 struct MediumFault {

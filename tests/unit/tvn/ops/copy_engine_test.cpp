@@ -137,17 +137,20 @@ class CopyEngine : public ::testing::Test {
   void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t c : codes) feed_->keys.push_back(c);
   }
-  // Copies the selected entry; the DOS error state after it.
+  // Copies the selected entry; what its outcome says of the command, as a DOS error state:
+  // `none` goes on, `failed` ends it, `critical` ends it at a failing medium.
   uint8_t copy(bool overwrite_all = false) {
+    tvn::Outcome outcome;
     try {
-      tvn::copy_current_file(*p_, overwrite_all);
+      outcome = tvn::copy_current_file(*p_, overwrite_all);
     } catch (const pc::ProgramExit&) {
       ADD_FAILURE() << "waited for a key: row 1 \"" << dialog_test::text_at(p_->scr, 1, 1, 80)
                     << "\", message line \"" << message_line() << "\"";
       return 0xFF;
     }
     EXPECT_TRUE(feed_->keys.empty()) << "keys left over";
-    return p_->dos_error.state;
+    if (outcome.goes_on()) return tvn::kDosNone;
+    return outcome.kind == tvn::Outcome::kCritical ? tvn::kDosCritical : tvn::kDosFailed;
   }
   std::string message_line() {
     return dialog_test::text_at(p_->scr, screen::message_line::kRow, 2, 79);
@@ -468,7 +471,10 @@ TEST_F(CopyEngine, MakeDestinationPathMakesEveryMissingDirectory) {
   ASSERT_EQ(sh("mmd -i " + shell_quote(e) + " ::/ONE"), 0);
   start({{'C', {dir_ / "c"}}, {'E', {e}}});
   to("E:\\ONE\\TWO\\THREE");
-  tvn::make_destination_path(*p_, "E:\\ONE\\TWO\\THREE");
+  {
+    tvn::FileCalls dos(*p_);
+    tvn::make_destination_path(dos, "E:\\ONE\\TWO\\THREE");
+  }
   EXPECT_EQ(p_->dos_error.state, tvn::kDosNone);
   char current[65] = {};
   ASSERT_EQ(machine_->dos().current_directory(0, current), 0);

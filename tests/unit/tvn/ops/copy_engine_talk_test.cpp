@@ -1,0 +1,267 @@
+// The copy engine on its own: a machine with host directories and images made by mkfs.fat, the
+// engine's DOS calls, and a talk that answers from a script and writes down what it was asked.
+// No TVN is started, no screen is drawn and no key is read.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "pc/base/dos_errors.h"
+#include "support/file_entries.h"
+#include "support/test_machine.h"
+#include "tvn/app/core.h"
+#include "tvn/ops/copy_engine.h"
+#include "tvn/tag/tagging.h"
+
+namespace {
+
+using tvn::Outcome;
+namespace answer = tvn::copy_answer;
+
+// Answers each question with the next scripted answer and writes down every question and report.
+class ScriptedTalk : public tvn::CopyTalk {
+ public:
+  explicit ScriptedTalk(std::deque<uint8_t> answers) : answers_(std::move(answers)) {}
+  void cannot_open_source() override { said("cannot open source"); }
+  void directory_full() override { said("directory full"); }
+  void path_not_available() override { said("path not available"); }
+  void same_as_source() override { said("same as source"); }
+  uint8_t exists(const char* name, char drive) override {
+    return asked(std::string("exists ") + name + " on " + drive);
+  }
+  uint8_t read_only_destination() override { return asked("read-only destination"); }
+  void not_copied(const char* name) override { said(std::string("not copied ") + name); }
+  uint8_t disk_full(char drive) override { return asked(std::string("disk full ") + drive); }
+
+  std::vector<std::string> log;
+  bool answers_left() const { return !answers_.empty(); }
+
+ private:
+  void said(const std::string& what) { log.push_back(what); }
+  uint8_t asked(const std::string& what) {
+    log.push_back(what);
+    if (answers_.empty()) {
+      ADD_FAILURE() << "no answer for: " << what;
+      return answer::kEsc;
+    }
+    const uint8_t a = answers_.front();
+    answers_.pop_front();
+    return a;
+  }
+  std::deque<uint8_t> answers_;
+};
+
+std::string quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+// A shell command with mkfs.fat, mtools and fsck.fat at hand; true when it succeeded.
+bool sh(const std::string& command) {
+  return std::system(
+             ("PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1")
+                 .c_str()) == 0;
+}
+
+std::string bytes(size_t n) {
+  std::string s(n, '\0');
+  uint32_t x = uint32_t(n) + 1;
+  for (char& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = char(x >> 16);
+  }
+  return s;
+}
+
+struct Case {
+  const char* what;
+  std::string source_name;  // the entry copied from C:\ (a host directory)
+  const char* destination;  // the destination directory
+  std::string on_image;     // mtools arguments that prepare E: (a 160 KB diskette), if any
+  bool overwrite_all;
+  std::deque<uint8_t> answers;
+  std::vector<std::string> talk;  // what the engine said and asked, in order
+  Outcome outcome;
+  bool copied;  // E:\DATA.BIN holds the source's bytes afterwards
+};
+
+class CopyEngineTalk : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CopyEngineTalk, ReturnsItsOutcomeAndTalksOnlyThroughItsTalk) {
+  const Case& c = GetParam();
+  test::TempDir dir;
+  dir.mkdir("c");
+  dir.mkdir("d");
+  const std::string data = bytes(c.on_image == "full" ? 200000 : 70000);
+  dir.write("c/DATA.BIN", data);
+  const std::string e = dir / "e.img";
+  ASSERT_TRUE(sh("mkfs.fat -C --invariant -F 12 " + quoted(e) + " 160"));
+  if (!c.on_image.empty() && c.on_image != "full") {
+    dir.write("old.tmp", "old");
+    ASSERT_TRUE(sh("mcopy -i " + quoted(e) + " " + quoted(dir / "old.tmp") + " ::/DATA.BIN"));
+    if (c.on_image != "plain") {
+      ASSERT_TRUE(sh("mattrib -i " + quoted(e) + " " + c.on_image + " ::/DATA.BIN"));
+    }
+  }
+  pc::Options o;
+  o.drives = {{'C', {dir / "c"}}, {'D', {dir / "c"}}, {'E', {e}}};
+  auto m = test::make_machine();
+  std::string error;
+  ASSERT_TRUE(pc::mount_drives(*m, o, error)) << error;
+  ASSERT_TRUE(m->create_process({"TEST.EXE", 0x100, 0x100}, {}));
+
+  tvn::Core core(*m);
+  tvn::Listing window;
+  std::strcpy(window.path, "C:\\");
+  tvn::FileEntry entry = test::make_entry(c.source_name, uint32_t(data.size()));
+  tvn::tag_entry(window, entry);
+  std::vector<uint8_t> buffer(tvn::kCopyChunk);
+  tvn::CopyFile f;
+  f.entry = &entry;
+  f.window = &window;
+  f.destination_directory = c.destination;
+  f.buffer = buffer.data();
+  f.overwrite_all = c.overwrite_all;
+  ScriptedTalk talk(c.answers);
+  Outcome got;
+  {
+    tvn::FileCalls dos(core);
+    got = tvn::copy_one_file(dos, f, talk);
+  }
+  EXPECT_EQ(got.kind, c.outcome.kind);
+  EXPECT_EQ(got.code, c.outcome.code);
+  EXPECT_EQ(talk.log, c.talk);
+  EXPECT_FALSE(talk.answers_left());
+  // Only a failing medium leaves anything in the DOS error state.
+  EXPECT_EQ(core.dos_error.state, tvn::kDosNone);
+  // A copied file is untagged; a file that was not copied keeps its tag.
+  EXPECT_EQ(entry.tag() == tvn::tag::kTagged, !c.copied);
+  m.reset();
+  const std::string out = dir / "got.tmp";
+  const bool there = sh("mcopy -n -i " + quoted(e) + " ::/DATA.BIN " + quoted(out));
+  if (c.copied) {
+    EXPECT_TRUE(there && dir.read("got.tmp") == data);
+  } else if (c.on_image.empty() || c.on_image == "full") {
+    EXPECT_FALSE(there) << "a partial copy was left";
+  } else {
+    EXPECT_EQ(dir.read("got.tmp"), "old");
+  }
+  EXPECT_TRUE(sh("fsck.fat -n " + quoted(e)));
+  EXPECT_EQ(dir.read("c/DATA.BIN"), data);
+}
+
+const Case kCases[] = {
+    {"a new file", "DATA.BIN", "E:\\", "", false, {}, {}, Outcome::done(), true},
+    {"an existing file, Y",
+     "DATA.BIN",
+     "E:\\",
+     "plain",
+     false,
+     {answer::kYes},
+     {"exists DATA.BIN on E"},
+     Outcome::done(),
+     true},
+    {"an existing file, N",
+     "DATA.BIN",
+     "E:\\",
+     "plain",
+     false,
+     {answer::kNo},
+     {"exists DATA.BIN on E", "not copied DATA.BIN"},
+     Outcome::skipped(),
+     false},
+    {"an existing file, ESC",
+     "DATA.BIN",
+     "E:\\",
+     "plain",
+     false,
+     {answer::kEsc},
+     {"exists DATA.BIN on E"},
+     Outcome::stopped(),
+     false},
+    {"an existing hidden file, overwrite all",
+     "DATA.BIN",
+     "E:\\",
+     "+h",
+     true,
+     {},
+     {},
+     Outcome::done(),
+     true},
+    {"a read-only file, Y and Y",
+     "DATA.BIN",
+     "E:\\",
+     "+r",
+     false,
+     {answer::kYes, answer::kYes},
+     {"exists DATA.BIN on E", "read-only destination"},
+     Outcome::done(),
+     true},
+    {"a read-only file, Y and ESC",
+     "DATA.BIN",
+     "E:\\",
+     "+r",
+     false,
+     {answer::kYes, answer::kEsc},
+     {"exists DATA.BIN on E", "read-only destination"},
+     Outcome::stopped(),
+     false},
+    {"a full disk, S",
+     "DATA.BIN",
+     "E:\\",
+     "full",
+     false,
+     {answer::kSkip},
+     {"disk full E"},
+     Outcome::skipped(),
+     false},
+    {"a full disk, ESC",
+     "DATA.BIN",
+     "E:\\",
+     "full",
+     false,
+     {answer::kEsc},
+     {"disk full E"},
+     Outcome::stopped(),
+     false},
+    {"a source that is not there",
+     "NONE.BIN",
+     "E:\\",
+     "",
+     false,
+     {},
+     {"cannot open source"},
+     {Outcome::kFailed, pc::err::kFileNotFound},
+     false},
+    {"a destination directory that is not there",
+     "DATA.BIN",
+     "E:\\NOWHERE",
+     "",
+     false,
+     {},
+     {"path not available"},
+     {Outcome::kFailed, pc::err::kPathNotFound},
+     false},
+    {"the source itself under another letter",
+     "DATA.BIN",
+     "D:\\",
+     "",
+     false,
+     {},
+     {"same as source"},
+     Outcome::refused(),
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyEngineTalk, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* at = info.param.what; *at; ++at) {
+                             if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
+                           }
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The DOS file and directory calls an engine works with, and nothing else of the program. Each
+// call goes through TVN's DOS call convention (so that the critical-error handler sees it) and
+// answers with its own result; the engine reads no DOS error state.
+//
+// After a failing medium has been met, the later calls of the same FileCalls (the clean-up: close,
+// remove) fail without a second message. When the FileCalls ends, the DOS error state is `none`,
+// or `critical` with the first critical-error code if a failing medium was met: a failing medium
+// stays known to the command until it is cleared on purpose.
+#pragma once
+
+#include <cstdint>
+
+#include "tvn/dos/outcome.h"
+
+namespace tvn {
+
+struct Core;
+
+class FileCalls {
+ public:
+  explicit FileCalls(Core& c);
+  ~FileCalls();
+  FileCalls(const FileCalls&) = delete;
+  FileCalls& operator=(const FileCalls&) = delete;
+
+  DosResult open(const char* path, uint8_t mode, uint16_t& handle);
+  DosResult create(const char* path, uint8_t attributes, uint16_t& handle);
+  DosResult read(uint16_t handle, uint8_t* buffer, uint16_t count, uint16_t& done);
+  DosResult write(uint16_t handle, const uint8_t* buffer, uint16_t count, uint16_t& done);
+  DosResult close(uint16_t handle);
+  DosResult remove(const char* path);
+  // Find first: whether a file of the name and one of the attributes is there.
+  DosResult find(const char* path, uint8_t attributes);
+  DosResult set_attributes(const char* path, uint8_t attributes);
+  DosResult file_time(uint16_t handle, uint16_t& time, uint16_t& date);
+  DosResult set_file_time(uint16_t handle, uint16_t time, uint16_t date);
+  DosResult change_directory(const char* path);
+  DosResult make_directory(const char* path);
+  // Calls that cannot fail. drive: 0 = A.
+  void select_disk(uint8_t drive);
+  void disk_reset();
+  // Whether two paths name one existing file or directory, however they are spelt.
+  bool same_file(const char* a, const char* b);
+
+ private:
+  template <class Call>
+  DosResult call(Call&& dos_call);
+  Core& c_;
+  bool saved_quiet_ = false;
+  bool met_critical_ = false;
+  uint8_t critical_code_ = 0;
+};
+
+}  // namespace tvn
