@@ -478,7 +478,16 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
     return kExitBadOption;
   }
   if (options.help) {
-    fputs(options_help(name).c_str(), stdout);
+    std::string usage = std::string("usage: ") + name;
+    if (info.lists_machine_options) usage += " [MACHINE OPTIONS]";
+    if (*info.arguments) usage += std::string(" ") + info.arguments;
+    printf("%s\n%s", usage.c_str(), info.about ? info.about : "");
+    if (info.lists_machine_options) {
+      printf(
+          "\nMachine options come first; the program sees only what follows them (or --),\n"
+          "as its DOS command line.\n%s",
+          options_help().c_str());
+    }
     return 0;
   }
   if (options.version) {

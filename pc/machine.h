@@ -38,6 +38,11 @@ struct ProgramInfo {
   // A command-line tool that never uses the screen or the keyboard runs without a front end
   // that takes the terminal (pc/machine_join.h, make_quiet_front_end).
   bool full_screen = true;
+  // For --help: the program's own arguments as the usage line shows them, what the program is
+  // and does with them (lines ended by a newline), and whether the machine's options follow.
+  const char* arguments = "[PROGRAM ARGUMENTS]";
+  const char* about = nullptr;
+  bool lists_machine_options = true;
 };
 
 // What a program started through EXEC by another program of this machine takes from its

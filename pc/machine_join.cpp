@@ -95,46 +95,22 @@ std::string host_cwd() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
 }
 
-std::string two_digits(int n) {
-  char buf[8];
-  snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
-}
-
-// The parent's machine options, with paths made absolute (the child starts elsewhere).
+// The parent's machine options as a child takes them: paths made absolute (the child starts
+// elsewhere), the current directory as C: when no drive was given, the clock where the
+// parent's stands now.
 std::vector<std::string> child_machine_args(Machine& m) {
-  const Options& o = m.options();
-  std::vector<std::string> args;
-  std::vector<DriveOption> drives = o.drives;
-  if (drives.empty()) drives.push_back(DriveOption{'C', {host_cwd()}});
-  for (const DriveOption& d : drives) {
-    std::string value = std::string(1, d.letter) + "=";
-    for (size_t i = 0; i < d.paths.size(); ++i) {
-      if (i) value.push_back(',');
-      value += absolute(d.paths[i]);
-    }
-    args.insert(args.end(), {"--drive", value});
+  Options o = m.options();
+  if (o.drives.empty()) o.drives.push_back(DriveOption{'C', {host_cwd()}});
+  for (DriveOption& d : o.drives) {
+    for (std::string& path : d.paths) path = absolute(path);
   }
-  for (const FaultOption& f : o.faults) {
-    std::string value = f.target + ":" + f.kind;
-    if (f.kind == "badsector")
-      value += "=" + std::to_string(f.first) + "-" + std::to_string(f.last);
-    args.insert(args.end(), {"--fault", value});
-  }
-  args.insert(args.end(), {"--dos", std::to_string(o.dos_major) + "." + two_digits(o.dos_minor)});
-  if (o.floppies) args.insert(args.end(), {"--floppies", std::to_string(*o.floppies)});
-  if (o.printer) {
-    const bool pipe = !o.printer->empty() && (*o.printer)[0] == '|';
-    args.insert(args.end(), {"--printer", pipe ? *o.printer : absolute(*o.printer)});
-  }
+  if (o.printer && (*o.printer)[0] != '|') o.printer = absolute(*o.printer);
   if (o.clock) {
-    // The child's clock goes on from the parent's time.
     const DosDateTime t = m.timer().now();
-    args.insert(args.end(), {"--clock", std::to_string(t.year) + "-" + two_digits(t.month) + "-" +
-                                            two_digits(t.day) + " " + two_digits(t.hour) + ":" +
-                                            two_digits(t.minute) + ":" + two_digits(t.second)});
+    o.clock = days_from_civil(t.year, t.month, t.day) * kSecondsPerDay + t.hour * 3600 +
+              t.minute * 60 + t.second;
   }
-  return args;
+  return child_arguments(o);
 }
 
 }  // namespace

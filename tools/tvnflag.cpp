@@ -27,9 +27,15 @@ constexpr int kExitNoTvn = 1;
 constexpr int kExitUsage = 2;
 constexpr uint8_t kCr = 0x0D;
 
-constexpr const char kUsage[] =
-    "usage: tvnflag DRIVE...\n"
-    "Marks the drives (letters A to Z) as changed for TVN, which runs this command.\n";
+constexpr const char kArguments[] = "DRIVE...";
+constexpr const char kAbout[] =
+    "Marks the drives (letters A to Z, with or without a colon) as changed for TVN, which\n"
+    "runs this command from its DOS command line: TVN then no longer trusts the directory\n"
+    "maps of those drives. Exit status 0 when done, 1 when TVN is not running here, 2 for a\n"
+    "bad argument.\n";
+const std::string kUsage = std::string("usage: tvnflag ") + kArguments +
+                           "\nMarks the drives (letters A to Z) as changed for TVN, which runs "
+                           "this command.\n";
 constexpr const char kNoTvn[] = "tvnflag: TVN is not running here; no drive was marked\n";
 
 // The words of the program's command tail.
@@ -64,13 +70,13 @@ int tvnflag_main(pc::Machine& m) {
     const int d = drive_of(w);
     if (d < 0) {
       std::fprintf(stderr, "tvnflag: '%s' is no drive letter\n%s", pc::printable(w).c_str(),
-                   kUsage);
+                   kUsage.c_str());
       return kExitUsage;
     }
     drives.push_back(d);
   }
   if (drives.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsage.c_str(), stderr);
     return kExitUsage;
   }
   const pc::FarPtr at = m.dos().get_vector(tvn::kPrintScreenVector);
@@ -89,7 +95,12 @@ int tvnflag_main(pc::Machine& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pc::ProgramInfo info{"TVNFLAG.EXE", 0x0040, 0x0080};
-  info.full_screen = false;
+  static const pc::ProgramInfo info{.name = "TVNFLAG.EXE",
+                                    .code_paragraphs = 0x0040,
+                                    .load_paragraphs = 0x0080,
+                                    .full_screen = false,
+                                    .arguments = kArguments,
+                                    .about = kAbout,
+                                    .lists_machine_options = false};
   return pc::machine_main(argc, argv, info, tvnflag_main);
 }

@@ -149,149 +149,372 @@ bool parse_fault(std::string_view v, Options& o, std::string& error) {
   return true;
 }
 
+bool parse_video_mode(std::string_view v, Options& o, std::string& error) {
+  int m;
+  if (!parse_int(v, m) || m < 0 || m > 0x13) {
+    error = "--video-mode wants a BIOS video mode 0 to 19, got '" + std::string(v) + "'";
+    return false;
+  }
+  o.video_mode = m;
+  return true;
+}
+
+bool parse_dos(std::string_view v, Options& o, std::string& error) {
+  if (!parse_dos_version(v, o.dos_major, o.dos_minor)) {
+    error = "--dos wants a version such as 3.30, got '" + std::string(v) + "'";
+    return false;
+  }
+  return true;
+}
+
+bool parse_memory(std::string_view v, Options& o, std::string& error) {
+  if (!parse_int(v, o.memory_kb) || o.memory_kb < kMinMemoryKb || o.memory_kb > kMaxMemoryKb) {
+    error = "--memory wants kilobytes from " + std::to_string(kMinMemoryKb) + " to " +
+            std::to_string(kMaxMemoryKb) + ", got '" + std::string(v) + "'";
+    return false;
+  }
+  return true;
+}
+
+bool parse_clock_option(std::string_view v, Options& o, std::string& error) {
+  int64_t t;
+  if (!parse_clock(v, t)) {
+    error =
+        "--clock wants \"YYYY-MM-DD HH:MM:SS\" between 1980 and 2107, got '" + std::string(v) + "'";
+    return false;
+  }
+  o.clock = t;
+  return true;
+}
+
+bool parse_floppies(std::string_view v, Options& o, std::string& error) {
+  int n;
+  if (!parse_int(v, n) || n < 0 || n > kMaxFloppies) {
+    error = "--floppies wants 0 to 4, got '" + std::string(v) + "'";
+    return false;
+  }
+  o.floppies = n;
+  return true;
+}
+
+bool parse_start(std::string_view v, Options& o, std::string& error) {
+  const bool letter = v.size() >= 2 && std::isalpha(static_cast<unsigned char>(v[0]));
+  if (!letter || v[1] != ':') {
+    error = "--start wants a drive and directory such as A:\\, got '" + std::string(v) + "'";
+    return false;
+  }
+  o.start = std::string(v);
+  return true;
+}
+
+bool parse_printer(std::string_view v, Options& o, std::string& error) {
+  if (v.empty() || v == "|") {
+    error = "--printer wants FILE or '|COMMAND'";
+    return false;
+  }
+  o.printer = std::string(v);
+  return true;
+}
+
+// An option that only names a file keeps it in the member given.
+template <std::optional<std::string> Options::*member>
+bool parse_file(std::string_view v, Options& o, std::string&) {
+  o.*member = std::string(v);
+  return true;
+}
+
+template <bool Options::*member>
+bool parse_flag(std::string_view, Options& o, std::string&) {
+  o.*member = true;
+  return true;
+}
+
+std::string two_digits(int n) {
+  const char digits[] = {char('0' + n / 10 % 10), char('0' + n % 10), 0};
+  return digits;
+}
+
+std::vector<std::string> drives_for_child(const Options& o) {
+  std::vector<std::string> values;
+  for (const DriveOption& d : o.drives) {
+    std::string value = std::string(1, d.letter) + "=";
+    for (size_t i = 0; i < d.paths.size(); ++i) {
+      if (i) value.push_back(',');
+      value += d.paths[i];
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+std::vector<std::string> faults_for_child(const Options& o) {
+  std::vector<std::string> values;
+  for (const FaultOption& f : o.faults) {
+    std::string value = f.target + ":" + f.kind;
+    if (f.kind == "badsector") {
+      value += "=" + std::to_string(f.first) + "-" + std::to_string(f.last);
+    } else if (f.first) {
+      value += "=" + std::to_string(f.first);  // LPT1:paper=N, LPT1:offline=N
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+std::vector<std::string> dos_for_child(const Options& o) {
+  return {std::to_string(o.dos_major) + "." + two_digits(o.dos_minor)};
+}
+
+std::vector<std::string> floppies_for_child(const Options& o) {
+  if (!o.floppies) return {};
+  return {std::to_string(*o.floppies)};
+}
+
+std::vector<std::string> printer_for_child(const Options& o) {
+  if (!o.printer) return {};
+  return {*o.printer};
+}
+
+std::vector<std::string> clock_for_child(const Options& o) {
+  if (!o.clock) return {};
+  const DosDateTime t = split_local(*o.clock);
+  return {std::to_string(t.year) + "-" + two_digits(t.month) + "-" + two_digits(t.day) + " " +
+          two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second)};
+}
+
+constexpr OptionForm kDriveForms[] = {
+    {"X=PATH",
+     "mount a host directory or a FAT12/FAT16 disk image (raw volume or MBR disk) as drive X: "
+     "(repeatable; with no --drive, C: is the current directory)"},
+    {"A=ONE.IMG,TWO.IMG",
+     "a removable drive with several media; the disk-change key moves to "
+     "the next"},
+};
+constexpr OptionForm kFaultForms[] = {
+    {"X:readonly", "the disk image of drive X: is write-protected"},
+    {"X:notready", "drive X: has no medium"},
+    {"X:badsector=FIRST-LAST", "those sectors of drive X: cannot be read"},
+    {"LPT1:paper[=N]",
+     "the printer is out of paper (after N characters); the printer key or "
+     "the key script's PrinterReady puts it right"},
+    {"LPT1:offline[=N]", "the printer is off line (after N characters)"},
+};
+constexpr OptionForm kMonoForms[] = {{"", "monochrome adapter (video mode 7, screen at B000h)"}};
+constexpr OptionForm kVideoModeForms[] = {{"N", "start in BIOS video mode N (0 to 19)"}};
+constexpr OptionForm kDosForms[] = {
+    {"M.mm", "the DOS version reported (default 5.00; --dos 1.0 for the version check)"}};
+constexpr OptionForm kMemoryForms[] = {{"KB", "conventional memory, 40 to 640 KB (default 640)"}};
+constexpr OptionForm kClockForms[] = {{"\"YYYY-MM-DD HH:MM:SS\"", "start the clock there"}};
+constexpr OptionForm kFloppiesForms[] = {
+    {"N",
+     "diskette drives in the BIOS equipment list, 0 to 4 (default: those of A: and B: "
+     "that are mounted)"}};
+constexpr OptionForm kPrinterForms[] = {
+    {"FILE", "LPT1 appends to FILE (without --printer, LPT1 has nothing attached)"},
+    {"'|COMMAND'", "LPT1 pipes to COMMAND, run by /bin/sh (--printer '|lp')"},
+};
+constexpr OptionForm kStartForms[] = {
+    {"X:\\DIR",
+     "start with DOS's current drive and directory there (--start 'A:\\' for the "
+     "diskette); a drive that is not mounted or a directory that does not exist is "
+     "refused"}};
+constexpr OptionForm kKeysForms[] = {
+    {"FILE",
+     "headless: read a key script from FILE (- for standard input) instead of the "
+     "terminal"}};
+constexpr OptionForm kDumpForms[] = {
+    {"FILE", "headless: write the final screen to FILE as 25 lines of UTF-8 text"}};
+constexpr OptionForm kDumpAttrsForms[] = {
+    {"FILE", "headless: write the final screen's attributes to FILE as hex"}};
+constexpr OptionForm kTonesForms[] = {
+    {"FILE", "headless: write the speaker's tones of the run to FILE, one 'HZ MS' line each"}};
+constexpr OptionForm kVersionForms[] = {{"", "print the version of this build and exit"}};
+constexpr OptionForm kHelpForms[] = {{"", "print this help and exit"}};
+
+constexpr OptionValue kNone = OptionValue::none;
+constexpr OptionValue kValue = OptionValue::required;
+
+// A child machine (a program of this machine that another one starts through EXEC) shares its
+// parent's memory, screen and key script: it takes the drives, faults, DOS version, diskettes,
+// printer and clock, nothing of the screen, the memory size, the headless files or the start.
+const MachineOption kMachineOptions[] = {
+    {"drive", 0, kValue, kDriveForms, parse_drive, drives_for_child},
+    {"fault", 0, kValue, kFaultForms, parse_fault, faults_for_child},
+    {"mono", 0, kNone, kMonoForms, parse_flag<&Options::mono>, nullptr},
+    {"video-mode", 0, kValue, kVideoModeForms, parse_video_mode, nullptr},
+    {"dos", 0, kValue, kDosForms, parse_dos, dos_for_child},
+    {"memory", 0, kValue, kMemoryForms, parse_memory, nullptr},
+    {"clock", 0, kValue, kClockForms, parse_clock_option, clock_for_child},
+    {"floppies", 0, kValue, kFloppiesForms, parse_floppies, floppies_for_child},
+    {"printer", 0, kValue, kPrinterForms, parse_printer, printer_for_child},
+    {"start", 0, kValue, kStartForms, parse_start, nullptr},
+    {"keys", 0, kValue, kKeysForms, parse_file<&Options::keys>, nullptr},
+    {"dump", 0, kValue, kDumpForms, parse_file<&Options::dump>, nullptr},
+    {"dump-attrs", 0, kValue, kDumpAttrsForms, parse_file<&Options::dump_attrs>, nullptr},
+    {"tones", 0, kValue, kTonesForms, parse_file<&Options::tones>, nullptr},
+    {"version", 'V', kNone, kVersionForms, parse_flag<&Options::version>, nullptr},
+    {"help", 'h', kNone, kHelpForms, parse_flag<&Options::help>, nullptr},
+};
+
+const MachineOption* find_option(std::string_view name) {
+  for (const MachineOption& m : kMachineOptions)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+const MachineOption* find_short_option(char c) {
+  for (const MachineOption& m : kMachineOptions)
+    if (m.short_name && m.short_name == c) return &m;
+  return nullptr;
+}
+
+// "-h, --help" or "--drive X=PATH".
+std::string option_label(const MachineOption& m, const OptionForm& f) {
+  std::string s;
+  if (m.short_name) s = std::string("-") + m.short_name + ", ";
+  s += "--" + std::string(m.name);
+  if (!f.value.empty()) s += " " + std::string(f.value);
+  return s;
+}
+
+// Text wrapped at blanks into lines of at most `width` characters.
+std::vector<std::string> wrap(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line.push_back(' ');
+    line += word;
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Text for roff: a backslash as \e, a minus sign as \- (in running text only the dashes of an
+// option name, "--").
+std::string roff(std::string_view text, bool minus_signs) {
+  std::string s;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dashes = (i + 1 < text.size() && text[i + 1] == '-') || (i && text[i - 1] == '-');
+    if (c == '\\') {
+      s += "\\e";
+    } else if (c == '-' && (minus_signs || dashes)) {
+      s += "\\-";
+    } else {
+      s.push_back(c);
+    }
+  }
+  return s;
+}
+
 }  // namespace
+
+std::span<const MachineOption> machine_options() {
+  return kMachineOptions;
+}
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   int i = 1;
   for (; i < argc; ++i) {
-    std::string_view a = argv[i];
+    const std::string_view a = argv[i];
     if (a == "--") {
       ++i;
       break;
     }
-    if (a.substr(0, 2) != "--") break;
-    std::string name(a.substr(2));
-    std::string value;
+    const MachineOption* option = nullptr;
+    std::string shown;  // the option as the user gave it, for messages
+    std::string_view value;
     bool has_value = false;
-    if (const size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      has_value = true;
+    if (a.substr(0, 2) == "--") {
+      std::string_view name = a.substr(2);
+      if (const size_t eq = name.find('='); eq != std::string_view::npos) {
+        value = name.substr(eq + 1);
+        name = name.substr(0, eq);
+        has_value = true;
+      }
+      shown = "--" + std::string(name);
+      option = find_option(name);
+      if (!option) {
+        error = "unknown option " + shown + " (see --help)";
+        return false;
+      }
+    } else if (a.size() == 2 && a[0] == '-' && find_short_option(a[1])) {
+      // A short option the machine knows; any other word starts the program's arguments.
+      option = find_short_option(a[1]);
+      shown = std::string(a);
+    } else {
+      break;
     }
-    auto need_value = [&]() -> bool {
-      if (has_value) return true;
+    if (option->value == OptionValue::none && has_value) {
+      error = shown + " takes no value";
+      return false;
+    }
+    if (option->value == OptionValue::required && !has_value) {
       if (i + 1 >= argc) {
-        error = "--" + name + " needs a value";
+        error = shown + " needs a value";
         return false;
       }
       value = argv[++i];
-      return true;
-    };
-    if (name == "help") {
-      o.help = true;
-    } else if (name == "version") {
-      o.version = true;
-    } else if (name == "mono") {
-      o.mono = true;
-    } else if (name == "drive") {
-      if (!need_value() || !parse_drive(value, o, error)) return false;
-    } else if (name == "fault") {
-      if (!need_value() || !parse_fault(value, o, error)) return false;
-    } else if (name == "video-mode") {
-      int m;
-      if (!need_value()) return false;
-      if (!parse_int(value, m) || m < 0 || m > 0x13) {
-        error = "--video-mode wants a BIOS video mode 0 to 19, got '" + value + "'";
-        return false;
-      }
-      o.video_mode = m;
-    } else if (name == "dos") {
-      if (!need_value()) return false;
-      if (!parse_dos_version(value, o.dos_major, o.dos_minor)) {
-        error = "--dos wants a version such as 3.30, got '" + value + "'";
-        return false;
-      }
-    } else if (name == "memory") {
-      if (!need_value()) return false;
-      if (!parse_int(value, o.memory_kb) || o.memory_kb < kMinMemoryKb ||
-          o.memory_kb > kMaxMemoryKb) {
-        error = "--memory wants kilobytes from " + std::to_string(kMinMemoryKb) + " to " +
-                std::to_string(kMaxMemoryKb) + ", got '" + value + "'";
-        return false;
-      }
-    } else if (name == "clock") {
-      int64_t t;
-      if (!need_value()) return false;
-      if (!parse_clock(value, t)) {
-        error = "--clock wants \"YYYY-MM-DD HH:MM:SS\" between 1980 and 2107, got '" + value + "'";
-        return false;
-      }
-      o.clock = t;
-    } else if (name == "floppies") {
-      int n;
-      if (!need_value()) return false;
-      if (!parse_int(value, n) || n < 0 || n > kMaxFloppies) {
-        error = "--floppies wants 0 to 4, got '" + value + "'";
-        return false;
-      }
-      o.floppies = n;
-    } else if (name == "keys") {
-      if (!need_value()) return false;
-      o.keys = value;
-    } else if (name == "dump") {
-      if (!need_value()) return false;
-      o.dump = value;
-    } else if (name == "dump-attrs") {
-      if (!need_value()) return false;
-      o.dump_attrs = value;
-    } else if (name == "start") {
-      if (!need_value()) return false;
-      const bool letter = value.size() >= 2 && std::isalpha(static_cast<unsigned char>(value[0]));
-      if (!letter || value[1] != ':') {
-        error = "--start wants a drive and directory such as A:\\, got '" + value + "'";
-        return false;
-      }
-      o.start = value;
-    } else if (name == "tones") {
-      if (!need_value()) return false;
-      o.tones = value;
-    } else if (name == "printer") {
-      if (!need_value()) return false;
-      if (value.empty() || value == "|") {
-        error = "--printer wants FILE or '|COMMAND'";
-        return false;
-      }
-      o.printer = value;
-    } else {
-      error = "unknown option --" + name + " (see --help)";
-      return false;
     }
-    if (has_value && (name == "help" || name == "version" || name == "mono")) {
-      error = "--" + name + " takes no value";
-      return false;
-    }
+    if (!option->parse(value, o, error)) return false;
   }
   for (; i < argc; ++i) o.program_args.emplace_back(argv[i]);
   return true;
 }
 
-std::string options_help(const char* program) {
-  std::string p = program;
-  return "usage: " + p +
-         " [MACHINE OPTIONS] [PROGRAM ARGUMENTS]\n"
-         "Machine options come first; the program sees only its own arguments.\n"
-         "  --drive X=PATH          mount a host directory or a FAT disk image as drive X:\n"
-         "                          (repeatable; with none, C: is the current directory)\n"
-         "  --drive A=ONE.IMG,TWO.IMG  a removable drive with several media\n"
-         "  --fault X:readonly      drive X: is write-protected\n"
-         "  --fault X:notready      drive X: has no medium\n"
-         "  --fault X:badsector=FIRST-LAST  those sectors of X: cannot be read\n"
-         "  --fault LPT1:paper|offline[=N]  the printer is out of paper or off line (after N\n"
-         "                          characters); the printer key or PrinterReady puts it right\n"
-         "  --mono                  monochrome adapter (video mode 7)\n"
-         "  --video-mode N          start in BIOS video mode N (0 to 19)\n"
-         "  --dos M.mm              DOS version reported (default 5.00)\n"
-         "  --memory KB             conventional memory, 40 to 640 (default 640)\n"
-         "  --clock \"YYYY-MM-DD HH:MM:SS\"  start the clock there\n"
-         "  --floppies N            diskette drives in the equipment list\n"
-         "  --printer FILE|'|CMD'   LPT1 appends to FILE or pipes to CMD\n"
-         "  --start X:\\DIR          start with DOS's current drive and directory there\n"
-         "  --keys FILE|-           run headless from a key script\n"
-         "  --dump FILE             headless: write the final screen as text\n"
-         "  --dump-attrs FILE       headless: write the final attributes as hex\n"
-         "  --tones FILE            headless: write the speaker's tones, one 'HZ MS' a line\n"
-         "  --version               the version of this build\n"
-         "  --help                  this text\n";
+std::string options_help() {
+  constexpr size_t kHelpColumn = 26;
+  constexpr size_t kWidth = 79;
+  std::string s;
+  for (const MachineOption& m : kMachineOptions) {
+    for (const OptionForm& f : m.forms) {
+      // A long label puts its help on the lines below.
+      std::string line = "  " + option_label(m, f);
+      if (line.size() + 2 > kHelpColumn) {
+        s += line + "\n";
+        line.clear();
+      }
+      line.resize(kHelpColumn, ' ');
+      for (const std::string& words : wrap(f.help, kWidth - kHelpColumn)) {
+        s += line + words + "\n";
+        line.assign(kHelpColumn, ' ');
+      }
+    }
+  }
+  return s;
+}
+
+std::string options_man_page() {
+  std::string s;
+  for (const MachineOption& m : kMachineOptions) {
+    for (const OptionForm& f : m.forms) {
+      s += ".TP\n";
+      if (m.short_name) s += "\\fB\\-" + std::string(1, m.short_name) + "\\fR, ";
+      s += "\\fB\\-\\-" + roff(m.name, true) + "\\fR";
+      if (!f.value.empty()) s += " \\fI" + roff(f.value, true) + "\\fR";
+      s += "\n" + roff(f.help, false) + ".\n";
+    }
+  }
+  return s;
+}
+
+std::vector<std::string> child_arguments(const Options& o) {
+  std::vector<std::string> args;
+  for (const MachineOption& m : kMachineOptions) {
+    if (!m.for_child) continue;
+    for (const std::string& v : m.for_child(o)) {
+      args.push_back("--" + std::string(m.name));
+      if (m.value == OptionValue::required) args.push_back(v);
+    }
+  }
+  return args;
 }
 
 }  // namespace pc

@@ -1,9 +1,15 @@
 // The machine's options: long options given before the program's own arguments.
+//
+// Each option is one row of machine_options(): its name, the value it takes, its help lines,
+// its parser and what a child machine is given of it. The parser, --help, a child's arguments
+// and the manual pages' option list are all made from that table.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -39,11 +45,41 @@ struct Options {
   bool version = false;
 };
 
+// One way of writing an option, as --help and the manual page show it: the value's form
+// ("X=PATH"; empty for an option without a value) and what it does.
+struct OptionForm {
+  std::string_view value;
+  std::string_view help;
+};
+
+enum class OptionValue : uint8_t { none, required };
+
+struct MachineOption {
+  std::string_view name;  // given as --name (and --name=VALUE)
+  char short_name;        // given as -c too; 0 for none
+  OptionValue value;
+  std::span<const OptionForm> forms;
+  // Takes the option's value (empty for OptionValue::none) into the options; on a bad value
+  // returns false with a one-line message.
+  bool (*parse)(std::string_view value, Options& o, std::string& error);
+  // The values a child machine is given, each passed as --name VALUE (an option without a value
+  // is passed once when the list holds one element); null when a child gets nothing of it.
+  std::vector<std::string> (*for_child)(const Options& o);
+};
+
+// Every machine option, in the order --help lists them.
+std::span<const MachineOption> machine_options();
+
 // Parses argv (argv[0] is the program). On a bad option returns false with a one-line message.
 // Drive paths are checked here: a path that does not exist is refused.
 bool parse_options(int argc, char** argv, Options& out, std::string& error);
-// The text of --help.
-std::string options_help(const char* program);
+// The list of options in --help, one form a line, wrapped to 79 columns.
+std::string options_help();
+// The option list of a manual page, in roff: one tagged paragraph per form.
+std::string options_man_page();
+// The arguments that give a child machine what it takes of these options (machine_join.cpp
+// makes paths absolute and the clock current before it asks).
+std::vector<std::string> child_arguments(const Options& o);
 
 constexpr int kExitBadOption = 64;
 constexpr int kExitScriptDry = 3;

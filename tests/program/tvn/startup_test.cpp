@@ -1,7 +1,9 @@
 // TVN started headless: the main screen it paints, and every way start-up can end.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "support/headless_run.h"
@@ -131,11 +133,40 @@ TEST(Startup, StartsWhereTheMachineOptionPutsDos) {
   EXPECT_EQ(root.screen[3].substr(0, 17), "   PATH   >> E:\\ ");
 }
 
+// What a command prints on its standard output, and its exit status.
+std::pair<std::string, int> output_of(const std::string& command) {
+  FILE* p = popen((command + " </dev/null 2>/dev/null").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = p ? pclose(p) : -1;
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
 TEST(Startup, VersionAndHelpEndBeforeTheProgramStarts) {
-  for (const char* option : {"--version", "--help"}) {
+  for (const char* option : {"--version", "--help", "-V", "-h"}) {
     const RunResult r = run_headless(TVN_BIN, {option}, "");
     EXPECT_EQ(r.status, 0) << option << r.err;
     EXPECT_TRUE(r.screen.empty()) << option;
+  }
+  struct Case {
+    std::string command;
+    const char* starts;
+    bool lists_machine_options;
+  };
+  const Case cases[] = {
+      {std::string(TVN_BIN) + " -h", "usage: tvn [MACHINE OPTIONS] [/B] [/Nletters]\n", true},
+      {std::string(TVN_BIN) + " --mono --help", "usage: tvn [MACHINE OPTIONS]", true},
+      {std::string(TVN_BIN) + " -V", "tvn 1.", false},
+      {std::string(TVNFLAG_BIN) + " --help", "usage: tvnflag DRIVE...\nMarks the drives", false},
+      {std::string(TVSTART_BIN) + " -h", "usage: tvstart [MACHINE OPTIONS]\nTVSTART", true},
+      {std::string(TVCOLOR_BIN) + " -h", "usage: tvcolor [MACHINE OPTIONS]\nTVCOLOR", true},
+  };
+  for (const Case& c : cases) {
+    const auto [out, status] = output_of(c.command);
+    EXPECT_EQ(status, 0) << c.command;
+    EXPECT_EQ(out.substr(0, std::string_view(c.starts).size()), c.starts) << out;
+    EXPECT_EQ(out.find("--drive X=PATH") != std::string::npos, c.lists_machine_options) << out;
   }
 }
 
