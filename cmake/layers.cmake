@@ -21,7 +21,7 @@ if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
 
-set(PROJECT_FOLDERS pc config screen help tvn tvcolor tvstart tools dist)
+set(PROJECT_FOLDERS pc config screen help tvn tvcolor tvstart tools dist docs)
 # What each program folder may include besides itself.
 set(FOLDERS_BELOW_config pc)
 set(FOLDERS_BELOW_screen pc config)
@@ -31,6 +31,7 @@ set(FOLDERS_BELOW_tvcolor pc config screen)
 set(FOLDERS_BELOW_tvstart pc config)
 set(FOLDERS_BELOW_tools pc config)
 set(FOLDERS_BELOW_dist pc config)
+set(FOLDERS_BELOW_docs pc)
 
 # The layers of pc/ by rank; two layers of one rank do not include each other.
 set(PC_RANK_base 0)
