@@ -247,7 +247,13 @@ bool load_map(Core& c, DirectoryMap& map, Listing& where) {
       map.log_stale[size_t(drive_index(drive))]) {
     return false;
   }
-  const bool geometry = read_drive_geometry(c, where);
+  bool geometry = read_drive_geometry(c, where);
+  // The first look at a drive that has no parameter block (a host directory) finds that it is
+  // read through DOS and says so by failing; from then on its geometry is that of a network
+  // drive, which is a geometry all the same, and its log file is the DOS-mode one.
+  if (!geometry && c.reader.dos_mode && c.dos_error.state != kDosCritical) {
+    geometry = read_drive_geometry(c, where);
+  }
   if (!read_log_file(c, map, drive) || !geometry) {
     clear_dos_error(c);
     map.last_node = 0;

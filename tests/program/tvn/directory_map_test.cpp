@@ -197,6 +197,33 @@ TEST(DirectoryMap, AHostDirectoryKeepsItsMapInTnetLogInItsRoot) {
   EXPECT_FALSE(fs::exists(empty + "/tnet.log"));
 }
 
+// A second host drive's valid log file is trusted the first time the run looks at the drive: at
+// L, and when a copy shows its map for the destination. A directory made behind TVN's back shows
+// that nothing was scanned; the file's bytes that nothing was written.
+TEST(DirectoryMap, AValidLogFileOfAnotherHostDriveIsLoadedWithoutAScanOrARewrite) {
+  const std::string c = make_temp_dir("trusted_c");
+  const std::string d = make_temp_dir("trusted_d");
+  write_file(c + "/ONE.TXT", "x");
+  fs::create_directories(c + "/CSUB");
+  for (const char* dir : {"A", "B", "B/X"}) fs::create_directories(d + "/" + dir);
+  const std::vector<std::string> drives = {"--drive", "D=" + d};
+  RunResult r = tvn_on(c, "D L D", tvn_logging(), drives);  // scans D: and writes its file
+  ASSERT_TRUE(screen_has(r, "B ──────────── X")) << join(r.screen);
+  const std::string log = read_file(d + "/tnet.log");
+  ASSERT_EQ(log.size(), size_t(kLogBytes));
+  fs::create_directories(d + "/ZNEW");
+  struct Case {
+    const char* what;
+    const char* keys;
+  };
+  for (const Case& k : {Case{"L", "D L D"}, Case{"a copy's destination", "Down C H D D"}}) {
+    r = tvn_on(c, k.keys, tvn_logging(), drives);
+    EXPECT_TRUE(screen_has(r, "B ──────────── X")) << k.what << "\n" << join(r.screen);
+    EXPECT_FALSE(screen_has(r, "ZNEW")) << k.what << ": loaded, not scanned\n" << join(r.screen);
+    EXPECT_EQ(read_file(d + "/tnet.log"), log) << k.what << ": not written again";
+  }
+}
+
 TEST(DirectoryMap, DamagedLogFilesAreScannedAndWrittenAfresh) {
   const std::string image = image_with("damaged", kTree);
   tvn_on(image, "");
