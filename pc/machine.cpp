@@ -127,7 +127,18 @@ void Machine::present() {
   front_end_->present(video_->view());
 }
 
+bool Machine::tick_hooked() {
+  return natives_.contains(mem_->vector(kTickVector).linear());
+}
+
+int Machine::ms_to_next_tick() {
+  const uint64_t now = timer_->elapsed_ms();
+  const uint64_t due = Timer::ms_of_tick(timer_->ticks_since_start() + 1);
+  return int(due > now ? due - now : 0);
+}
+
 uint16_t Machine::read_key() {
+  ++work_;
   uint16_t code = 0;
   bool waited = false;
   while (!keyboard_->pop(code)) {
@@ -142,7 +153,9 @@ uint16_t Machine::read_key() {
     printer_->flush();
     present();
     waited = true;
-    const bool more = front_end_->collect_input(*this, true);
+    // A program's tick hook sees its ticks while the machine waits.
+    const bool more =
+        front_end_->collect_input(*this, true, tick_hooked() ? ms_to_next_tick() : -1);
     run_tick_hooks();
     if (!more) script_ran_dry();
   }
@@ -151,12 +164,42 @@ uint16_t Machine::read_key() {
   return code;
 }
 
+// How long a look at the keyboard may wait for a key: 0 while the program works, kIdleWaitMs
+// (or less, up to the next tick its hook must see) once it has done nothing but look for
+// kIdleAfterMs. The screen is compared only then: a loop that draws is not idle.
+int Machine::idle_wait_ms(uint64_t now) {
+  if (work_ != work_seen_) {
+    work_seen_ = work_;
+    bare_since_ms_ = now;
+    return 0;
+  }
+  if (now - bare_since_ms_ < kIdleAfterMs) return 0;
+  const uint8_t* cells = video_->view().cells;
+  if (std::memcmp(cells, idle_screen_.data(), idle_screen_.size()) != 0) {
+    std::memcpy(idle_screen_.data(), cells, idle_screen_.size());
+    bare_since_ms_ = now;
+    return 0;
+  }
+  return tick_hooked() ? std::min(kIdleWaitMs, ms_to_next_tick()) : kIdleWaitMs;
+}
+
 bool Machine::key_waiting(uint16_t& code) {
   if (keyboard_->peek(code)) return true;
+  const uint64_t now = timer_->elapsed_ms();
+  const int wait = idle_wait_ms(now);
+  if (!timer_->is_virtual() && wait == 0) {
+    // A program at work looks at the keyboard between files, directories or bytes: the
+    // terminal is read and the screen shown once a millisecond at most.
+    if (now == last_look_ms_) {
+      run_tick_hooks();
+      return false;
+    }
+    last_look_ms_ = now;
+  }
   present();
   // A polling loop whose key script has run dry would poll for ever: the run ends there. A few
   // empty polls (flushing the keyboard, a pause cut short by no key) are no such loop.
-  const bool more = front_end_->collect_input(*this, false);
+  const bool more = front_end_->collect_input(*this, false, wait);
   run_tick_hooks();
   const bool waiting = keyboard_->peek(code);
   if (more || waiting) {
@@ -177,6 +220,7 @@ uint8_t Machine::shift_flags() {
 }
 
 uint8_t Machine::printer_service(uint8_t function, uint8_t character, uint16_t printer_number) {
+  ++work_;
   if (printer_number != 0) {
     return function == printer_function::kPrint
                ? uint8_t(printer_status::kNothingAttached | printer_status::kTimeOut)
@@ -197,6 +241,7 @@ void Machine::printer_ready() {
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
+  ++work_;
   if (video_->owns_port(port)) {
     video_->port_write(port, value);
   } else if (port == kTimerControlPort) {
@@ -245,6 +290,7 @@ void Machine::update_speaker() {
 }
 
 void Machine::wait_ms(uint32_t ms) {
+  ++work_;
   present();
   if (timer_->is_virtual()) {
     timer_->advance(ms);

@@ -5,6 +5,7 @@
 // terminate(), which unwinds to the machine as DOS takes a process away.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,20 +62,39 @@ class Machine final : public InputSink, public DosMachine {
   ~Machine();
 
   Memory& memory() override { return *mem_; }
-  Video& video() override { return *video_; }
+  // What the program asks of the video BIOS, DOS and the printer goes through these; each use
+  // counts as work (the program is not idle, see key_waiting).
+  Video& video() override {
+    ++work_;
+    return *video_;
+  }
   Keyboard& keyboard() { return *keyboard_; }
   Timer& timer() override { return *timer_; }
-  Dos& dos() { return *dos_; }
-  Printer& printer() { return *printer_; }
+  Dos& dos() {
+    ++work_;
+    return *dos_;
+  }
+  Printer& printer() {
+    ++work_;
+    return *printer_;
+  }
   FrontEnd& front_end() { return *front_end_; }
   const Options& options() const { return options_; }
 
   // BIOS
-  uint16_t equipment_list();         // int 11h
-  uint16_t memory_size_kb();         // int 12h
-  uint16_t read_key();               // int 16h, 00h: waits for a key
-  bool key_waiting(uint16_t& code);  // int 16h, 01h: zero flag clear when a key waits
-  uint8_t shift_flags() override;    // int 16h, 02h
+  uint16_t equipment_list();  // int 11h
+  uint16_t memory_size_kb();  // int 12h
+  uint16_t read_key();        // int 16h, 00h: waits for a key
+  // int 16h, 01h: zero flag clear when a key waits. It never waits itself while the program
+  // works; a program that has done nothing but look at the keyboard for kIdleAfterMs (no DOS,
+  // video or printer service, no wait, no change of the screen) is idle, and then each look
+  // may wait up to kIdleWaitMs for a key, so that a polling loop costs the host next to
+  // nothing. While it works, the terminal is read (and the screen shown) at most once a
+  // millisecond.
+  bool key_waiting(uint16_t& code);
+  static constexpr uint64_t kIdleAfterMs = 20;
+  static constexpr int kIdleWaitMs = 10;
+  uint8_t shift_flags() override;  // int 16h, 02h
   // int 17h: function (AH) 0 print the character, 1 initialise, 2 status, for printer number
   // (DX) 0, LPT1; returns the status for AH. Other printers are ports with nothing attached.
   uint8_t printer_service(uint8_t function, uint8_t character, uint16_t printer_number = 0);
@@ -179,6 +199,16 @@ class Machine final : public InputSink, public DosMachine {
   uint16_t psp_ = 0;
   uint16_t data_seg_ = 0;
   int dry_polls_ = 0;
+  // Idle detection (key_waiting): the work count at the last look, when the looks with nothing
+  // between them began, the screen then, and when the front end was last looked at.
+  uint64_t work_ = 0;
+  uint64_t work_seen_ = ~uint64_t(0);
+  uint64_t bare_since_ms_ = 0;
+  uint64_t last_look_ms_ = ~uint64_t(0);
+  std::array<uint8_t, kScreenBytes> idle_screen_{};
+  int idle_wait_ms(uint64_t now);
+  bool tick_hooked();
+  int ms_to_next_tick();
   std::function<void(int)> end_of_script_;
   [[noreturn]] void script_ran_dry();
 };

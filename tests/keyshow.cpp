@@ -3,6 +3,8 @@
 //
 //   keyshow                       in the terminal; Esc twice ends it
 //   keyshow --keys FILE --dump OUT   headless, like every program of the machine
+//   keyshow /P                    looks at the keyboard in a loop that does nothing else
+//                                 before it reads each key (int 16h 01h, then 00h)
 //
 // Each key makes a numbered line inside a frame of line-drawing characters:
 //   "0003  KEY 3B00  F1"
@@ -22,6 +24,7 @@ constexpr int kFirstLine = 2;
 constexpr int kLastLine = kFirstLine + 19;
 constexpr int kTextCol = 3;
 constexpr uint16_t kEscKey = 0x011B;
+constexpr uint16_t kCommandTail = 0x80;
 constexpr const char* kTitle = " KEYSHOW ";
 constexpr const char* kHelp = "Press keys to see their BIOS codes; Esc twice ends.";
 // Code page 437 line drawing.
@@ -35,8 +38,12 @@ class KeyShow {
 
   int run() {
     draw_frame();
+    const bool poll = polls();
     uint16_t previous = 0xFFFF;
     for (unsigned n = 1;; ++n) {
+      uint16_t waiting = 0;
+      while (poll && !m_.key_waiting(waiting)) {
+      }
       const uint16_t code = m_.read_key();
       show(n, code);
       if (code == kEscKey && previous == kEscKey) return 0;
@@ -45,6 +52,12 @@ class KeyShow {
   }
 
  private:
+  // "/P" in the command tail (PSP:80h, its length first).
+  bool polls() {
+    const uint8_t* tail = m_.memory().at(m_.psp_segment(), kCommandTail);
+    const std::string text(reinterpret_cast<const char*>(tail + 1), tail[0]);
+    return text.find("/P") != std::string::npos || text.find("/p") != std::string::npos;
+  }
   void put(int row, int col, uint8_t ch, uint8_t attr) {
     uint8_t* cell =
         m_.memory().at(m_.video().segment(), uint16_t((row * pc::kScreenCols + col) * 2));

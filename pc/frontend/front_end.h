@@ -39,9 +39,15 @@ class FrontEnd {
   // Shows the screen as it is now; called whenever the program waits for a key or for time.
   virtual void present(const ScreenView& view) = 0;
   // Gathers input and hands it to `input`: keys, Ctrl-Break, the disk-change and printer keys and
-  // the lock keys' states. With block set it waits until at least one key is in the buffer. Returns
-  // false when no key can ever come again (the key script is used up).
-  virtual bool collect_input(InputSink& input, bool block) = 0;
+  // the lock keys' states. Returns false when no key can ever come again (the key script is used
+  // up).
+  // - With block set (the program waits for a key) it waits until at least one key is in the
+  //   buffer; a terminal waits at most wait_ms when it is not negative (the next timer tick that
+  //   a program's hook must see) and then returns without one.
+  // - Without block (the program looks at the keyboard) it takes what has come. A terminal waits
+  //   for input only for wait_ms, which the machine makes non-zero only when the program is idle
+  //   (it does nothing but look); a headless run moves its virtual time on instead.
+  virtual bool collect_input(InputSink& input, bool block, int wait_ms) = 0;
   // A full-screen program of this machine is about to run as a child (EXEC of a program that
   // joins the screen, pc/machine_join.h): instead of stepping aside, the front end may lend it
   // the screen as it is. A terminal stays in its modes on the same screen, and the child paints

@@ -100,7 +100,8 @@ void HeadlessFrontEnd::present(const ScreenView& view) {
   (void)view;
 }
 
-bool HeadlessFrontEnd::collect_input(InputSink& input, bool block) {
+bool HeadlessFrontEnd::collect_input(InputSink& input, bool block, int wait_ms) {
+  (void)wait_ms;  // virtual time: nothing is waited for
   Timer& timer = input.timer();
   const bool buffer_empty = !input.key_in_buffer();
   if (key_out_ && buffer_empty) {

@@ -46,7 +46,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
   void start(InputSink& input) override;
   void present(const ScreenView& view) override;
-  bool collect_input(InputSink& input, bool block) override;
+  bool collect_input(InputSink& input, bool block, int wait_ms) override;
   bool lend_screen(int& script_fd) override;
   void take_screen_back(int script_fd) override;
   void step_aside() override {}

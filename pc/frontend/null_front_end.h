@@ -10,7 +10,7 @@ class NullFrontEnd : public FrontEnd {
  public:
   void start(InputSink&) override {}
   void present(const ScreenView&) override {}
-  bool collect_input(InputSink&, bool) override { return false; }
+  bool collect_input(InputSink&, bool, int) override { return false; }
   void step_aside() override {}
   void come_back() override {}
   bool finish(const ScreenView&, int) override { return true; }

@@ -425,7 +425,9 @@ void TerminalFrontEnd::present(const ScreenView& view) {
   if (!out.empty()) write_all(out);
 }
 
-void TerminalFrontEnd::read_keys(int wait_ms) {
+// Takes every byte the terminal has sent so far (never waiting, but for the rest of a sequence
+// begun) and queues the keys they make.
+void TerminalFrontEnd::read_keys() {
   std::vector<TermKey> keys;
   for (;;) {
     char buf[kReadChunk];
@@ -446,10 +448,6 @@ void TerminalFrontEnd::read_keys(int wait_ms) {
   }
   for (const TermKey& k : keys) {
     if (queue_.size() < kMaxQueuedKeys) queue_.push_back(k);
-  }
-  if (keys.empty() && queue_.empty() && wait_ms != 0) {
-    pollfd p[2] = {{fd_, POLLIN, 0}, {g_sig.wake[0], POLLIN, 0}};
-    if (poll(p, 2, wait_ms) > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) dead_ = true;
   }
 }
 
@@ -489,8 +487,11 @@ void TerminalFrontEnd::update_locks(InputSink& input) {
   input.set_shift_flags(s);
 }
 
-bool TerminalFrontEnd::collect_input(InputSink& input, bool block) {
+// A look at the keyboard never waits unless the machine says the program is idle (wait_ms);
+// a wait ends at the first byte from the terminal, a signal (a resize) or the deadline.
+bool TerminalFrontEnd::collect_input(InputSink& input, bool block, int wait_ms) {
   if (!started_) return false;
+  const int64_t deadline = wait_ms < 0 ? -1 : now_ms() + wait_ms;
   for (;;) {
     handle_signals();
     if (dead_) return false;
@@ -498,14 +499,19 @@ bool TerminalFrontEnd::collect_input(InputSink& input, bool block) {
       if (!wait_until_it_fits()) return false;
       continue;
     }
-    const bool had_key = input.key_in_buffer();
-    read_keys(block || had_key || !queue_.empty() ? 0 : kIdlePollMs);
+    read_keys();
     deliver(input);
     update_locks(input);
     if (dead_) return false;
-    if (!block || input.key_in_buffer()) return true;
+    if (input.key_in_buffer() || (!block && !queue_.empty())) return true;
+    int timeout = -1;
+    if (deadline >= 0) {
+      const int64_t left = deadline - now_ms();
+      if (left <= 0) return true;
+      timeout = int(left);
+    }
     pollfd p[2] = {{fd_, POLLIN, 0}, {g_sig.wake[0], POLLIN, 0}};
-    if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
+    if (poll(p, 2, timeout) < 0 && errno != EINTR) return false;
     if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) dead_ = true;
   }
 }

@@ -46,8 +46,6 @@ class TerminalFrontEnd : public FrontEnd {
   static constexpr int kEscDelayMs = 25;
   // How long the drain at exit waits for the terminal's answer.
   static constexpr int kDrainMs = 200;
-  // A poll for a key that finds none waits this long, so that polling loops do not spin.
-  static constexpr int kIdlePollMs = 1;
 
   // Opens the terminal. Null with a message when there is none. A joined front end is a child's
   // on the screen its parent lent it: it finds the terminal in the parent's modes and leaves it
@@ -58,7 +56,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   void start(InputSink& input) override;
   void present(const ScreenView& view) override;
-  bool collect_input(InputSink& input, bool block) override;
+  bool collect_input(InputSink& input, bool block, int wait_ms) override;
   bool lend_screen(int& script_fd) override;
   void take_screen_back(int script_fd) override;
   void step_aside() override;
@@ -77,7 +75,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool check_size();
   void show_too_small();
   bool wait_until_it_fits();
-  void read_keys(int wait_ms);
+  void read_keys();
   void deliver(InputSink& input);
   void update_locks(InputSink& input);
   void repaint();

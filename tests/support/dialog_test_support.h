@@ -31,7 +31,7 @@ class KeyFeed : public pc::FrontEnd {
  public:
   void start(pc::InputSink&) override {}
   void present(const pc::ScreenView&) override {}
-  bool collect_input(pc::InputSink& input, bool block) override {
+  bool collect_input(pc::InputSink& input, bool block, int) override {
     pc::Machine& m = static_cast<pc::Machine&>(input);  // a feed runs on a machine only
     if (!block) return true;
     if (keys.empty()) return false;

@@ -138,10 +138,7 @@ TEST_F(TerminalTest, esc_twice_ends_and_gives_the_terminal_back) {
 
 // The child of the pane's shell: KEYSHOW.
 int child_of(int pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  int child = 0;
-  f >> child;
-  return child;
+  return tmux_harness::child_of_pane_pid(pid);
 }
 
 TEST_F(TerminalTest, a_killed_or_crashed_program_gives_the_terminal_back) {
@@ -244,6 +241,24 @@ TEST(KeyShowHeadless, a_key_script_runs_it_without_a_terminal) {
   EXPECT_NE(screen.find(key_line(3, 0x2D78) + "  'x'"), std::string::npos) << screen;
   EXPECT_NE(screen.find(key_line(4, 0x0E7F) + "  Ctrl-Backspace"), std::string::npos) << screen;
   shell(std::string("rm -rf ") + dir);
+}
+
+// A program that does nothing but look at the keyboard is idle: the front end waits for the
+// terminal then, so the loop costs the host next to nothing (a spinning loop would take a whole
+// core). Keys typed ahead while it looks come out in their order.
+TEST_F(TerminalTest, a_loop_that_only_looks_at_the_keyboard_is_idle_and_keeps_key_order) {
+  Tmux t(std::string("sh -c ") + quote(std::string(KEYSHOW_BIN) + " /P"));
+  std::string last;
+  ASSERT_TRUE(t.wait_for_text("Esc twice ends", &last)) << last;
+  const int keyshow = child_of(t.pane_pid());
+  ASSERT_GT(keyshow, 0);
+  const double cpu = tmux_harness::cpu_percent_over(keyshow, std::chrono::seconds(3));
+  EXPECT_GE(cpu, 0);
+  EXPECT_LT(cpu, 20) << "percent of a core while polling";
+  t.type("xyz");
+  ASSERT_TRUE(t.wait_for_text(key_line(3, 0x2C7A), &last)) << last;
+  EXPECT_NE(last.find(key_line(1, 0x2D78)), std::string::npos) << last;
+  EXPECT_NE(last.find(key_line(2, 0x1579)), std::string::npos) << last;
 }
 
 }  // namespace

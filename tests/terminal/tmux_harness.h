@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -41,6 +42,47 @@ inline bool have_tmux() {
   int status = 0;
   shell("command -v tmux >/dev/null 2>&1", &status);
   return status == 0;
+}
+
+// The CPU time a process has used so far (user and system), in clock ticks; -1 when it is gone.
+inline long cpu_ticks(int pid) {
+  FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return -1;
+  char buf[1024];
+  const size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  buf[n] = 0;
+  // Fields after the command's name (in parentheses, which may hold blanks): state is the 3rd,
+  // utime the 14th and stime the 15th.
+  const char* p = strrchr(buf, ')');
+  if (!p) return -1;
+  long utime = 0, stime = 0;
+  if (sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2)
+    return -1;
+  return utime + stime;
+}
+
+// The process that the pane's shell started (the pane runs a command through sh -c).
+inline int child_of_pane_pid(int pane_pid) {
+  FILE* f = fopen(
+      ("/proc/" + std::to_string(pane_pid) + "/task/" + std::to_string(pane_pid) + "/children")
+          .c_str(),
+      "r");
+  if (!f) return 0;
+  int child = 0;
+  if (fscanf(f, "%d", &child) != 1) child = 0;
+  fclose(f);
+  return child;
+}
+
+// The share of one core that a process uses over the given time, in percent.
+inline double cpu_percent_over(int pid, std::chrono::milliseconds period) {
+  const long before = cpu_ticks(pid);
+  std::this_thread::sleep_for(period);
+  const long after = cpu_ticks(pid);
+  if (before < 0 || after < 0) return -1;
+  return 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) /
+         (double(period.count()) / 1000.0);
 }
 
 // A tmux server of our own with one pane of 80 x 25 (or another size).

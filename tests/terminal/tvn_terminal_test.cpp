@@ -265,4 +265,71 @@ TEST(TvnSession, EveryByteOfAViewedFileReachesTheTerminalAsAGlyph) {
   std::filesystem::remove_all(dir);
 }
 
+// TVN in the terminal is as fast as headless: looking at the keyboard between files costs
+// nothing, so a Copy Tagged of many small files takes about as long from its starting key to the
+// main screen as the same copy in a whole headless run (a look that slept would add a
+// millisecond or more for each file). Waiting at the main screen and at the status screen with
+// its clock running costs the host almost no CPU.
+TEST(TvnSession, ManySmallFilesCopyAtHeadlessSpeedAndWaitingCostsNoCpu) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  char dir_template[] = "/tmp/tvn_speed_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  constexpr int kFiles = 700;
+  std::filesystem::create_directories(dir + "/src");
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/src/F%04d.DAT", i);
+    std::ofstream(dir + name) << "x";
+  }
+  for (const char* d : {"/headless", "/terminal", "/state"}) {
+    std::filesystem::create_directories(dir + d);
+  }
+  const std::string env = "HOME=" + quote(dir) + " XDG_STATE_HOME=" + quote(dir + "/state") + " ";
+  const auto tvn = [&](const std::string& destination) {
+    return env + TVN_BIN + " --drive C=" + quote(dir + "/src") +
+           " --drive D=" + quote(dir + destination);
+  };
+  const auto copied = [&](const std::string& destination) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir + destination)) {
+      n += e.path().extension() == ".DAT";
+    }
+    return n;
+  };
+  // Headless: the whole run, start-up included.
+  std::ofstream(dir + "/keys") << "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\" Wait*20\n";
+  const auto h0 = std::chrono::steady_clock::now();
+  shell(tvn("/headless") + " --keys " + quote(dir + "/keys") + " --dump /dev/null");
+  const auto headless = std::chrono::steady_clock::now() - h0;
+  ASSERT_EQ(copied("/headless"), kFiles);
+
+  Tmux t(tvn("/terminal") + "; sleep 60");
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  const int pid = tmux_harness::child_of_pane_pid(t.pane_pid());
+  ASSERT_GT(pid, 0);
+  EXPECT_LT(tmux_harness::cpu_percent_over(pid, std::chrono::seconds(2)), 10)
+      << "percent of a core at the main screen";
+  t.send("F2");
+  ASSERT_TRUE(t.wait_for_text("Current Startup Drive", &s)) << s;
+  EXPECT_LT(tmux_harness::cpu_percent_over(pid, std::chrono::seconds(2)), 10)
+      << "percent of a core at the status screen";
+  t.send("Escape");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  for (const char* key : {"T", "A", "C", "T", "D", "Enter"}) t.send(key);
+  ASSERT_TRUE(t.wait_for_text("Overwrite existing files", &s)) << s;
+  const auto t0 = std::chrono::steady_clock::now();
+  t.send("Y");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  const auto terminal = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(copied("/terminal"), kFiles);
+  // A wide margin: the screen is polled every 20 ms, and the machine is shared.
+  EXPECT_LT(terminal, 3 * headless)
+      << "terminal " << std::chrono::duration_cast<std::chrono::milliseconds>(terminal).count()
+      << " ms, headless " << std::chrono::duration_cast<std::chrono::milliseconds>(headless).count()
+      << " ms";
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(HeadlessTest, polling_a_dry_script_reports_that_no_key_will_come) {
   run_script("F1");
   EXPECT_EQ(read_or_exit(), 0x3B00);
   bool more = true;
-  for (int i = 0; i < 10 && more; ++i) more = front->collect_input(*m, false);
+  for (int i = 0; i < 10 && more; ++i) more = front->collect_input(*m, false, 0);
   EXPECT_FALSE(more);
 }
 
