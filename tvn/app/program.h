@@ -11,17 +11,15 @@
 #include "screen/dialogs.h"
 #include "screen/display.h"
 #include "tvn/app/core.h"
-#include "tvn/dos/command_line.h"
-#include "tvn/dos/error_handlers.h"
-#include "tvn/dos/external_program.h"
-#include "tvn/menu/pattern_prompt.h"
+#include "tvn/dos/shell_state.h"
+#include "tvn/menu/pattern_prompt_state.h"
 #include "tvn/ops/operations.h"
 #include "tvn/print/print.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/tree/map.h"
-#include "tvn/tree/map_window.h"
-#include "tvn/viewer/viewer.h"
-#include "tvn/window/windows.h"
+#include "tvn/tree/map_screen_state.h"
+#include "tvn/viewer/viewer_state.h"
+#include "tvn/window/window_state.h"
 
 namespace tvn {
 

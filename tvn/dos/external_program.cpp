@@ -7,6 +7,7 @@
 #include "config/config_block.h"
 #include "pc/dos/dos.h"
 #include "tvn/app/program.h"
+#include "tvn/dos/error_handlers.h"
 #include "tvn/listing/file_entry.h"
 #include "tvn/window/file_list.h"
 

@@ -6,17 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "tvn/menu/pattern_prompt_state.h"
+
 namespace tvn {
 
 struct Program;
-
-// The answer of the prompt, as typed, and the last find pattern, which the program keeps for its
-// whole run (empty at start).
-constexpr int kPatternTextSize = 13;  // 12 characters and the NUL
-struct PatternPromptState {
-  std::array<char, kPatternTextSize> answer{};
-  std::array<char, kPatternTextSize> last_find_pattern{};
-};
 
 enum class PromptVariant : uint8_t {
   kPlain,   // the field starts empty and Ctrl-R brings back nothing

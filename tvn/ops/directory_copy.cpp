@@ -6,6 +6,7 @@
 
 #include "screen/dialogs.h"
 #include "tvn/app/program.h"
+#include "tvn/dos/error_handlers.h"
 #include "tvn/listing/reader.h"
 #include "tvn/ops/copy_engine.h"
 #include "tvn/ops/copy_move.h"

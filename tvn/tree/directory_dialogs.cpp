@@ -9,6 +9,7 @@
 #include "pc/base/dos_errors.h"
 #include "pc/base/dos_names.h"
 #include "tvn/app/program.h"
+#include "tvn/dos/error_handlers.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/map_window.h"
 

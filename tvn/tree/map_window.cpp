@@ -7,6 +7,7 @@
 #include "config/config_block.h"
 #include "screen/texts.h"
 #include "tvn/app/program.h"
+#include "tvn/dos/error_handlers.h"
 #include "tvn/menu/menu.h"
 #include "tvn/tree/directory_dialogs.h"
 #include "tvn/tree/scan.h"

@@ -14,6 +14,7 @@
 
 #include "screen/keys.h"
 #include "tvn/tree/map.h"
+#include "tvn/tree/map_screen_state.h"
 
 namespace tvn {
 
@@ -37,7 +38,6 @@ constexpr int kLevelWidth = 15;
 constexpr int kNameOffset = 2;  // positions 2 to 13 of a level hold the name
 constexpr int kNameWidth = 12;
 constexpr int kScrollRedraw = 15;  // a view moved this far is redrawn, not scrolled
-constexpr int kLineWidth = 80;
 }  // namespace map_screen
 
 namespace map_text {
@@ -79,17 +79,6 @@ constexpr uint8_t kMakeDirectory = 6;
 constexpr uint8_t kRemoveDirectory = 7;
 constexpr uint8_t kDrivePrompt = 8;
 }  // namespace map_topic
-
-enum class MapHeader : uint8_t { kDirectory = 0, kCopy = 1, kMove = 2, kPrint = 3 };
-
-// What the map screen keeps while it is shown.
-struct MapScreenState {
-  MapHeader header = MapHeader::kDirectory;
-  bool directory_copy = false;  // a directory copy: no source path, no "to:", no clearing
-  bool build_only = false;      // the line drawing fills `line` and writes nothing
-  std::array<uint8_t, map_screen::kLineWidth> line{};
-  char source_path[kPathSize + 1] = {};  // shown after "Copying from:" and the like
-};
 
 // Makes the map of a drive current (the drive to load's log file when it can, else a scan of the
 // current slot's drive), chooses its view and, unless quiet or during start-up, draws it.

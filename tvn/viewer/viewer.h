@@ -5,18 +5,12 @@
 
 #include <cstdint>
 
-#include "tvn/viewer/file_view.h"
+#include "tvn/viewer/viewer_state.h"
 
 namespace tvn {
 
 struct Program;
 struct FileEntry;
-
-// What a view leaves for the next one.
-struct ViewerState {
-  ViewMode mode = ViewMode::kText;
-  ViewFilter filter = ViewFilter::kOff;
-};
 
 namespace viewer_text {
 constexpr char kTitle[] = "View Files";

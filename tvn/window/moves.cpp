@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tvn/app/program.h"
+#include "tvn/dos/error_handlers.h"
 #include "tvn/listing/reader.h"
 #include "tvn/window/file_list.h"
 

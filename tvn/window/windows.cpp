@@ -7,6 +7,7 @@
 
 #include "config/config_block.h"
 #include "tvn/app/program.h"
+#include "tvn/dos/error_handlers.h"
 #include "tvn/listing/reader.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/sort_files.h"
