@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "tvn/app/machine_port.h"
 #include "tvn/dos/dos_calls.h"
 #include "tvn/listing/listing.h"
 #include "tvn/listing/reader.h"
@@ -35,7 +36,7 @@ struct StartupState {
 
 struct Core {
   explicit Core(pc::Machine& machine) : m(machine) {}
-  pc::Machine& m;
+  MachinePort m;  // everything of the machine but DOS (tvn/dos/dos_calls.h)
   StartupState start;
   DosError dos_error;
   DirectoryReader reader;

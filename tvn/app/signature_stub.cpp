@@ -25,7 +25,7 @@ void install_signature_stub(Program& p) {
   pc::store16(s + kStubPreviousVector, stub.previous.off);
   pc::store16(s + kStubPreviousVector + 2, stub.previous.seg);
   std::memcpy(s + kStubMarkOffset, kStubMark.data(), kStubMark.size());
-  pc::Machine& m = p.m;
+  MachinePort& m = p.m;
   const pc::FarPtr at = stub.address;
   // Print Screen goes straight on to the handler the stub holds.
   m.bind_native(at, [&m, at](pc::Regs& r) {

@@ -11,12 +11,17 @@
 
 namespace tvn {
 
+// The one way from TVN's code to the machine's DOS (tvn/app/machine_port.h).
+struct DosGate {
+  static pc::Dos& dos(Core& c) { return c.m.m_.dos(); }
+};
+
 namespace {
 
 template <class Call>
 bool dos_call(Core& c, Call&& call) {
   begin_dos_call(c);
-  return end_dos_call(c, call(c.m.dos()));
+  return end_dos_call(c, call(DosGate::dos(c)));
 }
 
 }  // namespace
@@ -153,7 +158,7 @@ bool dos_absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t coun
                        pc::FarPtr destination) {
   constexpr uint32_t kLargestClassicSector = 0xFFFF;
   constexpr uint16_t kCodeMask = 0xFF;  // the critical-error code is the low byte
-  pc::Dos& dos = c.m.dos();
+  pc::Dos& dos = DosGate::dos(c);
   const uint8_t drive = uint8_t(drive_letter - 'A');
   begin_dos_call(c);
   uint16_t result = read_packet::kRetryInLargeForm;
@@ -175,31 +180,31 @@ bool dos_absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t coun
 }
 
 bool dos_drive_parameter_block(Core& c, uint8_t drive, pc::FarPtr& block) {
-  return c.m.dos().drive_parameter_block(drive, block) == pc::err::kNone;
+  return DosGate::dos(c).drive_parameter_block(drive, block) == pc::err::kNone;
 }
 
 uint16_t dos_version(Core& c) {
-  return c.m.dos().version();
+  return DosGate::dos(c).version();
 }
 
 uint8_t dos_current_disk(Core& c) {
-  return c.m.dos().current_disk();
+  return DosGate::dos(c).current_disk();
 }
 
 void dos_select_disk(Core& c, uint8_t drive) {
-  c.m.dos().select_disk(drive);
+  DosGate::dos(c).select_disk(drive);
 }
 
 void dos_disk_reset(Core& c) {
-  c.m.dos().disk_reset();
+  DosGate::dos(c).disk_reset();
 }
 
 void dos_character_output(Core& c, uint8_t character) {
-  c.m.dos().character_output(character);
+  DosGate::dos(c).character_output(character);
 }
 
 pc::DosDateTime dos_date_time(Core& c) {
-  return c.m.dos().date_time();
+  return DosGate::dos(c).date_time();
 }
 
 bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out) {
@@ -207,28 +212,28 @@ bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out) {
 }
 
 pc::FarPtr dos_dta(Core& c) {
-  return c.m.dos().dta();
+  return DosGate::dos(c).dta();
 }
 
 void dos_set_dta(Core& c, pc::FarPtr dta) {
-  c.m.dos().set_dta(dta);
+  DosGate::dos(c).set_dta(dta);
 }
 
 pc::FarPtr dos_get_vector(Core& c, uint8_t vector) {
-  return c.m.dos().get_vector(vector);
+  return DosGate::dos(c).get_vector(vector);
 }
 
 void dos_set_vector(Core& c, uint8_t vector, pc::FarPtr handler) {
-  c.m.dos().set_vector(vector, handler);
+  DosGate::dos(c).set_vector(vector, handler);
 }
 
 bool dos_same_file(Core& c, const char* a, const char* b) {
-  return c.m.dos().same_file(a, b);
+  return DosGate::dos(c).same_file(a, b);
 }
 
 void dos_parse_file_name(Core& c, const char* text, uint8_t mode, uint8_t fcb[pc::fcb::kSize],
                          int& used) {
-  c.m.dos().parse_file_name(text, mode, fcb, used);
+  DosGate::dos(c).parse_file_name(text, mode, fcb, used);
 }
 
 bool dos_remove_directory(Core& c, const char* path) {
@@ -237,7 +242,7 @@ bool dos_remove_directory(Core& c, const char* path) {
 
 bool host_name_for_command_line(Core& c, const char* path, std::string& out) {
   std::string host;
-  if (!c.m.dos().host_name(path, host)) return false;
+  if (!DosGate::dos(c).host_name(path, host)) return false;
   std::string name;
   for (size_t at = 0; at < host.size();) {
     char32_t ch = 0;

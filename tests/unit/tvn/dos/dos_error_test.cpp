@@ -117,7 +117,7 @@ TEST(CriticalError, TheMessageCoversRowOneUntilAKeyAndTheCallReportsCritical) {
     p.scr.go_to(3, 4);
     const uint16_t output_position = p.scr.state().output_position;
     p.scr.keys().last_key = 'C';
-    p.m.dos().set_dta(pc::FarPtr{p.m.data_segment(), 0x4000});  // a reader's own buffer
+    t.machine->dos().set_dta(pc::FarPtr{p.m.data_segment(), 0x4000});  // a reader's own buffer
     std::string shown;
     std::vector<uint8_t> attributes;
     t.feed->on_wait = [&](pc::Machine&) {
@@ -147,7 +147,7 @@ TEST(CriticalError, TheMessageCoversRowOneUntilAKeyAndTheCallReportsCritical) {
     EXPECT_EQ(p.scr.text_window(), (screen::TextWindow{8, 13, 18, 68}));
     EXPECT_EQ(p.scr.state().output_position, output_position);
     EXPECT_EQ(p.scr.keys().last_key, 'C');
-    EXPECT_EQ(p.m.dos().dta(), (pc::FarPtr{p.m.psp_segment(), 0x80}));
+    EXPECT_EQ(t.machine->dos().dta(), (pc::FarPtr{p.m.psp_segment(), 0x80}));
   }
 }
 
@@ -211,7 +211,7 @@ TEST(CriticalError, AbsoluteReadFailuresAreReportedTheSameWay) {
 TEST(ErrorHandlers, VectorsAreTakenGivenBackAndTakenAgain) {
   Tvn t(kDoorOpen);
   tvn::Program& p = *t.p;
-  pc::Dos& dos = p.m.dos();
+  pc::Dos& dos = t.machine->dos();
   const pc::FarPtr critical{p.m.data_segment(), tvn::kCriticalHandlerOffset};
   const pc::FarPtr brk{p.m.data_segment(), tvn::kBreakHandlerOffset};
   EXPECT_EQ(dos.get_vector(tvn::kCriticalErrorVector), critical);

@@ -39,7 +39,7 @@ class Erase : public ::testing::Test {
 TEST_F(Erase, KeysTypedBeforeThePromptNeverStartTheErasing) {
   dir_.write("A.TXT", "a");
   start();
-  p_->m.keyboard().push(kAltE);
+  started_.m->keyboard().push(kAltE);
   feed_->keys = {dialog_test::kEsc};
   tvn::erase_command(*p_);
   EXPECT_TRUE(dir_.exists("A.TXT"));
