@@ -5,7 +5,7 @@ TEST_BUILD ?= $(BUILD)/sanitize
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all run test build test-build bench clean format install
+.PHONY: all run test build test-build bench clean format install uninstall deb
 
 all: build
 
@@ -22,14 +22,28 @@ test-build:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTVN_SANITIZE=ON -DTVN_TESTS=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
+# On a fresh machine the build tools come first (tests/need-tools.sh says what it installs).
 # mkfs.fat and fsck.fat live in /usr/sbin, which a user's PATH may lack.
-test: build test-build
+test:
+	@tests/need-tools.sh
+	@$(MAKE) --no-print-directory build test-build
 	cd $(TEST_BUILD) && PATH="$$PATH:/usr/sbin:/sbin" ctest --output-on-failure -j $(JOBS)
 
-# The programs into $(PREFIX)/bin, the product files and tvn.sh into $(PREFIX)/share/tvn, the
-# manual page into $(PREFIX)/share/man/man1.
+# The programs (tvn, tvstart, tvcolor, tvnflag, without symbols) into $(PREFIX)/bin, the product
+# files and tvn.sh into $(PREFIX)/share/tvn, the manual pages into $(PREFIX)/share/man/man1; under
+# $(DESTDIR) when it is given. The installed programs mount share/tvn/dist as T:.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# Removes what the last `make install` of this build put there (its install_manifest.txt), under
+# $(DESTDIR) when it is given.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt \
+	  -P packaging/uninstall.cmake
+
+# A Debian package of what `make install` installs, with PREFIX /usr: build/tvn_*.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 bench:
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DTVN_BENCH=ON -DTVN_TESTS=OFF >/dev/null

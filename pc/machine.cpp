@@ -58,6 +58,13 @@ std::unique_ptr<Printer> make_printer(const Options& options) {
   return printer;
 }
 
+// The host file this process runs, "" when it cannot be told.
+std::string host_executable() {
+  char self[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, size_t(n)) : std::string();
+}
+
 std::string command_interpreter() {
   if (const char* c = getenv("COMSPEC"); c && *c) return c;
   if (const char* s = getenv("SHELL"); s && *s) return s;
@@ -523,6 +530,11 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
     fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }
+  // An installed program has its product folder at a fixed place beside its own directory.
+  const std::string self = host_executable();
+  if (const size_t slash = self.rfind('/'); slash != std::string::npos) {
+    add_product_drive(options, self.substr(0, slash + 1) + TVN_PRODUCT_FOLDER);
+  }
   if (options.help) {
     std::string usage = std::string("usage: ") + name;
     if (info.lists_machine_options) usage += " [MACHINE OPTIONS]";
@@ -574,11 +586,7 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
   }
   // The program's DOS path: the one EXEC ran, else where a drive holds this executable.
   std::string program_path = join ? join->program : std::string();
-  if (program_path.empty()) {
-    char self[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) program_path = m.dos().dos_path_of_host_file(std::string(self, size_t(n)));
-  }
+  if (program_path.empty() && !self.empty()) program_path = m.dos().dos_path_of_host_file(self);
   if (!m.create_process(info, options.program_args, program_path)) {
     fprintf(stderr, "%s: Program too big to fit in memory (--memory %d)\n", name,
             options.memory_kb);

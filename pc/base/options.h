@@ -17,6 +17,7 @@ namespace pc {
 struct DriveOption {
   char letter = 'C';
   std::vector<std::string> paths;  // a host directory, or one or more disk images
+  bool product = false;            // the installed product folder (pc/drives/mount.h)
 };
 
 struct FaultOption {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 namespace pc {
 
@@ -20,6 +21,15 @@ bool is_directory(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }  // namespace
+
+void add_product_drive(Options& o, const std::string& folder) {
+  if (!is_directory(folder)) return;
+  for (const DriveOption& d : o.drives)
+    if (d.letter == kProductDrive) return;
+  if (o.drives.empty()) o.drives.push_back(DriveOption{'C', {host_cwd()}});
+  o.drives.push_back(DriveOption{
+      kProductDrive, {std::filesystem::path(folder).lexically_normal().string()}, true});
+}
 
 bool make_drives(const Options& o, MountedDrives& out, std::string& error) {
   out = MountedDrives{};
@@ -72,6 +82,9 @@ bool make_drives(const Options& o, MountedDrives& out, std::string& error) {
   }
 
   // The current drive and directory.
+  int product_letter = -1;
+  for (const DriveOption& d : drives)
+    if (d.product) product_letter = d.letter - 'A';
   const std::string cwd = host_cwd();
   for (int d = kDriveC; d < kDriveCount; ++d) {
     Drive* drive = out.drives[size_t(d)].get();
@@ -83,12 +96,12 @@ bool make_drives(const Options& o, MountedDrives& out, std::string& error) {
     }
   }
   for (int d = kDriveC; d < kDriveCount; ++d) {
-    if (out.drives[size_t(d)]) {
+    if (out.drives[size_t(d)] && d != product_letter) {
       out.current_drive = d;
       return true;
     }
   }
-  out.current_drive = kDriveA;
+  out.current_drive = product_letter >= 0 && !out.drives[kDriveA] ? product_letter : kDriveA;
   return true;
 }
 

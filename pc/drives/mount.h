@@ -24,9 +24,17 @@ struct MountedDrives {
   std::string current_directory;  // on the current drive, "DOS\UTIL", "" for the root
 };
 
+// The installed programs find their product files (TVN.HLP, TVE.EXE, ...) on this drive: the
+// product folder is mounted there unless the options give the letter to another drive.
+constexpr char kProductDrive = 'T';
+// Adds the product folder as drive T: when it is a directory and T: is not given (and, as it is
+// then no longer the only drive, C: on the current directory when no drive is given).
+void add_product_drive(Options& o, const std::string& folder);
+
 // Makes every --drive (or C: on the current directory when there is none) and the diskette
 // drives of the equipment list, and picks the current drive and directory: the host's current
-// directory when a host drive holds it, else the root of the first of C: to Z:, else A: (the
+// directory when a host drive holds it, else the root of the first of C: to Z: (the product
+// drive last), else A: (the
 // machine takes --start instead when it is given). An image file given for two drives is one
 // volume of both. False with a message when a drive cannot be made.
 bool make_drives(const Options& o, MountedDrives& out, std::string& error);

@@ -1,0 +1,112 @@
+// make install: the installed programs, their modes and symbols, and the installed TVN run
+// headless from the install tree, finding its help file and its editor on the product drive with
+// no set-up; make uninstall takes it all away again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::join;
+using testing_support::make_temp_dir;
+using testing_support::read_file;
+using testing_support::run_headless;
+using testing_support::RunExtras;
+using testing_support::RunResult;
+using testing_support::write_file;
+
+constexpr int kScriptDry = 3;
+
+// Runs a command of the test's own making through the shell; its output, and its exit status.
+std::pair<std::string, int> run(const std::string& command) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = p ? pclose(p) : -1;
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool executable(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) == 0111;
+}
+
+// An ELF file's section table holds a symbol table only when it was not stripped.
+bool has_symbols(const fs::path& p) {
+  return run("readelf -S '" + p.string() + "'").first.find(" .symtab ") != std::string::npos;
+}
+
+class Install : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = make_temp_dir("install");
+    destdir = root + "/dest";
+    prefix = "/opt/tvn";
+    tree = destdir + prefix;
+    const auto [out, status] =
+        run("DESTDIR='" + destdir + "' cmake --install '" BUILD_DIR "' --prefix " + prefix +
+            " --strip");
+    ASSERT_EQ(status, 0) << out;
+  }
+  std::string root, destdir, prefix, tree;
+};
+
+TEST_F(Install, PutsTheProgramsStrippedAndRunnableAndTheirManualPages) {
+  for (const char* program : {"tvn", "tvstart", "tvcolor", "tvnflag"}) {
+    const fs::path p = tree + "/bin/" + program;
+    EXPECT_TRUE(executable(p)) << p;
+    EXPECT_FALSE(has_symbols(p)) << p;
+    EXPECT_TRUE(fs::is_regular_file(tree + "/share/man/man1/" + program + ".1")) << program;
+  }
+  for (const char* program : {"TVN.EXE", "TVSTART.EXE", "TVE.EXE", "TVCOLOR.COM"})
+    EXPECT_TRUE(executable(tree + "/share/tvn/dist/" + program)) << program;
+  for (const char* file : {"TVN.HLP", "README.TXT", "BRANMOR.TXT", "TARVO.IMG"})
+    EXPECT_TRUE(fs::is_regular_file(tree + "/share/tvn/dist/" + file)) << file;
+  EXPECT_TRUE(fs::is_regular_file(tree + "/share/tvn/tvn.sh"));
+  // Nothing lands outside DESTDIR.
+  EXPECT_FALSE(fs::exists(prefix));
+}
+
+TEST_F(Install, TheInstalledTvnFindsItsHelpAndItsEditorWithNoSetUp) {
+  const std::string c = make_temp_dir("c");
+  write_file(c + "/REPORT.TXT", "the report\n");
+  const RunResult help = run_headless(tree + "/bin/tvn", {"--drive", "C=" + c}, "F1");
+  EXPECT_EQ(help.status, kScriptDry) << help.err;
+  ASSERT_EQ(help.screen.size(), 25u) << help.err;
+  EXPECT_EQ(help.screen[0].substr(0, 30), "               TARVO II HELP  ") << join(help.screen);
+  EXPECT_NE(join(help.screen).find("DIRECTORY MAP"), std::string::npos) << join(help.screen);
+
+  // F9 on the highlighted file: TVE on T: opens it in $EDITOR, which appends a line.
+  const std::string tools = make_temp_dir("editor");
+  write_file(tools + "/append.sh", "#!/bin/sh\necho 'edited by the editor' >> \"$1\"\n");
+  fs::permissions(tools + "/append.sh", fs::perms::owner_all);
+  RunExtras extras;
+  extras.env = {"EDITOR=" + tools + "/append.sh", "VISUAL="};
+  const RunResult edit = run_headless(tree + "/bin/tvn", {}, "F9", c, extras);
+  EXPECT_EQ(edit.status, kScriptDry) << edit.err;
+  EXPECT_EQ(read_file(c + "/REPORT.TXT"), "the report\nedited by the editor\n") << edit.err;
+}
+
+TEST_F(Install, UninstallRemovesWhatInstallPutThere) {
+  const auto [out, status] =
+      run("DESTDIR='" + destdir +
+          "' cmake -DMANIFEST='" BUILD_DIR "/install_manifest.txt' -P '" SOURCE_DIR
+          "/packaging/uninstall.cmake'");
+  ASSERT_EQ(status, 0) << out;
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(destdir))
+    if (!e.is_directory()) left.push_back(e.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+  EXPECT_FALSE(fs::exists(tree + "/share/tvn"));
+}
+
+}  // namespace
