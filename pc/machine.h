@@ -224,4 +224,18 @@ bool mount_drives(Machine& m, const Options& o, std::string& error);
 // program that ends with 0 reports where it left DOS when kExitDirectoryVariable names a file.
 int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Machine&));
 
+// Waits, as a program does before each byte it stores into colour video memory, for the
+// retrace interval in progress to end and for the next one to begin (the status port's bit 0).
+// Never spins for ever: each of the two loops gives up after kRetracePolls reads of a port that
+// does not answer. Inlined into store loops, where it costs a few instructions a byte.
+constexpr int kRetracePolls = 0x10000;
+[[gnu::always_inline]] inline void wait_for_retrace(Machine& machine, uint16_t status_port) {
+  for (int i = 0; i < kRetracePolls; ++i) {
+    if ((machine.in8(status_port) & Video::kStatusHorizontalRetrace) == 0) break;
+  }
+  for (int i = 0; i < kRetracePolls; ++i) {
+    if ((machine.in8(status_port) & Video::kStatusHorizontalRetrace) != 0) break;
+  }
+}
+
 }  // namespace pc

@@ -6,23 +6,6 @@
 
 namespace screen {
 
-namespace {
-// A waiting loop never spins forever, even on a port that does not answer.
-constexpr int kRetracePolls = 0x10000;
-
-// Waits for the retrace interval in progress to end and for the next one to begin. Always
-// inlined into the store loops: a line of cells costs a few instructions per store.
-[[gnu::always_inline]] inline void wait_for_retrace_on(pc::Machine& machine, uint16_t port) {
-  for (int i = 0; i < kRetracePolls; ++i) {
-    if ((machine.in8(port) & adapter::kRetraceBit) == 0) break;
-  }
-  for (int i = 0; i < kRetracePolls; ++i) {
-    if ((machine.in8(port) & adapter::kRetraceBit) != 0) break;
-  }
-}
-
-}  // namespace
-
 uint8_t& Screen::video_byte(uint16_t offset) {
   return *machine_.memory().at(state_.video_segment, offset);
 }
@@ -32,7 +15,7 @@ uint8_t* Screen::video_memory(uint16_t offset) {
 }
 
 void Screen::wait_for_retrace() {
-  wait_for_retrace_on(machine_, state_.status_port);
+  pc::wait_for_retrace(machine_, state_.status_port);
 }
 
 // Stores byte_at(i) at offset, offset + 2, ... for i below count, each after a retrace wait when
@@ -47,7 +30,7 @@ template <class ByteAt>
       !pc::Memory::in_range(pc::FarPtr{state_.video_segment, offset}.linear(), bytes)) {
     // A run that wraps at the end of its segment, or of the address space, goes byte by byte.
     for (uint16_t i = 0; i < count; ++i) {
-      if (synchronise) wait_for_retrace_on(machine, port);
+      if (synchronise) pc::wait_for_retrace(machine, port);
       video_byte(uint16_t(offset + i * kCellBytes)) = byte_at(i);
     }
     return;
@@ -58,7 +41,7 @@ template <class ByteAt>
     return;
   }
   for (uint16_t i = 0; i < count; ++i, cell += kCellBytes) {
-    wait_for_retrace_on(machine, port);
+    pc::wait_for_retrace(machine, port);
     *cell = byte_at(i);
   }
 }

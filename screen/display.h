@@ -77,7 +77,6 @@ constexpr uint16_t kStatusFromModeControl = 2;
 constexpr uint16_t kColourModeControlPort = 0x3D8;  // the only adapter the display is blanked on
 constexpr uint16_t kMonoStatusPort = 0x3BA;
 constexpr uint8_t kVideoEnable = 0x08;
-constexpr uint8_t kRetraceBit = 0x01;
 constexpr uint8_t kMonoMode = 7;
 constexpr uint8_t kColourTextMode = 3;
 constexpr uint8_t kFirstGraphicsMode = 4;

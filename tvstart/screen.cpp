@@ -13,8 +13,7 @@ constexpr uint8_t kBlockStart = 0x01;
 constexpr uint8_t kColourTextMode = 3;
 constexpr uint8_t kMonoMode = 7;
 constexpr uint16_t kStatusPortLowBits = 0x000A;  // the status port: CRT base with low bits Ah
-constexpr uint8_t kRetraceBit = 0x01;
-constexpr int kFrameWidth = 79;  // columns 0 to 78
+constexpr int kFrameWidth = 79;                  // columns 0 to 78
 }  // namespace
 
 void Screen::read_video_state() {
@@ -89,10 +88,7 @@ uint8_t* Screen::cell(int row, int column) {
 // into video memory does not show as snow.
 void Screen::wait_for_retrace() {
   if (v_.segment == pc::addr::kMonoVideoSeg) return;
-  while (m_.in8(v_.status_port) & kRetraceBit) {
-  }
-  while (!(m_.in8(v_.status_port) & kRetraceBit)) {
-  }
+  pc::wait_for_retrace(m_, v_.status_port);
 }
 
 void Screen::set_attributes(int row, int column, int n, uint8_t attribute) {

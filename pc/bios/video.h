@@ -34,6 +34,7 @@ class Video {
   static constexpr uint16_t kModeControlOffset = 4;  // 3B8h / 3D8h from the CRT base
   static constexpr uint16_t kStatusOffset = 6;       // 3BAh / 3DAh from the CRT base
   static constexpr uint8_t kStatusRetrace = 0x09;    // display enable off and vertical retrace
+  static constexpr uint8_t kStatusHorizontalRetrace = 0x01;  // display enable off
 
   explicit Video(Memory& mem);
 
