@@ -24,6 +24,7 @@ constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kCurrentDirectory = 16;
 constexpr uint16_t kNotSameDevice = 17;
 constexpr uint16_t kNoMoreFiles = 18;
+constexpr uint16_t kBadLength = 24;  // a record given with too little room
 // 19 to 31 are critical errors seen through the extended error (19 + critical code).
 constexpr uint16_t kWriteProtect = 19;
 constexpr uint16_t kNotReady = 21;

@@ -64,6 +64,23 @@ constexpr int kName = 30;       // 13 BYTES: "NAME.EXT" and NUL
 }  // namespace dta
 constexpr int kDtaSize = 43;
 
+// The record 7303h (extended free space) fills at ES:DI, CX its room. Counts are of the drive
+// as it stands, without the classic call's 16-bit limits.
+namespace ext_free {
+constexpr int kSize = 0x00;               // WORD: bytes of the record returned
+constexpr int kVersion = 0x02;            // WORD: 0
+constexpr int kSectorsPerCluster = 0x04;  // DWORD: sectors
+constexpr int kBytesPerSector = 0x08;     // DWORD: bytes
+constexpr int kFreeClusters = 0x0C;       // DWORD: clusters
+constexpr int kTotalClusters = 0x10;      // DWORD: clusters
+constexpr int kFreeSectors = 0x14;        // DWORD: physical sectors free
+constexpr int kTotalSectors = 0x18;       // DWORD: physical sectors
+constexpr int kFreeUnits = 0x1C;          // DWORD: allocation units free
+constexpr int kTotalUnits = 0x20;         // DWORD: allocation units
+constexpr int kReserved = 0x24;           // 8 BYTES: 0
+constexpr int kBytes = 0x2C;
+}  // namespace ext_free
+
 // A 32-byte directory entry of a FAT volume, as it lies in a directory sector.
 namespace dirent {
 constexpr int kName = 0;           // 11 BYTES: 8 name + 3 extension, blank padded

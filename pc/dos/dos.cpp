@@ -288,6 +288,31 @@ uint16_t Dos::free_space(uint8_t drive, FreeSpace& out) {
   return err::kNone;
 }
 
+uint16_t Dos::extended_free_space(const char* path, uint8_t* buffer, uint16_t room) {
+  if (room < ext_free::kBytes) return err::kBadLength;
+  ResolvedPath r;
+  if (const uint16_t e = resolve(path, r)) return e;
+  Drive* d = drive_at(r.drive);
+  if (!d) return err::kInvalidDrive;
+  ExtendedFreeSpace fs;
+  if (const uint16_t e = run(r.drive, [&] { return d->extended_free_space(fs); })) return e;
+  std::memset(buffer, 0, ext_free::kBytes);
+  store16(buffer + ext_free::kSize, ext_free::kBytes);
+  store32(buffer + ext_free::kSectorsPerCluster, fs.sectors_per_cluster);
+  store32(buffer + ext_free::kBytesPerSector, fs.bytes_per_sector);
+  store32(buffer + ext_free::kFreeClusters, fs.free_clusters);
+  store32(buffer + ext_free::kTotalClusters, fs.total_clusters);
+  // No compression: the physical counts are the same.
+  const auto sectors = [&](uint32_t clusters) {
+    return uint32_t(std::min<uint64_t>(uint64_t(clusters) * fs.sectors_per_cluster, UINT32_MAX));
+  };
+  store32(buffer + ext_free::kFreeSectors, sectors(fs.free_clusters));
+  store32(buffer + ext_free::kTotalSectors, sectors(fs.total_clusters));
+  store32(buffer + ext_free::kFreeUnits, fs.free_clusters);
+  store32(buffer + ext_free::kTotalUnits, fs.total_clusters);
+  return err::kNone;
+}
+
 void Dos::build_dpb(int drive, const DiskGeometry& g, FarPtr at) {
   const bool layout4 = uint8_t(version_) >= dpb::kFirstLayout4Dos;
   const int shift = layout4 ? dpb::kLayout4Shift : 0;

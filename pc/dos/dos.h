@@ -100,6 +100,11 @@ class Dos {
   uint16_t drive_parameter_block(uint8_t drive, FarPtr& out);
   // 36h: drive 0 default, 1 = A. Error: AX=FFFFh, returned here as 0xFFFF.
   uint16_t free_space(uint8_t drive, FreeSpace& out);
+  // 7303h: the free space of the drive `path` names ("C:\"; without a drive, the default
+  // drive) as the record ext_free (pc/base/dos_layout.h) in `buffer` of `room` bytes: 32-bit
+  // counts, true however large the drive. Offered at every DOS version the machine reports. Errors:
+  // 15 an unknown drive, 24 less room than the record needs.
+  uint16_t extended_free_space(const char* path, uint8_t* buffer, uint16_t room);
   // 39h, 3Ah, 3Bh
   uint16_t make_directory(const char* path);
   uint16_t remove_directory(const char* path);

@@ -60,6 +60,14 @@ struct FreeSpace {
   uint16_t total_clusters = 0;
 };
 
+// 7303h: free disk space in 32-bit counts, for drives the classic call cannot describe.
+struct ExtendedFreeSpace {
+  uint32_t sectors_per_cluster = 0;
+  uint32_t bytes_per_sector = 0;
+  uint32_t free_clusters = 0;
+  uint32_t total_clusters = 0;
+};
+
 // What a path stands for on its medium, so that two names of one file or directory can be told
 // to be one: on a host directory the host's device and inode, on a disk image the volume and the
 // directory entry (or, for a directory, its start cluster).
@@ -168,6 +176,19 @@ class Drive {
   virtual Status remove_directory(const DosPath& path) = 0;
   virtual Status set_attributes(const DosPath& path, uint8_t attributes) = 0;
   virtual Status free_space(FreeSpace& out) = 0;
+  // 7303h: the same in 32-bit counts, true for drives of any size. A drive without counts of
+  // its own answers with the classic ones.
+  virtual Status extended_free_space(ExtendedFreeSpace& out) {
+    FreeSpace classic;
+    const Status s = free_space(classic);
+    if (s.ok()) {
+      out.sectors_per_cluster = classic.sectors_per_cluster;
+      out.bytes_per_sector = classic.bytes_per_sector;
+      out.free_clusters = classic.free_clusters;
+      out.total_clusters = classic.total_clusters;
+    }
+    return s;
+  }
   // What an existing file or directory (the root too) stands for; error 2 or 3 when it is not
   // there. A drive that cannot tell answers error 1, and no two of its names are one.
   virtual Status identify(const DosPath& path, FileIdentity& out) {

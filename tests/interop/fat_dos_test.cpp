@@ -1,7 +1,10 @@
 // DOS's file services on disk-image drives, checked with mtools and fsck.fat.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include "fat_tools.h"
+#include "pc/base/bytes.h"
+#include "pc/drives/host/host_drive.h"
 #include "pc/drives/image/image_drive.h"
 #include "support/test_machine.h"
 
@@ -141,6 +144,47 @@ TEST_F(DosOnImage, directories_full_root_full_disk_and_free_space_as_dos_has_the
   EXPECT_EQ(used, all);
   expect_clean();
   EXPECT_EQ(mcopy_out("DOS/FULL.BIN").size(), total);
+}
+
+// 7303h on both kinds of drive: an image's own counts, a host file system's true size (no 2 GB
+// clamp), and DOS's refusals.
+TEST(DosOnImages, extended_free_space_gives_every_drive_its_true_counts) {
+  fattest::TempDir t, host;
+  const std::string img = t.file("big.img");
+  // FAT16 with 64 KB clusters: a volume of nearly 4 GB (a sparse file).
+  ASSERT_EQ(
+      run(fattest::tool("mkfs.fat") + " -C --invariant -F 16 -s 128 " + quote(img) + " 4000000"),
+      0);
+  std::string why;
+  auto drive = pc::make_image_drive({img}, {}, why);
+  ASSERT_TRUE(drive) << why;
+  auto m = test::make_machine({}, {{'D', drive}, {'C', pc::make_host_drive(host.path)}});
+  uint8_t rec[pc::ext_free::kBytes + 4];
+  ASSERT_EQ(m->dos().extended_free_space("D:\\", rec, sizeof rec), 0);
+  uint32_t used = 0, all = 0;
+  ASSERT_TRUE(fattest::fsck_clusters(img, used, all));
+  EXPECT_EQ(pc::load16(rec + pc::ext_free::kSize), pc::ext_free::kBytes);
+  EXPECT_EQ(pc::load32(rec + pc::ext_free::kSectorsPerCluster), 128u);
+  EXPECT_EQ(pc::load32(rec + pc::ext_free::kBytesPerSector), 512u);
+  EXPECT_EQ(pc::load32(rec + pc::ext_free::kTotalClusters), all);
+  EXPECT_EQ(pc::load32(rec + pc::ext_free::kFreeClusters), all - used);
+  EXPECT_EQ(pc::load32(rec + pc::ext_free::kTotalSectors), all * 128u);
+  pc::FreeSpace classic;
+  ASSERT_EQ(m->dos().free_space(4, classic), 0);
+  EXPECT_EQ(classic.total_clusters, all);
+
+  ASSERT_EQ(m->dos().extended_free_space("C:\\", rec, pc::ext_free::kBytes), 0);
+  struct statvfs v {};
+  ASSERT_EQ(statvfs(host.path.c_str(), &v), 0);
+  const uint64_t cluster = uint64_t(pc::load32(rec + pc::ext_free::kSectorsPerCluster)) *
+                           pc::load32(rec + pc::ext_free::kBytesPerSector);
+  const uint64_t total = uint64_t(v.f_blocks) * v.f_frsize;
+  EXPECT_EQ(pc::load32(rec + pc::ext_free::kTotalClusters) * cluster, total / cluster * cluster);
+  EXPECT_LE(pc::load32(rec + pc::ext_free::kFreeClusters),
+            pc::load32(rec + pc::ext_free::kTotalClusters));
+
+  EXPECT_EQ(m->dos().extended_free_space("C:\\", rec, pc::ext_free::kBytes - 1), err::kBadLength);
+  EXPECT_EQ(m->dos().extended_free_space("Q:\\", rec, sizeof rec), err::kInvalidDrive);
 }
 
 TEST(DosOnImages, the_disk_change_puts_in_the_next_image) {

@@ -211,6 +211,10 @@ bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out) {
   return dos_call(c, [&](pc::Dos& dos) { return dos.free_space(drive, out); });
 }
 
+bool dos_extended_free_space(Core& c, const char* root, uint8_t* record, uint16_t room) {
+  return dos_call(c, [&](pc::Dos& dos) { return dos.extended_free_space(root, record, room); });
+}
+
 pc::FarPtr dos_dta(Core& c) {
   return DosGate::dos(c).dta();
 }

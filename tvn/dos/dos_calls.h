@@ -98,6 +98,10 @@ bool dos_absolute_read(Core& c, char drive_letter, uint32_t first, uint16_t coun
 bool dos_drive_parameter_block(Core& c, uint8_t drive, pc::FarPtr& block);
 // drive: 0 the default drive, 1 = A. False (and the state `failed`) when DOS answers FFFFh.
 bool dos_free_space(Core& c, uint8_t drive, pc::FreeSpace& out);
+// DOS 7303h: the free space of the drive whose root `root` names ("C:\") as the record
+// pc::ext_free in `record` of `room` bytes. False (and the state `failed`) when DOS refuses it,
+// as a DOS before version 7 does.
+bool dos_extended_free_space(Core& c, const char* root, uint8_t* record, uint16_t room);
 
 // Calls that cannot fail, which the state does not see.
 uint16_t dos_version(Core& c);

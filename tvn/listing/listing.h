@@ -35,9 +35,10 @@ struct Listing {
   int last_index = kNoIndex;
   uint16_t directory_count = 0;
   uint16_t file_count = 0;
-  uint32_t total_size = 0;
+  // Sums of 32-bit DOS sizes: 64 bits, so that 800 files of 4 GB add up.
+  uint64_t total_size = 0;
   uint16_t tagged_count = 0;
-  uint32_t tagged_size = 0;
+  uint64_t tagged_size = 0;
   uint32_t start_sector = 0;
 
   int entry_count() const { return directory_count + file_count; }

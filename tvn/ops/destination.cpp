@@ -42,8 +42,8 @@ void draw_command_lines(Program& p, MapPurpose purpose, const char* title) {
   blank_row(p, ms::kHintRow);
   char line[screen::kColumns + 1];
   if (purpose == MapPurpose::kDirectoryCopy) {
-    std::snprintf(line, sizeof line, "%s%lu", kTagLine,
-                  static_cast<unsigned long>(p.map.tagged_size));
+    std::snprintf(line, sizeof line, "%s%llu", kTagLine,
+                  static_cast<unsigned long long>(p.map.tagged_size));
     write_keyed_line(p, ms::kCommandRow, kCommandColumn, line, {});
     write_keyed_line(p, ms::kHintRow, kCommandColumn, kTagKeys, {"T", "U", "RETURN", "ESC"});
     return;

@@ -1,6 +1,9 @@
 // Space on disk: the drive prompt in its box and the three figures.
 #include "tvn/status/space.h"
 
+#include <algorithm>
+
+#include "pc/base/bytes.h"
 #include "screen/dialogs.h"
 #include "screen/texts.h"
 #include "tvn/app/program.h"
@@ -24,7 +27,7 @@ constexpr int kLabelColumn = 14, kValueColumn = 31;
 struct Figure {
   int line;
   const char* label;
-  uint32_t DiskSpace::*value;
+  uint64_t DiskSpace::*value;
 };
 constexpr Figure kFigures[] = {{4, "Total space: ", &DiskSpace::total},
                                {6, "Total used: ", &DiskSpace::used},
@@ -34,14 +37,25 @@ constexpr int kPressKeyLine = 10, kPressKeyColumn = 16;
 }  // namespace
 
 SpaceResult disk_space(Core& c, uint8_t drive, DiskSpace& out) {
-  pc::FreeSpace fs;
-  const bool ok = dos_free_space(c, drive, fs);
-  if (c.dos_error.state == kDosCritical) return SpaceResult::kCritical;
-  if (!ok) return SpaceResult::kInvalidDrive;
-  const uint32_t cluster = uint32_t(fs.bytes_per_sector) * fs.sectors_per_cluster;
-  out.total = uint32_t(fs.total_clusters) * cluster;
-  out.available = uint32_t(fs.free_clusters) * cluster;
-  out.used = out.total - out.available;
+  const char root[] = {char('A' + drive - 1), ':', '\\', 0};
+  uint8_t record[pc::ext_free::kBytes];
+  if (dos_extended_free_space(c, root, record, sizeof record)) {
+    const uint64_t cluster = uint64_t(pc::load32(record + pc::ext_free::kBytesPerSector)) *
+                             pc::load32(record + pc::ext_free::kSectorsPerCluster);
+    out.total = pc::load32(record + pc::ext_free::kTotalClusters) * cluster;
+    out.available = pc::load32(record + pc::ext_free::kFreeClusters) * cluster;
+  } else {
+    if (c.dos_error.state == kDosCritical) return SpaceResult::kCritical;
+    // A DOS without the extended call: the classic one, whose counts are 16 bits.
+    pc::FreeSpace fs;
+    const bool ok = dos_free_space(c, drive, fs);
+    if (c.dos_error.state == kDosCritical) return SpaceResult::kCritical;
+    if (!ok) return SpaceResult::kInvalidDrive;
+    const uint64_t cluster = uint64_t(fs.bytes_per_sector) * fs.sectors_per_cluster;
+    out.total = fs.total_clusters * cluster;
+    out.available = fs.free_clusters * cluster;
+  }
+  out.used = out.total - std::min(out.available, out.total);
   return SpaceResult::kDone;
 }
 

@@ -8,11 +8,11 @@ namespace tvn {
 struct Core;
 struct Program;
 
-// What DOS says of a drive's space, in bytes (32-bit, as DOS programs compute them).
+// What DOS says of a drive's space, in bytes (wide enough for the 32-bit counts of 7303h).
 struct DiskSpace {
-  uint32_t total = 0;
-  uint32_t used = 0;
-  uint32_t available = 0;
+  uint64_t total = 0;
+  uint64_t used = 0;
+  uint64_t available = 0;
 };
 
 enum class SpaceResult : uint8_t {
@@ -21,8 +21,9 @@ enum class SpaceResult : uint8_t {
   kCritical,      // the medium failed; the user has been told
 };
 
-// DOS 36h for drive number `drive` (1 = A): total = clusters x bytes per sector x sectors per
-// cluster, available likewise from the free clusters, used the difference.
+// DOS 7303h (extended free space) for drive number `drive` (1 = A), or DOS 36h where that is
+// refused: total = clusters x bytes per sector x sectors per cluster, available likewise from
+// the free clusters, used the difference.
 SpaceResult disk_space(Core& c, uint8_t drive, DiskSpace& out);
 
 // The command on the menu bar.

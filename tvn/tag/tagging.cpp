@@ -74,7 +74,7 @@ void retag(Listing& window, std::span<FileEntry> entries) {
 
 bool tags_consistent(const Listing& window, std::span<const FileEntry> entries) {
   uint32_t count = 0;
-  uint32_t size = 0;
+  uint64_t size = 0;
   for (const FileEntry& e : entries) {
     if (!is_tagged(e)) continue;
     ++count;

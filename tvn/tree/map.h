@@ -112,8 +112,8 @@ struct DirectoryMap {
   // Directory-copy mode: the pattern the sizes are summed for, the sizes of the directories in
   // scan order, and the copy's tagged total, which a load or scan sets to 0.
   std::array<uint8_t, kPatternSize + 1> copy_pattern{};
-  std::array<uint32_t, kMapNodes> directory_sizes{};
-  uint32_t tagged_size = 0;
+  std::array<uint64_t, kMapNodes> directory_sizes{};
+  uint64_t tagged_size = 0;
 
   // Directories read by scans since the program started (a measure for tests).
   uint32_t directories_read = 0;

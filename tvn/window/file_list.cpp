@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "screen/texts.h"
 #include "tvn/app/program.h"
@@ -122,7 +123,7 @@ void put_count(Program& p, int row, uint16_t count) {
   put_text(p, row, kCountColumn, text + kCountDigitsSkipped, kCountWidth);
 }
 
-void put_size(Program& p, int row, int column, uint32_t size) {
+void put_size(Program& p, int row, int column, uint64_t size) {
   char text[list::kSizeWidth + 1];
   format_size_into(text, size);
   put_text(p, row, column, text, list::kSizeWidth);
@@ -189,12 +190,23 @@ void in_other_picture(Program& p, Draw draw) {
 
 }  // namespace
 
-void format_size_into(char out[list::kSizeWidth + 1], uint32_t size) {
+void format_size_into(char out[list::kSizeWidth + 1], uint64_t size) {
+  constexpr char kUnits[] = {'K', 'M', 'G', 'T'};
+  constexpr uint64_t kUnitBytes = 1024;
   std::memset(out, kBlank, list::kSizeWidth);
   out[list::kSizeWidth] = 0;
-  const int32_t value = int32_t(size);
-  uint32_t n = value < 0 ? 0 : std::min<uint32_t>(uint32_t(value), list::kLargestSizeShown);
   int at = list::kSizeWidth;
+  uint64_t n = size;
+  if (n > list::kLargestSizeShown) {
+    uint64_t unit = 1;
+    size_t letter = 0;
+    for (;; ++letter) {
+      unit *= kUnitBytes;
+      n = size / unit + (size % unit != 0);
+      if (n <= list::kLargestSizeInUnits || letter + 1 == std::size(kUnits)) break;
+    }
+    out[--at] = kUnits[letter];
+  }
   int digits = 0;
   do {
     if (digits > 0 && digits % kDigitGroup == 0) out[--at] = kGroupSeparator;

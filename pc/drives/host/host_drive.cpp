@@ -35,8 +35,9 @@ bool is_program_name(const std::string& dos_name) {
     if (dos_name.compare(dot, std::string::npos, e) == 0) return true;
   return false;
 }
-// Free space: 512-byte sectors in clusters of up to 64 sectors, so that every count fits in 16
-// bits and every product (up to 2 GB) in a signed 32-bit number.
+// Free space: 512-byte sectors. The classic call's clusters have up to 64 sectors, so that every
+// count fits in 16 bits and every product (up to 2 GB) in a signed 32-bit number; the extended
+// call's grow until the counts fit in 32 bits.
 constexpr uint16_t kFreeSpaceSectorSize = 512;
 constexpr uint16_t kMaxSectorsPerCluster = 64;
 constexpr uint64_t kMaxClusters = 0xFFFF;
@@ -528,24 +529,68 @@ Status HostDrive::identify(const DosPath& path, FileIdentity& out) {
   return Status::success();
 }
 
-Status HostDrive::free_space(FreeSpace& out) {
+namespace {
+
+// The host file system's size and what its user may still write, in bytes.
+Status host_space(const std::string& root, uint64_t& total, uint64_t& available) {
   struct statvfs vfs {};
-  if (statvfs(root_.path().c_str(), &vfs) != 0)
-    return errno_status(errno, err::kInvalidDrive, false);
+  if (statvfs(root.c_str(), &vfs) != 0) return errno_status(errno, err::kInvalidDrive, false);
   const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-  const uint64_t total = uint64_t(vfs.f_blocks) * unit;
-  const uint64_t avail = uint64_t(vfs.f_bavail) * unit;
+  total = uint64_t(vfs.f_blocks) * unit;
+  available = std::min(uint64_t(vfs.f_bavail) * unit, total);
+  return Status::success();
+}
+
+}  // namespace
+
+FreeSpace classic_host_space(uint64_t total, uint64_t available) {
   uint16_t spc = 1;
   while (spc < kMaxSectorsPerCluster &&
          total / (uint64_t(spc) * kFreeSpaceSectorSize) > kMaxClusters) {
     spc = uint16_t(spc * 2);
   }
   const uint64_t cluster = uint64_t(spc) * kFreeSpaceSectorSize;
+  const uint64_t clusters = total / cluster;
+  uint64_t free = std::min(available / cluster, clusters);
+  if (clusters > kMaxClusters && free >= kMaxClusters) {
+    // Neither count fits: the free part keeps its share of the whole, which leaves a used part
+    // whenever the host's is not empty.
+    free = available >= total ? kMaxClusters
+                              : std::min(available / ((total + kMaxClusters - 1) / kMaxClusters),
+                                         kMaxClusters - 1);
+  }
+  FreeSpace out;
   out.sectors_per_cluster = spc;
   out.bytes_per_sector = kFreeSpaceSectorSize;
-  out.total_clusters = uint16_t(std::min(total / cluster, kMaxClusters));
-  out.free_clusters = uint16_t(std::min<uint64_t>(avail / cluster, out.total_clusters));
-  return Status::success();
+  out.total_clusters = uint16_t(std::min(clusters, kMaxClusters));
+  out.free_clusters = uint16_t(std::min<uint64_t>(free, out.total_clusters));
+  return out;
+}
+
+ExtendedFreeSpace extended_host_space(uint64_t total, uint64_t available) {
+  uint64_t spc = 1;
+  while (total / (spc * kFreeSpaceSectorSize) > UINT32_MAX) spc *= 2;
+  const uint64_t cluster = spc * kFreeSpaceSectorSize;
+  ExtendedFreeSpace out;
+  out.sectors_per_cluster = uint32_t(spc);
+  out.bytes_per_sector = kFreeSpaceSectorSize;
+  out.total_clusters = uint32_t(total / cluster);
+  out.free_clusters = uint32_t(std::min(available / cluster, total / cluster));
+  return out;
+}
+
+Status HostDrive::free_space(FreeSpace& out) {
+  uint64_t total = 0, available = 0;
+  const Status s = host_space(root_.path(), total, available);
+  if (s.ok()) out = classic_host_space(total, available);
+  return s;
+}
+
+Status HostDrive::extended_free_space(ExtendedFreeSpace& out) {
+  uint64_t total = 0, available = 0;
+  const Status s = host_space(root_.path(), total, available);
+  if (s.ok()) out = extended_host_space(total, available);
+  return s;
 }
 
 std::optional<std::string> HostDrive::host_path(const DosPath& path) {

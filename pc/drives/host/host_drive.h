@@ -69,6 +69,7 @@ class HostDrive : public Drive {
   Status remove_directory(const DosPath& path) override;
   Status set_attributes(const DosPath& path, uint8_t attributes) override;
   Status free_space(FreeSpace& out) override;
+  Status extended_free_space(ExtendedFreeSpace& out) override;
   Status identify(const DosPath& path, FileIdentity& out) override;
   std::optional<std::string> host_path(const DosPath& path) override;
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) override;
@@ -120,6 +121,14 @@ class HostDrive : public Drive {
   // host (nothing they call uses it meanwhile).
   std::string rel_room_;
 };
+
+// The free space of a host file system of `total` bytes, `available` of them free for the user,
+// as 36h gives it: 512-byte sectors, clusters of up to 64 sectors, counts clamped at 65535. On a
+// file system too large for both counts, the free count keeps its share of the total (and stays
+// below it while anything is used), so that used space never reads 0 on a disk that holds files.
+FreeSpace classic_host_space(uint64_t total, uint64_t available);
+// The same for 7303h: 512-byte sectors, clusters as large as the counts need to fit in 32 bits.
+ExtendedFreeSpace extended_host_space(uint64_t total, uint64_t available);
 
 // Mounts a host directory; null when it cannot be opened.
 std::shared_ptr<Drive> make_host_drive(const std::string& root);

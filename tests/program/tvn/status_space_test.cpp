@@ -20,9 +20,8 @@ using testing_support::run_headless;
 using testing_support::RunResult;
 using testing_support::write_file;
 
-// 1234567 as "  1,234,567": 11 characters, commas, clamped as the list clamps sizes.
+// 1234567 as "  1,234,567": 11 characters and commas (the images here hold less than 1 GB).
 std::string size_text(uint64_t v) {
-  if (v > 999999999) v = 999999999;
   std::string digits = std::to_string(v), s;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
@@ -157,16 +156,16 @@ TEST_F(StatusAndSpace, SpaceOnAHostDirectoryAgreesWithDfAndRefusesUnknownDrives)
   // RETURN: the drive of the current directory.
   RunResult r = tvn("\"S\" Enter");
   EXPECT_EQ(cells(r.screen[16], 34, 13), "Total space: ") << join(r.screen);
+  // The figure as it stands, or in K or M where it is too wide (rounded up); others write to
+  // the disk meanwhile, so within a percent of the disk.
   const std::string shown = cells(r.screen[20], 51, 11);
-  if (host_available > 999999999) {
-    EXPECT_EQ(shown, "999,999,999");
-  } else {
-    // The machine's clusters round the figure down by less than a cluster of 64 KB at most.
-    std::string digits;
-    for (char ch : shown)
-      if (isdigit(static_cast<unsigned char>(ch))) digits += ch;
-    EXPECT_LE(std::stoull(digits), host_available);
-  }
+  std::string digits;
+  for (char ch : shown)
+    if (isdigit(static_cast<unsigned char>(ch))) digits += ch;
+  const uint64_t unit = shown.back() == 'M' ? 1 << 20 : shown.back() == 'K' ? 1 << 10 : 1;
+  const uint64_t host_total = uint64_t(v.f_blocks) * v.f_frsize;
+  EXPECT_NEAR(double(std::stoull(digits) * unit), double(host_available), double(host_total) / 100)
+      << shown;
   // A drive that is not there, and a key that is no letter: "Invalid drive." and no figures.
   for (const char* key : {"\"Q\"", "\"1\""}) {
     r = tvn(std::string("\"S\" ") + key);

@@ -138,16 +138,29 @@ TEST(MatchRecord, ComparesNameAndExtensionWithThePattern) {
   }
 }
 
-TEST(FormatSize, GroupsDigitsAndKeepsToElevenCharacters) {
+// Sizes are unsigned; a figure too wide for the field shows in K, then M, G and T, rounded up,
+// so that none reads smaller than it is (or as 0).
+TEST(FormatSize, GroupsDigitsAndKeepsToElevenCharactersInLargerUnitsWhereItMust) {
   struct Case {
-    uint32_t size;
+    uint64_t size;
     const char* text;
   };
   const Case cases[] = {
-      {0, "          0"},          {7, "          7"},          {999, "        999"},
-      {1000, "      1,000"},       {1234567, "  1,234,567"},    {999999999, "999,999,999"},
-      {1000000000, "999,999,999"}, {0x7FFFFFFF, "999,999,999"}, {0x80000000, "          0"},
-      {0xFFFFFFFF, "          0"},
+      {0, "          0"},
+      {7, "          7"},
+      {999, "        999"},
+      {1000, "      1,000"},
+      {1234567, "  1,234,567"},
+      {999999999, "999,999,999"},
+      {1000000000, "   976,563K"},  // 976,562.5 K
+      {0x7FFFFFFF, " 2,097,152K"},
+      {0x80000000, " 2,097,152K"},
+      {0xFFFFFFFF, " 4,194,304K"},
+      {102399998976, "99,999,999K"},         // 99,999,999 K exactly
+      {102399998977, "    97,657M"},         // a byte more
+      {800ull * 0xFFFFFFFF, " 3,276,800M"},  // 800 files of the largest DOS size
+      {107374181326258176ull, "99,999,999G"},
+      {UINT64_MAX, "16,777,216T"},
   };
   for (const Case& c : cases) {
     char out[tvn::list::kSizeWidth + 1];

@@ -40,7 +40,7 @@ TEST(PrintLines, ListingLinesInTheListsFormats) {
       // A zero date and time print only name and size (in its 15 places).
       {entry("ZERO       ", 0x00, 0, 0, 999), "ZERO                    999    "},
       {entry("BIG     BIN", 0x00, dos_date(2107, 1, 1), dos_time(12, 59), 0xFFFFFFF0u),
-       "BIG.BIN                   0     1- 1-07       12:59p  "},
+       "BIG.BIN          4,194,304K     1- 1-07       12:59p  "},
   };
   for (const Case& c : cases) {
     char line[tvn::kPrintLineSize + 1];

@@ -152,6 +152,54 @@ TEST(HostNames, ACopyMayKeepItsSourceName) {
   EXPECT_EQ(pc::host_name_for("CAF\x90.TXT"), "caf\xc3\xa9.txt");
 }
 
+// Free space of host file systems of every size: the classic counts clamp, yet used space reads
+// 0 only on a disk that holds nothing; the extended counts are the file system's own.
+TEST(HostSpace, ClassicCountsKeepTheUsedPartAndExtendedCountsAreTrue) {
+  constexpr uint64_t kGB = 1000000000;
+  struct Case {
+    uint64_t total, available;
+  };
+  const Case cases[] = {
+      {104857600, 52428800},             // 100 MB: counts that fit
+      {270553174016, 71490318336},       // 252 GB, much free
+      {270553174016, 1073741824},        // 252 GB, 1 GB free: a count that fits
+      {270553174016, 270553174016},      // nothing used
+      {300 * kGB, 300 * kGB - 1},        // a byte used
+      {21990232555520, 10995116277760},  // 20 TB
+      {0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + " " + std::to_string(c.available));
+    const pc::FreeSpace f = pc::classic_host_space(c.total, c.available);
+    const uint64_t cluster = uint64_t(f.sectors_per_cluster) * f.bytes_per_sector;
+    EXPECT_EQ(f.bytes_per_sector, 512);
+    EXPECT_LE(f.sectors_per_cluster, 64);
+    EXPECT_LE(uint64_t(f.total_clusters) * cluster, uint64_t(INT32_MAX));
+    EXPECT_LE(f.free_clusters, f.total_clusters);
+    if (c.total / cluster <= 0xFFFF) {
+      EXPECT_EQ(f.total_clusters, c.total / cluster);
+    } else {
+      EXPECT_EQ(f.total_clusters, 0xFFFF);
+    }
+    if (c.available / cluster < 0xFFFF) {
+      EXPECT_EQ(f.free_clusters, c.available / cluster);  // the true free space, where it fits
+    }
+    EXPECT_EQ(f.free_clusters == f.total_clusters, c.available == c.total);
+    if (f.total_clusters == 0xFFFF && c.available / cluster >= 0xFFFF && c.available < c.total) {
+      // The share of the whole, to a cluster.
+      const double share = double(c.available) / double(c.total) * 0xFFFF;
+      EXPECT_NEAR(double(f.free_clusters), share, 1.5);
+    }
+
+    const pc::ExtendedFreeSpace x = pc::extended_host_space(c.total, c.available);
+    const uint64_t unit = uint64_t(x.sectors_per_cluster) * x.bytes_per_sector;
+    EXPECT_EQ(x.bytes_per_sector, 512u);
+    EXPECT_EQ(uint64_t(x.total_clusters) * unit, c.total / unit * unit);
+    EXPECT_EQ(uint64_t(x.free_clusters) * unit, c.available / unit * unit);
+    EXPECT_TRUE(x.sectors_per_cluster == 1 || c.total / (unit / 2) > UINT32_MAX);
+  }
+}
+
 // --- The drive over a temporary directory ---
 
 class HostDriveTest : public testing::Test {
