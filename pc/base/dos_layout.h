@@ -105,8 +105,26 @@ constexpr uint8_t kLongName = 0x0F;  // attribute of a long-name entry
 constexpr uint8_t kLongNameMask = 0x3F;
 constexpr int kLongChecksum = 13;  // BYTE of a long-name entry: checksum of its short name
 constexpr uint8_t kLongOrdinalMask = 0x1F;
-constexpr uint8_t kLongLast = 0x40;  // ordinal flag of the last (first stored) long-name part
+constexpr uint8_t kLongLast = 0x40;        // ordinal flag of the last (first stored) long-name part
+constexpr uint8_t kLowerBase = 0x08;       // kCase bit: the name part shows in lower case
+constexpr uint8_t kLowerExtension = 0x10;  // kCase bit: the extension shows in lower case
 }  // namespace dirent
+
+// A long-name entry: 13 UTF-16 characters of the name in three pieces, stored before the short
+// entry it belongs to, the part with the highest ordinal first. Its first byte is the ordinal
+// (dirent::kLongOrdinalMask, dirent::kLongLast), its attribute dirent::kLongName, its byte
+// dirent::kLongChecksum the short name's checksum.
+namespace long_entry {
+constexpr int kFirst = 1;        // 5 WORDS: characters 1 to 5
+constexpr int kType = 12;        // BYTE: 0
+constexpr int kSecond = 14;      // 6 WORDS: characters 6 to 11
+constexpr int kCluster = 26;     // WORD: 0
+constexpr int kThird = 28;       // 2 WORDS: characters 12 and 13
+constexpr int kCharacters = 13;  // UTF-16 units per entry
+constexpr int kMaxUnits = 255;   // of a whole name
+constexpr int kMaxParts = (kMaxUnits + kCharacters - 1) / kCharacters;
+constexpr uint16_t kPad = 0xFFFF;  // the units after the name's ending NUL
+}  // namespace long_entry
 
 // The drive parameter block of 32h. The fields from kSectorsPerFat on move by one byte from
 // DOS 4 on, where the count of sectors per FAT became a word.

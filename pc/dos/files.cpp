@@ -18,10 +18,11 @@
 // which may change the bytes the program was told it read. A create has every handle send
 // what it holds back first (a copy, the end of a long write): the create may cut that file.
 //
-// A copy keeps its source's host name: when a file is created under the DOS name of a file
-// that is open (or was the last one opened), the drive is offered that file's host name, so
-// long and mixed-case names survive copying between host drives, and a copy of a file the host
-// may run can be run too.
+// A copy keeps its source's long name: when a file is created under the DOS name of a file
+// that is open (or was the last one opened), the drive is offered that file's long name (its
+// host name, or the long name of its entry on a disk image), so long and mixed-case names
+// survive copying between host drives and disk images, and a copy of a file the host may run
+// can be run too.
 #include <cstring>
 
 #include "pc/dos/dos.h"
@@ -65,13 +66,13 @@ CreateHint Dos::name_hint_for(const ResolvedPath& p) const {
   const std::string& name = p.path.back();
   const OpenFile* best = nullptr;
   for (const auto& of : handles_) {
-    if (of && !of->path.empty() && of->path.back() == name && !of->host_name.empty() &&
+    if (of && !of->path.empty() && of->path.back() == name && !of->long_name.empty() &&
         (!best || of->serial > best->serial)) {
       best = of.get();
     }
   }
   if (best) {
-    CreateHint hint(best->host_name);
+    CreateHint hint(best->long_name);
     hint.executable = best->executable;
     return hint;
   }
@@ -145,15 +146,15 @@ uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
   const uint16_t result = run(r.drive, [&] { return drive->open_file(r.path, access, file); });
   if (result) return result;
   OpenFile& of = keep_open_file(h, std::move(record), std::move(file), drive, std::move(r), access);
-  of.host_name = of.file->host_name();
-  if (of.host_name.empty()) {
+  of.long_name = of.file->long_name();
+  if (of.long_name.empty()) {
     if (const std::optional<std::string> host = drive->host_path(of.path)) {
-      of.host_name = base_name(*host);
+      of.long_name = base_name(*host);
     }
   }
   of.executable = of.file->host_executable();
   last_source_name_ = of.path.back();
-  last_source_hint_ = CreateHint(of.host_name);
+  last_source_hint_ = CreateHint(of.long_name);
   last_source_hint_.executable = of.executable;
   handle = h;
   return err::kNone;

@@ -17,7 +17,7 @@ struct Dos::OpenFile {
   int letter = 0;
   uint8_t access = 0;  // 0 read, 1 write, 2 both
   DosPath path;
-  std::string host_name;    // the host's name of the file, for copies
+  std::string long_name;    // the file's long name, for copies (File::long_name)
   bool executable = false;  // the host may run it: so may a copy
   uint32_t serial = 0;      // order of opening
   bool written = false;

@@ -81,9 +81,10 @@ struct FileIdentity {
 // What DOS tells a drive about a file it creates as a copy of an open file.
 struct CreateHint {
   CreateHint() = default;
-  CreateHint(const char* name) : host_name(name) {}             // NOLINT: a plain name is a hint
-  CreateHint(std::string name) : host_name(std::move(name)) {}  // NOLINT
-  std::string host_name;                                        // the source's host name, or empty
+  CreateHint(const char* name) : long_name(name) {}             // NOLINT: a plain name is a hint
+  CreateHint(std::string name) : long_name(std::move(name)) {}  // NOLINT
+  // The source's long name (File::long_name), or empty.
+  std::string long_name;
   bool executable = false;  // the source is a host file that may be run
 };
 
@@ -135,8 +136,10 @@ class File {
   }
   // Whether the host may run the file (a host file with execute permission).
   virtual bool host_executable() const { return false; }
-  // The host's name of the file (its last part), for a file of a host drive; else empty.
-  virtual std::string host_name() const { return std::string(); }
+  // The name the file carries beside its DOS name, in UTF-8, for a copy to keep: on a host
+  // drive the host's name of the file (its last part), on a disk image the long name stored
+  // with its entry (or its short name in the case another system marked for it); else empty.
+  virtual std::string long_name() const { return std::string(); }
 };
 
 class Drive {
@@ -164,8 +167,9 @@ class Drive {
   virtual Status stat(const DosPath& path, DirEntry& out) = 0;
   // mode: the access bits of 3Dh (0 read, 1 write, 2 both).
   virtual Status open_file(const DosPath& path, uint8_t mode, std::unique_ptr<File>& out) = 0;
-  // Creates or truncates. hint: when DOS sees a copy, the source's host name to give a new file
-  // on a host drive, and whether the copy is to be runnable like its source.
+  // Creates or truncates. hint: when DOS sees a copy, the source's long name for the new file
+  // (its host name on a host drive, long-name entries on a disk image), and whether the copy is
+  // to be runnable like its source.
   virtual Status create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                              std::unique_ptr<File>& out) = 0;
   virtual Status remove_file(const DosPath& path) = 0;

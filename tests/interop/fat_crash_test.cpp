@@ -73,6 +73,22 @@ const Operation kOperations[] = {
      [](pc::Drive& d) { d.rename(dos_path("DIR/LONGNA~1.TXT"), dos_path("SUB/MOVED.TXT")); },
      {"DIR/LONGNA~1.TXT", "SUB/MOVED.TXT"},
      3000},
+    {"move a long-named file keeping its name and long name",
+     [](pc::Drive& d) { d.rename(dos_path("DIR/LONGNA~1.TXT"), dos_path("SUB/LONGNA~1.TXT")); },
+     {"DIR/LONGNA~1.TXT", "SUB/LONGNA~1.TXT"},
+     3000},
+    {"create a file with a long name",
+     [](pc::Drive& d) {
+       std::unique_ptr<pc::File> f;
+       if (!d.create_file({"ANEWLO~1.TXT"}, 0, pc::CreateHint("A new long name.txt"), f).ok())
+         return;
+       uint32_t done = 0;
+       const std::string data = pattern(3000, 17);
+       f->write(reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), done);
+       f->close();
+     },
+     {},
+     0},
     {"move a directory",
      [](pc::Drive& d) { d.rename(dos_path("DIR"), dos_path("SUB/DIR")); },
      {"DIR/LONGNA~1.TXT", "SUB/DIR/LONGNA~1.TXT"},

@@ -187,6 +187,51 @@ TEST(DosOnImages, extended_free_space_gives_every_drive_its_true_counts) {
   EXPECT_EQ(m->dos().extended_free_space("Q:\\", rec, sizeof rec), err::kInvalidDrive);
 }
 
+// A copy through DOS (open the source, create the same DOS name elsewhere) keeps the long name:
+// host to image, image to image, image to host; a move inside the image keeps it too.
+TEST(DosOnImages, copies_and_moves_keep_the_long_names) {
+  fattest::TempDir t, host, back;
+  const std::string one = t.file("one.img"), two = t.file("two.img");
+  for (const std::string& img : {one, two})
+    ASSERT_EQ(run(fattest::tool("mkfs.fat") + " -C --invariant -F 12 " + quote(img) + " 1440"), 0);
+  ASSERT_EQ(run(mtools("mmd ::/SUB", one)), 0);
+  fattest::write_host(host.file("A long file name.txt"), "long");
+  std::string why;
+  auto a = pc::make_image_drive({one}, {}, why), b = pc::make_image_drive({two}, {}, why);
+  ASSERT_TRUE(a && b) << why;
+  auto m = test::make_machine({}, {{'A', a},
+                                   {'B', b},
+                                   {'C', pc::make_host_drive(host.path)},
+                                   {'D', pc::make_host_drive(back.path)}});
+  pc::Dos& dos = m->dos();
+  m->dos().set_dta(kDta);
+  ASSERT_EQ(dos.find_first("C:\\A*.TXT", 0), 0);
+  const std::string alias(reinterpret_cast<const char*>(m->memory().at(kDta) + pc::dta::kName));
+  auto copy = [&](const std::string& from, const std::string& to) {
+    uint16_t in = 0, out = 0, done = 0;
+    uint8_t buf[64];
+    ASSERT_EQ(dos.open(from.c_str(), 0, in), 0) << from;
+    ASSERT_EQ(dos.create(to.c_str(), 0, out), 0) << to;
+    ASSERT_EQ(dos.read(in, buf, sizeof buf, done), 0);
+    ASSERT_EQ(dos.write(out, buf, done, done), 0);
+    dos.close(in);
+    ASSERT_EQ(dos.close(out), 0);
+  };
+  copy("C:\\" + alias, "A:\\" + alias);
+  copy("A:\\" + alias, "B:\\" + alias);
+  copy("B:\\" + alias, "D:\\" + alias);
+  ASSERT_EQ(dos.rename(("A:\\" + alias).c_str(), ("A:\\SUB\\" + alias).c_str()), 0);
+  std::string listing;
+  run(mtools("mdir -a -/ -b ::", one), &listing);
+  EXPECT_EQ(listing, "::/SUB/\n::/SUB/A long file name.txt\n");
+  run(mtools("mdir -a -/ -b ::", two), &listing);
+  EXPECT_EQ(listing, "::/A long file name.txt\n");
+  EXPECT_EQ(fattest::read_host(back.file("A long file name.txt")), "long");
+  std::string report;
+  EXPECT_TRUE(fattest::fsck_clean(one, &report)) << report;
+  EXPECT_TRUE(fattest::fsck_clean(two, &report)) << report;
+}
+
 TEST(DosOnImages, the_disk_change_puts_in_the_next_image) {
   fattest::TempDir t;
   const std::string one = t.file("one.img"), two = t.file("two.img");

@@ -206,6 +206,72 @@ TEST(FatImage, files_removed_and_renamed_take_their_long_names_with_them) {
   EXPECT_EQ(mcopy_out(img, "SUB/THIRD.TXT", t), "Third Long Name.txt");
 }
 
+// A new file given a long name gets the entries mcopy would write, where the directory has room
+// for them: a subdirectory grows for them, a root without the room and a name another entry has
+// already leave the short name alone. A move that keeps the name keeps the long name.
+TEST(FatImage, new_and_moved_files_carry_their_long_names_where_there_is_room) {
+  fattest::TempDir t;
+  const std::string img = t.file("f.img");
+  ASSERT_EQ(run(mkfs("-F 12 -r 16 " + quote(img) + " 1440")), 0);
+  ASSERT_EQ(run(mtools("mmd ::/SUB ::/DIR", img)), 0);
+  fattest::write_host(t.file("s"), "s");
+  // SUB's one cluster full but for its last slot: 13 entries after "." and "..".
+  for (int i = 0; i < 13; ++i)
+    ASSERT_EQ(run(mtools("mcopy " + quote(t.file("s")) + " ::/SUB/S" + std::to_string(i), img)), 0);
+  // The root: two directories, twelve files, two slots left.
+  for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(run(mtools("mcopy " + quote(t.file("s")) + " ::/R" + std::to_string(i), img)), 0);
+  auto d = fattest::mount(img);
+  auto create = [&](const std::string& path, const std::string& long_name) {
+    std::unique_ptr<pc::File> f;
+    pc::Status st = d->create_file(fattest::dos_path(path), 0, pc::CreateHint(long_name), f);
+    if (!st.ok()) return st;
+    uint32_t done = 0;
+    st = f->write(reinterpret_cast<const uint8_t*>(path.data()), uint32_t(path.size()), done);
+    const pc::Status closed = f->close();
+    return st.ok() ? closed : st;
+  };
+  const std::string longest(255, 'L');
+  ASSERT_TRUE(create("SUB/ALONGF~1.TXT", "A long file name.txt").ok());
+  ASSERT_TRUE(create("SUB/LLLLLL~1", longest).ok());
+  ASSERT_TRUE(create("SUB/README.TXT", "readme.txt").ok());
+  ASSERT_TRUE(create("SUB/OTHER~1.TXT", "A LONG FILE NAME.TXT").ok());  // taken: none
+  ASSERT_TRUE(create("ANOTHE~1.TXT", "Another long name.txt").ok());    // no room: none
+  ASSERT_TRUE(create("DIR/KEPT~1.TXT", "Kept when moved.txt").ok());
+  ASSERT_TRUE(
+      d->rename(fattest::dos_path("DIR/KEPT~1.TXT"), fattest::dos_path("SUB/KEPT~1.TXT")).ok());
+  std::string report;
+  EXPECT_TRUE(fsck_clean(img, &report)) << report;
+  std::string listing;
+  run(mtools("mdir -a -b ::/SUB", img), &listing);
+  for (const std::string& shown :
+       {std::string("A long file name.txt"), longest, std::string("readme.txt"),
+        std::string("OTHER~1.TXT"), std::string("Kept when moved.txt")}) {
+    EXPECT_NE(listing.find("::/SUB/" + shown + "\n"), std::string::npos) << shown << "\n"
+                                                                         << listing;
+  }
+  run(mtools("mdir -a -b ::/", img), &listing);
+  EXPECT_NE(listing.find("::/ANOTHE~1.TXT\n"), std::string::npos) << listing;
+  ASSERT_EQ(run(mtools("mcopy -n " + quote("::/SUB/A long file name.txt") + " " +
+                           quote(t.file("by long name")),
+                       img)),
+            0);
+  EXPECT_EQ(fattest::read_host(t.file("by long name")), "SUB/ALONGF~1.TXT");
+  EXPECT_EQ(fattest::our_listing(*d), fattest::mdir_listing(img));
+  // Opened, each file tells a copy the name it carries.
+  for (const auto& [path, name] :
+       {std::pair<std::string, std::string>{"SUB/ALONGF~1.TXT", "A long file name.txt"},
+        {"SUB/LLLLLL~1", longest},
+        {"SUB/README.TXT", "readme.txt"},
+        {"SUB/OTHER~1.TXT", ""},
+        {"SUB/S1", ""}}) {
+    std::unique_ptr<pc::File> f;
+    ASSERT_TRUE(d->open_file(fattest::dos_path(path), 0, f).ok()) << path;
+    EXPECT_EQ(f->long_name(), name) << path;
+    f->close();
+  }
+}
+
 TEST(FatImage, moved_directory_points_its_parent_link_at_the_new_parent) {
   fattest::TempDir t;
   const std::string img = t.file("f.img");

@@ -275,7 +275,7 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
 
 Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                               std::unique_ptr<File>& out) {
-  const std::string& name_hint = hint.host_name;
+  const std::string& name_hint = hint.long_name;
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
   Status s = listings_.listing_for(parent_names(path), l);

@@ -270,7 +270,7 @@ class HostFile : public File {
     }
     return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
   }
-  std::string host_name() const override { return host_name_; }
+  std::string long_name() const override { return host_name_; }
   uint64_t size() const override {
     struct stat st {};
     const uint64_t host = fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : 0;

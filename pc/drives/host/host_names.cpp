@@ -48,10 +48,6 @@ std::string fold_part(const std::string& part, bool& fits) {
   return out;
 }
 
-bool all_digits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 std::string FoldedName::dos() const {
@@ -253,9 +249,10 @@ bool host_name_suits(const std::string& host, const std::string& dos_name) {
   const std::string ext = dot == std::string::npos ? std::string() : dos_name.substr(dot + 1);
   if (ext != f.ext) return false;
   if (base == f.base.substr(0, kBaseNameSize)) return true;
+  // Any alias: the one a disk image's entry holds beside its long name follows another
+  // system's rule for the letters before the mark.
   const size_t mark = base.rfind(kAliasMark);
-  return mark != std::string::npos && all_digits(base.substr(mark + 1)) &&
-         base.substr(0, mark) == f.base.substr(0, mark);
+  return mark != std::string::npos && mark + 1 < base.size();
 }
 
 }  // namespace pc

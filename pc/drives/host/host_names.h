@@ -67,7 +67,9 @@ std::map<std::string, std::string> assign_dos_names(std::vector<std::string> hos
 std::string host_name_for(const std::string& dos_name);
 
 // May a new file of this DOS name take `host` as its host name? True when `host` is a plain
-// file name whose own DOS name or alias could be `dos_name` (a copy keeps its source's name).
+// file name whose own DOS name could be `dos_name`, or a name that does not fit and `dos_name`
+// an alias (NAME~X) with its extension: a copy keeps its source's name, and a disk image holds
+// the aliases another system made for its long names.
 bool host_name_suits(const std::string& host, const std::string& dos_name);
 
 }  // namespace pc

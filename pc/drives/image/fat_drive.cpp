@@ -7,6 +7,7 @@
 #include "pc/base/bytes.h"
 #include "pc/base/dos_time.h"
 #include "pc/drives/image/fat_file.h"
+#include "pc/drives/image/fat_long_names.h"
 
 namespace pc {
 
@@ -92,12 +93,6 @@ Status each_slot(FatVolume& vol, DirKey dir, uint32_t& end, Visit&& visit) {
 bool is_dot_entry(const uint8_t* e) {
   return std::memcmp(e, kDotName, kFcbNameSize) == 0 ||
          std::memcmp(e, kDotDotName, kFcbNameSize) == 0;
-}
-
-uint8_t short_name_checksum(const uint8_t* name) {
-  uint8_t sum = 0;
-  for (int i = 0; i < kFcbNameSize; ++i) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + name[i]);
-  return sum;
 }
 
 void host_clock(uint16_t& time, uint16_t& date) {
@@ -271,7 +266,8 @@ Status FatDrive::find_free(DirKey dir, DirIndex& ix) {
   return Status::success();
 }
 
-// An entry written into the free slot `slot` of `dir`.
+// An entry written into the free slot `slot` of `dir`: a file's or directory's, or (entry null)
+// a part of a long name.
 void FatDrive::index_added(DirKey dir, const DirSlot& slot, const uint8_t* entry) {
   DirIndex* ix = vol_->dir_index(dir);
   if (!ix) return;
@@ -291,10 +287,12 @@ void FatDrive::index_added(DirKey dir, const DirSlot& slot, const uint8_t* entry
     vol_->drop_dir_index(dir);
     return;
   }
-  const auto [it, added] = ix->names.try_emplace(index_key(entry), slot.index);
-  if (!added) {
-    ix->duplicates = true;
-    it->second = std::min(it->second, slot.index);
+  if (entry) {
+    const auto [it, added] = ix->names.try_emplace(index_key(entry), slot.index);
+    if (!added) {
+      ix->duplicates = true;
+      it->second = std::min(it->second, slot.index);
+    }
   }
   if (ix->free_known ? ix->first_free == slot.index : ix->free_from == slot.index) {
     ix->free_known = false;
@@ -410,6 +408,149 @@ Status FatDrive::put_entry(const DirSlot& slot, const uint8_t entry[fat::kEntryB
   return vol_->commit();
 }
 
+// `count` free slots one after the other in `dir`, the first of them in `first`; a subdirectory
+// grows by zeroed clusters where its end comes first. found = false when the root has no such
+// run, or the disk no cluster to grow by.
+Status FatDrive::free_run(DirKey dir, uint32_t count, DirSlot& first, bool& found) {
+  found = false;
+  uint32_t from = 0;
+  if (const DirIndex* ix = vol_->dir_index(dir); ix && ix->free_known) {
+    from = ix->first_free ? *ix->first_free : ix->end;
+  }
+  uint32_t run = 0, run_start = 0;
+  for (uint32_t i = from;; ++i) {
+    vol_->trim();
+    DirSlot slot;
+    bool past_end = false;
+    Status st = vol_->dir_slot(dir, i, slot, past_end);
+    if (!st.ok()) return st;
+    if (past_end) {
+      if (dir == kRootDir) return st;
+      bool added = false;
+      vol_->drop_dir_index(dir);
+      st = vol_->grow_directory(dir, added);
+      if (!st.ok() || !added) return st;
+      st = vol_->dir_slot(dir, i, slot, past_end);
+      if (!st.ok()) return st;
+      if (past_end) return damaged_volume();
+    }
+    uint8_t* p = nullptr;
+    st = vol_->sector(slot.sector, p);
+    if (!st.ok()) return st;
+    const uint8_t state = p[slot.offset];
+    if (state != dirent::kEnd && state != dirent::kDeleted) {
+      run = 0;
+      continue;
+    }
+    if (run++ == 0) run_start = i;
+    if (run == count) {
+      bool beyond = false;
+      st = vol_->dir_slot(dir, run_start, first, beyond);
+      if (st.ok() && beyond) return damaged_volume();
+      found = st.ok();
+      return st;
+    }
+  }
+}
+
+// Writes the new entry `entry` into a free slot of `dir` (given back in `slot`), with the
+// long-name entries `parts` in the slots before it where the directory has a run of free slots
+// for them all (else the entry goes alone). The entry reaches the medium first and the long
+// name after it, so that no long-name entry is ever there without the entry it belongs to.
+Status FatDrive::place_entry(DirKey dir, const uint8_t entry[fat::kEntryBytes],
+                             const std::vector<LongEntry>& parts, DirSlot& slot) {
+  bool run = false;
+  DirSlot first;
+  Status st =
+      parts.empty() ? Status::success() : free_run(dir, uint32_t(parts.size() + 1), first, run);
+  if (st.ok() && !run) st = free_slot(dir, slot);
+  if (!st.ok()) return st;
+  if (!run) {
+    index_added(dir, slot, entry);
+    return put_entry(slot, entry);
+  }
+  std::vector<DirSlot> slots(parts.size() + 1);
+  for (size_t k = 0; k < slots.size(); ++k) {
+    bool past_end = false;
+    st = vol_->dir_slot(dir, uint32_t(first.index + k), slots[k], past_end);
+    if (!st.ok()) return st;
+    if (past_end) return damaged_volume();
+    index_added(dir, slots[k], k == parts.size() ? entry : nullptr);
+  }
+  slot = slots.back();
+  st = put_entry(slot, entry);
+  for (size_t k = 0; st.ok() && k < parts.size(); ++k) {
+    uint8_t* p = nullptr;
+    st = vol_->sector(slots[k].sector, p);
+    if (!st.ok()) break;
+    std::memcpy(p + slots[k].offset, parts[k].data(), fat::kEntryBytes);
+    vol_->mark_dirty(slots[k].sector);
+  }
+  return st.ok() ? vol_->commit() : st;
+}
+
+// The long-name entries of the entry found (in stored order) and the name they give; both empty
+// when it has no whole long name.
+Status FatDrive::long_parts(const Found& f, std::vector<LongEntry>& parts, std::u16string& units) {
+  parts.clear();
+  units.clear();
+  for (uint32_t i = f.slot.index; i-- > 0 && parts.size() < size_t(long_entry::kMaxParts);) {
+    DirSlot s;
+    bool past_end = false;
+    Status st = vol_->dir_slot(f.dir, i, s, past_end);
+    if (!st.ok() || past_end) return st;
+    uint8_t* p = nullptr;
+    st = vol_->sector(s.sector, p);
+    if (!st.ok()) return st;
+    const uint8_t* e = p + s.offset;
+    if (e[0] == dirent::kDeleted || !is_long_name(e)) break;
+    std::memcpy(parts.emplace_back().data(), e, fat::kEntryBytes);
+    if (e[0] & dirent::kLongLast) break;
+  }
+  std::reverse(parts.begin(), parts.end());
+  units = read_long_name(parts, f.entry);
+  if (units.empty()) parts.clear();
+  return Status::success();
+}
+
+// Whether some entry of `dir` has the long name `units`, or a short name that spells it.
+Status FatDrive::long_name_taken(DirKey dir, const std::u16string& units, bool& taken) {
+  taken = false;
+  std::vector<LongEntry> pending;
+  uint32_t end = 0;
+  return each_slot(*vol_, dir, end, [&](const DirSlot&, const uint8_t* e) {
+    if (e[0] == dirent::kEnd) return false;
+    if (e[0] != dirent::kDeleted && is_long_name(e)) {
+      if (e[0] & dirent::kLongLast) pending.clear();
+      if (pending.size() < size_t(long_entry::kMaxParts))
+        std::memcpy(pending.emplace_back().data(), e, fat::kEntryBytes);
+      return true;
+    }
+    if (e[0] != dirent::kDeleted && !(e[dirent::kAttr] & attr::kVolume)) {
+      taken = same_long_name(short_name_units(e), units) ||
+              (!pending.empty() && same_long_name(read_long_name(pending, e), units));
+    }
+    pending.clear();
+    return !taken;
+  });
+}
+
+// The long-name entries a new entry of `dir` with the short name of `entry` is to get for the
+// name `long_name` (none when the short name says it, or another entry there has that name),
+// and the case flags into the entry where they say it.
+Status FatDrive::long_name_for(DirKey dir, const std::string& long_name, uint8_t* entry,
+                               std::vector<LongEntry>& parts) {
+  parts.clear();
+  if (long_name.empty()) return Status::success();
+  const LongNameForm form = long_name_form(long_name, entry + dirent::kName);
+  if (form.kind == LongNameForm::kCaseFlags) entry[dirent::kCase] = form.case_flags;
+  if (form.kind != LongNameForm::kEntries) return Status::success();
+  bool taken = false;
+  const Status st = long_name_taken(dir, form.units, taken);
+  if (st.ok() && !taken) parts = form.entries(entry + dirent::kName);
+  return st;
+}
+
 // Deletes the long-name entries stored before the short entry at `slot` (those whose
 // checksum is that of `name`, the stored short name, in ordinal order).
 Status FatDrive::remove_long_names(DirKey dir, const DirSlot& slot, const uint8_t* name) {
@@ -517,7 +658,13 @@ Status FatDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<Fi
   const uint64_t room = uint64_t(vol_->layout().cluster_count) * vol_->cluster_bytes();
   if ((start != 0 && !vol_->valid_cluster(start)) || (start == 0 && size != 0) || size > room)
     return damaged_volume();
-  out = make_fat_file(vol_, vol_->open_node(f.slot, f.entry, start, size), mode, clock_);
+  // The name a copy is to keep: a long name that cannot be read is none.
+  std::vector<LongEntry> parts;
+  std::u16string units;
+  std::string long_name;
+  if (long_parts(f, parts, units).ok()) long_name = carried_name(units, f.entry);
+  out = make_fat_file(vol_, vol_->open_node(f.slot, f.entry, start, size), mode, clock_,
+                      std::move(long_name));
   return st;
 }
 
@@ -551,7 +698,7 @@ Status FatDrive::truncate_existing(Found& f, uint8_t attributes) {
   return st;
 }
 
-Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const CreateHint&,
+Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                              std::unique_ptr<File>& out) {
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
@@ -570,10 +717,21 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
     return Status::fail(err::kAccessDenied);
   st = vol_->check_writable();
   if (!st.ok()) return st;
+  std::vector<LongEntry> parts;
   if (found) {
+    // An existing file keeps its own long name.
     st = truncate_existing(f, a);
   } else {
     f.dir = parent;
+    uint16_t time = 0, date = 0;
+    now(time, date);
+    fill_entry(f.entry, name, a, 0, time, date);
+    st = long_name_for(parent, hint.long_name, f.entry, parts);
+  }
+  if (st.ok() && !found && !parts.empty()) {
+    // A long name is written at once, after the entry (see place_entry).
+    st = place_entry(parent, f.entry, parts, f.slot);
+  } else if (st.ok() && !found) {
     // The walk that did not find the name passed the directory's free slots already.
     if (free_seen)
       f.slot = *free_seen;
@@ -583,9 +741,6 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
     if (st.ok()) st = vol_->sector(f.slot.sector, p);
     if (st.ok()) {
       // The new entry is held back with what the file's writes change (see fat_volume.h).
-      uint16_t time = 0, date = 0;
-      now(time, date);
-      fill_entry(f.entry, name, a, 0, time, date);
       std::memcpy(p + f.slot.offset, f.entry, fat::kEntryBytes);
       vol_->mark_dirty(f.slot.sector);
       index_added(parent, f.slot, f.entry);
@@ -659,10 +814,15 @@ Status FatDrive::rename(const DosPath& from, const DosPath& to) {
   st = vol_->check_writable();
   if (!st.ok()) return st;
 
+  // A move that keeps the name keeps its stored bytes, its case flags and its long name; a new
+  // name has neither.
+  const bool same_name = shows_as(f.entry, name);
   uint8_t moved[fat::kEntryBytes];
   std::memcpy(moved, f.entry, fat::kEntryBytes);
-  store_name(moved, name);
-  moved[dirent::kCase] = 0;
+  if (!same_name) {
+    store_name(moved, name);
+    moved[dirent::kCase] = 0;
+  }
   if (parent == f.dir) {
     st = remove_long_names(f.dir, f.slot, f.entry);
     if (st.ok()) {
@@ -673,12 +833,14 @@ Status FatDrive::rename(const DosPath& from, const DosPath& to) {
     if (st.ok()) vol_->move_node(f.slot, f.slot, moved);
   } else {
     // The new entry is written before the old one goes, so that the file always has one.
+    std::vector<LongEntry> parts;
+    std::u16string units;
+    if (same_name) st = long_parts(f, parts, units);
+    bool taken = false;
+    if (st.ok() && !parts.empty()) st = long_name_taken(parent, units, taken);
+    if (taken) parts.clear();
     DirSlot slot;
-    st = free_slot(parent, slot);
-    if (st.ok()) {
-      index_added(parent, slot, moved);
-      st = put_entry(slot, moved);
-    }
+    if (st.ok()) st = place_entry(parent, moved, parts, slot);
     const uint16_t cluster = load16(f.entry + dirent::kCluster);
     if (st.ok() && is_dir && vol_->valid_cluster(cluster)) st = set_parent_link(cluster, parent);
     if (st.ok()) st = remove_entry(f);

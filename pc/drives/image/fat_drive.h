@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pc/drives/drive.h"
+#include "pc/drives/image/fat_long_names.h"
 #include "pc/drives/image/fat_volume.h"
 
 namespace pc {
@@ -83,6 +84,13 @@ class FatDrive : public Drive {
   Status locate_parent(const DosPath& path, DirKey& parent, uint8_t name[11]);
   Status free_slot(DirKey dir, DirSlot& out);
   Status put_entry(const DirSlot& slot, const uint8_t entry[fat::kEntryBytes]);
+  Status free_run(DirKey dir, uint32_t count, DirSlot& first, bool& found);
+  Status place_entry(DirKey dir, const uint8_t entry[fat::kEntryBytes],
+                     const std::vector<LongEntry>& parts, DirSlot& slot);
+  Status long_parts(const Found& f, std::vector<LongEntry>& parts, std::u16string& units);
+  Status long_name_taken(DirKey dir, const std::u16string& units, bool& taken);
+  Status long_name_for(DirKey dir, const std::string& long_name, uint8_t* entry,
+                       std::vector<LongEntry>& parts);
   Status remove_long_names(DirKey dir, const DirSlot& slot, const uint8_t* name);
   Status remove_entry(const Found& f);
   Status set_parent_link(uint16_t dir_cluster, DirKey parent);

@@ -16,8 +16,12 @@ uint32_t div_up(uint64_t a, uint32_t b) {
 class FatFile : public File {
  public:
   FatFile(std::shared_ptr<FatVolume> vol, std::shared_ptr<OpenNode> node, uint8_t mode,
-          Drive::Clock clock)
-      : vol_(std::move(vol)), node_(std::move(node)), mode_(mode), clock_(std::move(clock)) {}
+          Drive::Clock clock, std::string long_name)
+      : vol_(std::move(vol)),
+        node_(std::move(node)),
+        mode_(mode),
+        clock_(std::move(clock)),
+        long_name_(std::move(long_name)) {}
 
   Status read(uint8_t* buf, uint32_t n, uint32_t& done) override;
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override;
@@ -29,6 +33,7 @@ class FatFile : public File {
   Status get_time(uint16_t& time, uint16_t& date) override;
   Status set_time(uint16_t time, uint16_t date) override;
   Status close() override;
+  std::string long_name() const override { return long_name_; }
 
  private:
   // Starts an operation on the file: the volume's begin(), error 6 once the file is gone.
@@ -52,6 +57,7 @@ class FatFile : public File {
   std::shared_ptr<OpenNode> node_;
   uint8_t mode_;
   Drive::Clock clock_;
+  std::string long_name_;
   uint64_t pos_ = 0;
   // The partly written sectors the last transfer() left dirty in the cache.
   std::vector<uint32_t> partial_;
@@ -416,8 +422,9 @@ Status FatFile::close() {
 
 std::unique_ptr<File> make_fat_file(std::shared_ptr<FatVolume> volume,
                                     std::shared_ptr<OpenNode> node, uint8_t mode,
-                                    Drive::Clock clock) {
-  return std::make_unique<FatFile>(std::move(volume), std::move(node), mode, std::move(clock));
+                                    Drive::Clock clock, std::string long_name) {
+  return std::make_unique<FatFile>(std::move(volume), std::move(node), mode, std::move(clock),
+                                   std::move(long_name));
 }
 
 }  // namespace pc

@@ -148,6 +148,9 @@ TEST(HostNames, ACopyMayKeepItsSourceName) {
   EXPECT_FALSE(pc::host_name_suits("../escape.txt", "ESCAPE.TXT"));
   EXPECT_FALSE(pc::host_name_suits("a/b", "B"));
   EXPECT_FALSE(pc::host_name_suits("..", "_~1"));
+  // The alias another system gave a long name on a disk image, whatever its rule.
+  EXPECT_TRUE(pc::host_name_suits("A long file name.txt", "ALONGF~1.TXT"));
+  EXPECT_FALSE(pc::host_name_suits("A long file name.txt", "ALONGFIL.DOC"));
   EXPECT_EQ(pc::host_name_for("README.TXT"), "readme.txt");
   EXPECT_EQ(pc::host_name_for("CAF\x90.TXT"), "caf\xc3\xa9.txt");
 }
