@@ -47,20 +47,22 @@ bool has_symbols(const fs::path& p) {
 
 class Install : public testing::Test {
  protected:
-  void SetUp() override {
-    root = make_temp_dir("install");
-    destdir = root + "/dest";
-    prefix = "/opt/tvn";
+  void SetUp() override { root = make_temp_dir("install"); }
+  // Installs under DESTDIR (none when empty) with the prefix given; the tree is where it lands.
+  void install(const std::string& destdir_, const std::string& prefix_) {
+    destdir = destdir_;
+    prefix = prefix_;
     tree = destdir + prefix;
     const auto [out, status] =
-        run("DESTDIR='" + destdir + "' cmake --install '" BUILD_DIR "' --prefix " + prefix +
-            " --strip");
+        run("DESTDIR='" + destdir + "' cmake --install '" BUILD_DIR "' --prefix '" + prefix +
+            "' --strip");
     ASSERT_EQ(status, 0) << out;
   }
   std::string root, destdir, prefix, tree;
 };
 
 TEST_F(Install, PutsTheProgramsStrippedAndRunnableAndTheirManualPages) {
+  ASSERT_NO_FATAL_FAILURE(install(root + "/dest", "/opt/tvn"));
   for (const char* program : {"tvn", "tvstart", "tvcolor", "tvnflag"}) {
     const fs::path p = tree + "/bin/" + program;
     EXPECT_TRUE(executable(p)) << p;
@@ -77,6 +79,7 @@ TEST_F(Install, PutsTheProgramsStrippedAndRunnableAndTheirManualPages) {
 }
 
 TEST_F(Install, TheInstalledTvnFindsItsHelpAndItsEditorWithNoSetUp) {
+  ASSERT_NO_FATAL_FAILURE(install("", root + "/prefix"));
   const std::string c = make_temp_dir("c");
   write_file(c + "/REPORT.TXT", "the report\n");
   const RunResult help = run_headless(tree + "/bin/tvn", {"--drive", "C=" + c}, "F1");
@@ -97,6 +100,7 @@ TEST_F(Install, TheInstalledTvnFindsItsHelpAndItsEditorWithNoSetUp) {
 }
 
 TEST_F(Install, UninstallRemovesWhatInstallPutThere) {
+  ASSERT_NO_FATAL_FAILURE(install(root + "/dest", "/opt/tvn"));
   const auto [out, status] =
       run("DESTDIR='" + destdir +
           "' cmake -DMANIFEST='" BUILD_DIR "/install_manifest.txt' -P '" SOURCE_DIR
@@ -105,7 +109,7 @@ TEST_F(Install, UninstallRemovesWhatInstallPutThere) {
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(destdir))
     if (!e.is_directory()) left.push_back(e.path().string());
-  EXPECT_TRUE(left.empty()) << left.front();
+  EXPECT_TRUE(left.empty()) << join(left);
   EXPECT_FALSE(fs::exists(tree + "/share/tvn"));
 }
 
