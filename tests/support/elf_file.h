@@ -9,6 +9,17 @@
 
 namespace testing_support {
 
+// Whether the ELF file has a symbol table (a stripped one has none).
+inline bool has_symbol_table(const std::string& elf) {
+  if (elf.size() < sizeof(Elf64_Ehdr)) return false;
+  auto* eh = reinterpret_cast<const Elf64_Ehdr*>(elf.data());
+  if (eh->e_shoff + uint64_t(eh->e_shnum) * sizeof(Elf64_Shdr) > elf.size()) return false;
+  auto* sh = reinterpret_cast<const Elf64_Shdr*>(elf.data() + eh->e_shoff);
+  for (int i = 0; i < eh->e_shnum; ++i)
+    if (sh[i].sh_type == SHT_SYMTAB) return true;
+  return false;
+}
+
 // The address of a symbol of the ELF file, from its symbol table; 0 when it has none.
 inline uint64_t symbol_address(const std::string& elf, const char* name) {
   auto* eh = reinterpret_cast<const Elf64_Ehdr*>(elf.data());

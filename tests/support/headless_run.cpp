@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,16 @@ RunResult run_headless(const std::string& program, const std::vector<std::string
   r.screen = lines_of(read_file(dump));
   r.attrs = lines_of(read_file(attrs));
   return r;
+}
+
+std::pair<std::string, int> run_shell(const std::string& command) {
+  FILE* p = popen((command + " </dev/null").c_str(), "r");
+  if (!p) return {"", -1};
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 std::string join(const std::vector<std::string>& lines) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -32,6 +33,11 @@ struct RunExtras {
 };
 RunResult run_headless(const std::string& program, const std::vector<std::string>& args,
                        const std::string& keys, const std::string& cwd, const RunExtras& extras);
+
+// Runs a command line of the test's own making through /bin/sh, with standard input from
+// /dev/null: what it wrote on standard output (add 2>&1 for its errors too) and its exit status
+// (-1 when it did not exit).
+std::pair<std::string, int> run_shell(const std::string& command);
 
 // The screen as one string, lines joined by "\n", for readable failure messages.
 std::string join(const std::vector<std::string>& lines);

@@ -3,13 +3,12 @@
 // no set-up; make uninstall takes it all away again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/elf_file.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -19,30 +18,16 @@ using testing_support::join;
 using testing_support::make_temp_dir;
 using testing_support::read_file;
 using testing_support::run_headless;
+using testing_support::run_shell;
 using testing_support::RunExtras;
 using testing_support::RunResult;
 using testing_support::write_file;
 
 constexpr int kScriptDry = 3;
 
-// Runs a command of the test's own making through the shell; its output, and its exit status.
-std::pair<std::string, int> run(const std::string& command) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = p ? pclose(p) : -1;
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 bool executable(const fs::path& p) {
   struct stat st {};
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) == 0111;
-}
-
-// An ELF file's section table holds a symbol table only when it was not stripped.
-bool has_symbols(const fs::path& p) {
-  return run("readelf -S '" + p.string() + "'").first.find(" .symtab ") != std::string::npos;
 }
 
 class Install : public testing::Test {
@@ -54,8 +39,8 @@ class Install : public testing::Test {
     prefix = prefix_;
     tree = destdir + prefix;
     const auto [out, status] =
-        run("DESTDIR='" + destdir + "' cmake --install '" BUILD_DIR "' --prefix '" + prefix +
-            "' --strip");
+        run_shell("DESTDIR='" + destdir + "' cmake --install '" BUILD_DIR "' --prefix '" + prefix +
+                  "' --strip 2>&1");
     ASSERT_EQ(status, 0) << out;
   }
   std::string root, destdir, prefix, tree;
@@ -66,7 +51,7 @@ TEST_F(Install, PutsTheProgramsStrippedAndRunnableAndTheirManualPages) {
   for (const char* program : {"tvn", "tvstart", "tvcolor", "tvnflag"}) {
     const fs::path p = tree + "/bin/" + program;
     EXPECT_TRUE(executable(p)) << p;
-    EXPECT_FALSE(has_symbols(p)) << p;
+    EXPECT_FALSE(testing_support::has_symbol_table(read_file(p))) << p;
     EXPECT_TRUE(fs::is_regular_file(tree + "/share/man/man1/" + program + ".1")) << program;
   }
   for (const char* program : {"TVN.EXE", "TVSTART.EXE", "TVE.EXE", "TVCOLOR.COM"})
@@ -102,9 +87,9 @@ TEST_F(Install, TheInstalledTvnFindsItsHelpAndItsEditorWithNoSetUp) {
 TEST_F(Install, UninstallRemovesWhatInstallPutThere) {
   ASSERT_NO_FATAL_FAILURE(install(root + "/dest", "/opt/tvn"));
   const auto [out, status] =
-      run("DESTDIR='" + destdir +
-          "' cmake -DMANIFEST='" BUILD_DIR "/install_manifest.txt' -P '" SOURCE_DIR
-          "/packaging/uninstall.cmake'");
+      run_shell("DESTDIR='" + destdir +
+                "' cmake -DMANIFEST='" BUILD_DIR "/install_manifest.txt' -P '" SOURCE_DIR
+                "/packaging/uninstall.cmake' 2>&1");
   ASSERT_EQ(status, 0) << out;
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(destdir))

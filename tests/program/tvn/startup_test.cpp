@@ -1,9 +1,7 @@
 // TVN started headless: the main screen it paints, and every way start-up can end.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "support/headless_run.h"
@@ -133,16 +131,6 @@ TEST(Startup, StartsWhereTheMachineOptionPutsDos) {
   EXPECT_EQ(root.screen[3].substr(0, 17), "   PATH   >> E:\\ ");
 }
 
-// What a command prints on its standard output, and its exit status.
-std::pair<std::string, int> output_of(const std::string& command) {
-  FILE* p = popen((command + " </dev/null 2>/dev/null").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = p ? pclose(p) : -1;
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 TEST(Startup, VersionAndHelpEndBeforeTheProgramStarts) {
   for (const char* option : {"--version", "--help", "-V", "-h"}) {
     const RunResult r = run_headless(TVN_BIN, {option}, "");
@@ -163,7 +151,7 @@ TEST(Startup, VersionAndHelpEndBeforeTheProgramStarts) {
       {std::string(TVCOLOR_BIN) + " -h", "usage: tvcolor [MACHINE OPTIONS]\nTVCOLOR", true},
   };
   for (const Case& c : cases) {
-    const auto [out, status] = output_of(c.command);
+    const auto [out, status] = testing_support::run_shell(c.command + " 2>/dev/null");
     EXPECT_EQ(status, 0) << c.command;
     EXPECT_EQ(out.substr(0, std::string_view(c.starts).size()), c.starts) << out;
     EXPECT_EQ(out.find("--drive X=PATH") != std::string::npos, c.lists_machine_options) << out;

@@ -3,13 +3,13 @@
 #include "pc/base/options.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_machine.h"
 
 namespace {
 
@@ -20,14 +20,9 @@ bool parse(std::vector<std::string> args, pc::Options& o, std::string& error) {
   return pc::parse_options(int(argv.size()), argv.data(), o, error);
 }
 
-std::string temporary_directory() {
-  std::string dir = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/opt-XXXXXX");
-  EXPECT_NE(mkdtemp(dir.data()), nullptr);
-  return dir;
-}
-
 TEST(OptionTable, AChildGetsTheDrivesFaultsDosDiskettesPrinterAndClockAndNothingElse) {
-  const std::string dir = temporary_directory();
+  const test::TempDir scratch;
+  const std::string& dir = scratch.path();
   const std::string one = dir + "/one.img", two = dir + "/two.img";
   std::ofstream(one) << "x";
   std::ofstream(two) << "x";
@@ -97,10 +92,6 @@ TEST(OptionTable, AChildGetsTheDrivesFaultsDosDiskettesPrinterAndClockAndNothing
   EXPECT_FALSE(child.start || child.keys || child.dump || child.dump_attrs || child.tones);
   EXPECT_TRUE(child.program_args.empty());
   EXPECT_EQ(parent.program_args, std::vector<std::string>{"/B"});
-
-  std::remove(one.c_str());
-  std::remove(two.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(OptionTable, ShortOptionsAndWhereTheProgramsArgumentsStart) {

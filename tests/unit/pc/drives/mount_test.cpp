@@ -5,19 +5,15 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <string>
+
+#include "support/test_machine.h"
 
 namespace {
 
-std::string scratch_directory() {
-  std::string dir = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/mnt-XXXXXX");
-  EXPECT_NE(mkdtemp(dir.data()), nullptr);
-  return dir;
-}
-
 TEST(ProductDrive, IsTUnlessGivenAndKeepsCOnTheCurrentDirectory) {
-  const std::string folder = scratch_directory();
+  const test::TempDir scratch;
+  const std::string& folder = scratch.path();
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
 
@@ -50,7 +46,6 @@ TEST(ProductDrive, IsTUnlessGivenAndKeepsCOnTheCurrentDirectory) {
   std::string error;
   ASSERT_TRUE(pc::make_drives(other, mounted, error)) << error;
   EXPECT_EQ(mounted.current_drive, 'D' - 'A');
-  rmdir(folder.c_str());
 }
 
 }  // namespace
