@@ -218,8 +218,12 @@ bool Machine::key_waiting(uint16_t& code) {
 }
 
 void Machine::script_ran_dry() {
-  if (end_of_script_) end_of_script_(kExitScriptDry);
-  throw ProgramExit{kExitScriptDry};
+  end_run(kExitScriptDry);
+}
+
+void Machine::end_run(int status) {
+  if (end_of_script_) end_of_script_(status);
+  throw ProgramExit{status};
 }
 
 uint8_t Machine::shift_flags() {
@@ -570,6 +574,8 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
     fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }
+  // A terminal without colours gets the programs' monochrome screens, unless a mode was asked.
+  if (fe->monochrome() && !options.video_mode) options.mono = true;
   std::unique_ptr<Machine> machine =
       join ? std::make_unique<Machine>(options, std::move(fe),
                                        ParentMachine{join->memory_fd, join->headless})

@@ -137,6 +137,7 @@ class Machine final : public InputSink, public DosMachine {
   // Input from the front end (pc/frontend/front_end.h).
   bool enter_key(uint16_t code) override;
   void ctrl_break() override;
+  [[noreturn]] void end_run(int status) override;
   bool change_disk(char letter) override;  // 0: the first drive with several media
   bool key_in_buffer() override;
   void set_shift_flags(uint8_t flags) override;
@@ -161,9 +162,10 @@ class Machine final : public InputSink, public DosMachine {
 
   [[noreturn]] void terminate(int code);
 
-  // Ends the process when a key script has run dry (the program's main() sets it: it finishes
-  // the run and exits there, so that a headless run ends without unwinding the program). Unset,
-  // the machine throws ProgramExit instead, for a program run inside a test.
+  // Ends the process when a key script has run dry or the user left from the front end (the
+  // program's main() sets it: it finishes the run and exits there, so that a headless run ends
+  // without unwinding the program). Unset, the machine throws ProgramExit instead, for a program
+  // run inside a test.
   void set_end_of_script(std::function<void(int)> end) { end_of_script_ = std::move(end); }
 
   // The diskette drives the equipment list reports.

@@ -159,6 +159,43 @@ constexpr char32_t kHigh[128] = {
     U'\u00A0',
 };
 
+// The ASCII stand-ins of 00h-1Fh, 7Fh and 80h-FFh (the rest are ASCII already).
+constexpr char kAsciiLow[] = " oo*****#o#*****><|!PS_|^v><L-^v";
+constexpr char kAsciiHouse = '^';
+constexpr char kAsciiHigh[] =
+    "CueaaaaceeeiiiAA"    // 80h
+    "EaAooouuyOUcLYPf"    // 90h
+    "aiounNao?--\?\?!<>"  // A0h (\? keeps "??!" from being a trigraph)
+    ".:#|++++++|+++++"    // B0h
+    "++++-++++++++=++"    // C0h
+    "+++++++++++#####"    // D0h
+    "aBGpSsutFOOd8fen"    // E0h
+    "=+><()/~o..vn2# ";   // F0h
+static_assert(sizeof kAsciiLow == 32 + 1 && sizeof kAsciiHigh == 128 + 1);
+
+// Codes the line-drawing set can draw, with its character for them.
+struct LineDrawing {
+  uint8_t code;
+  char acs;
+};
+constexpr LineDrawing kLineDrawing[] = {
+    {0xB3, 'x'}, {0xBA, 'x'}, {0xC4, 'q'}, {0xCD, 'q'},                            // lines
+    {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'},                            // top left
+    {0xBF, 'k'}, {0xBB, 'k'}, {0xB7, 'k'}, {0xB8, 'k'},                            // top right
+    {0xC0, 'm'}, {0xC8, 'm'}, {0xD3, 'm'}, {0xD4, 'm'},                            // bottom left
+    {0xD9, 'j'}, {0xBC, 'j'}, {0xBD, 'j'}, {0xBE, 'j'},                            // bottom right
+    {0xC3, 't'}, {0xCC, 't'}, {0xC6, 't'}, {0xC7, 't'},                            // tee right
+    {0xB4, 'u'}, {0xB9, 'u'}, {0xB5, 'u'}, {0xB6, 'u'},                            // tee left
+    {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'},                            // tee down
+    {0xC1, 'v'}, {0xCA, 'v'}, {0xCF, 'v'}, {0xD0, 'v'},                            // tee up
+    {0xC5, 'n'}, {0xCE, 'n'}, {0xD7, 'n'}, {0xD8, 'n'},                            // cross
+    {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'}, {0xDB, '0'},                            // shades, block
+    {0xF8, 'f'}, {0xF1, 'g'}, {0xF3, 'y'}, {0xF2, 'z'}, {0xE3, '{'}, {0x9C, '}'},  // signs
+    {0x07, '~'}, {0xF9, '~'}, {0xFA, '~'},                                         // bullets
+    {0x10, '+'}, {0x1A, '+'}, {0x11, ','}, {0x1B, ','},                            // arrows
+    {0x18, '-'}, {0x1E, '-'}, {0x19, '.'}, {0x1F, '.'},
+};
+
 struct Tables {
   std::array<std::string, 256> utf8;
   std::unordered_map<char32_t, uint8_t> reverse;
@@ -188,6 +225,34 @@ char32_t cp437_to_unicode(uint8_t c) {
 
 std::string_view cp437_utf8(uint8_t c) {
   return tables().utf8[c];
+}
+
+std::string cp437_text_to_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const uint8_t c = uint8_t(ch);
+    if (c < 0x80) {
+      out.push_back(ch);
+    } else {
+      out += cp437_utf8(c);
+    }
+  }
+  return out;
+}
+
+char cp437_ascii(uint8_t c) {
+  if (c < 0x20) return kAsciiLow[c];
+  if (c < 0x7F) return char(c);
+  if (c == 0x7F) return kAsciiHouse;
+  return kAsciiHigh[c - 0x80];
+}
+
+char cp437_line_drawing(uint8_t c) {
+  for (const LineDrawing& d : kLineDrawing) {
+    if (d.code == c) return d.acs;
+  }
+  return 0;
 }
 
 std::optional<uint8_t> unicode_to_cp437(char32_t c) {

@@ -20,6 +20,18 @@ std::string_view cp437_utf8(uint8_t code);
 // The code of a Unicode character, when the character set has it (U+0020 is 20h).
 std::optional<uint8_t> unicode_to_cp437(char32_t c);
 
+// Text in the code page as UTF-8 for the host (a command line, a program's arguments): codes from
+// 80h on become their characters; ASCII and control codes stay as they are.
+std::string cp437_text_to_utf8(std::string_view text);
+
+// For a terminal whose character set is not UTF-8: the printable ASCII character that stands
+// in for a code (a letter without its accent, '+' for a box corner, '#' for a block, ...).
+char cp437_ascii(uint8_t code);
+// The character of the terminal's line-drawing set (VT100's alternate character set: 'q' a
+// horizontal line, 'l' a top-left corner, 'a' a shade, ...) that draws a code, or 0 when the set
+// has none for it. Double lines are drawn single.
+char cp437_line_drawing(uint8_t code);
+
 // Appends the UTF-8 form of a character (U+0000 to U+10FFFF).
 void append_utf8(std::string& out, char32_t c);
 // Decodes one UTF-8 character at the start of text. Returns the bytes it takes, 0 when the

@@ -28,6 +28,9 @@ class InputSink {
   virtual void set_shift_flags(uint8_t flags) = 0;
   // The clock: a headless run moves virtual time on while it waits.
   virtual Timer& timer() = 0;
+  // The user left the program from the front end: the run ends where the program waits, with
+  // this exit status (the drives hold nothing back, the terminal is given back).
+  [[noreturn]] virtual void end_run(int status) = 0;
 };
 
 class FrontEnd {
@@ -79,6 +82,8 @@ class FrontEnd {
   // The program has ended with this exit status: dump the screen, give the terminal back.
   // Returns false when a screen dump could not be written (the error is on stderr).
   virtual bool finish(const ScreenView& view, int status) = 0;
+  // The terminal shows no colours: the machine starts with a monochrome adapter.
+  virtual bool monochrome() const { return false; }
 };
 
 }  // namespace pc

@@ -1,7 +1,9 @@
 #include "pc/frontend/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/kd.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -23,6 +25,7 @@
 #include "pc/bios/memory.h"
 #include "pc/frontend/bios_keys.h"
 #include "pc/frontend/screen_dump.h"
+#include "pc/frontend/screen_fit.h"
 #include "pc/frontend/terminfo.h"
 
 namespace pc {
@@ -41,6 +44,16 @@ constexpr const char* kLinuxTermPrefix = "linux";
 constexpr size_t kReadChunk = 4096;
 constexpr size_t kMaxQueuedKeys = 4096;
 constexpr size_t kMaxSequence = 480;
+// Where the locale is not known to the C library, its name tells the character set.
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+// VT100's line-drawing set, for a terminal whose terminfo has acsc but no smacs.
+constexpr const char* kDefaultLineDrawingOn = "\x1b(0";
+constexpr const char* kDefaultLineDrawingOff = "\x1b(B";
+
+// Keys that leave the program at a terminal too small for the screen, and the key that stops it.
+constexpr uint16_t kLeaveKeys[] = {0x4400 /* F10 */, 0x011B /* ESC */, 0x1071 /* q */,
+                                   0x1051 /* Q */, 0x2E03 /* Ctrl-C */};
+constexpr uint16_t kCtrlZ = 0x2C1A;
 
 // Terminfo capability names of the keys the decoder takes from terminfo.
 struct CapKey {
@@ -130,15 +143,16 @@ void on_stop() {
   const bool had_terminal = g_sig.raw_mode;
   if (had_terminal) restore_from_signal();
   raise(SIGSTOP);
-  // Continued: take the terminal again and have the screen drawn anew.
+  // Continued: take the terminal again and have the screen drawn anew (a joined child's too:
+  // the shell drew on the terminal meanwhile).
   if (had_terminal) {
     tcsetattr(g_sig.fd, TCSANOW, &g_sig.raw);
     signal_write(g_sig.enter, g_sig.enter_len);
     g_sig.raw_mode = 1;
     g_sig.screen = 1;
-    g_sig.resumed = 1;
-    wake_up();
   }
+  g_sig.resumed = 1;
+  wake_up();
   errno = saved;
 }
 
@@ -201,6 +215,47 @@ void copy_sequence(char* dst, size_t& len, const std::string& s) {
   memcpy(dst, s.data(), len);
 }
 
+// Is the character set of the user's locale UTF-8?
+bool locale_is_utf8() {
+  if (locale_t l = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
+    const std::string codeset = nl_langinfo_l(CODESET, l);
+    freelocale(l);
+    return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+  }
+  // A locale the C library does not have: its name says it.
+  for (const char* name : kLocaleVariables) {
+    const char* v = getenv(name);
+    if (!v || !*v) continue;
+    std::string lower;
+    for (const char* p = v; *p; ++p) lower += char(std::tolower(static_cast<unsigned char>(*p)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+// Is this process in a job a shell can stop and continue? Its process group's leader was
+// started by a process of another group of the same session (a shell with job control); a
+// group with no such parent is orphaned, and nothing could bring it back.
+bool under_job_control() {
+  const pid_t group = getpgrp();
+  pid_t parent = getppid();
+  if (group != getpid()) {
+    // The leader's parent, from /proc/LEADER/stat: "pid (name) state ppid ...".
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", int(group));
+    FILE* f = fopen(path, "re");
+    if (!f) return false;
+    char buf[512] = {};
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    const char* close_paren = strrchr(buf, ')');
+    int ppid = 0;
+    if (n == 0 || !close_paren || sscanf(close_paren + 1, " %*c %d", &ppid) != 1) return false;
+    parent = pid_t(ppid);
+  }
+  return parent > 1 && getpgid(parent) != group && getsid(parent) == getsid(0);
+}
+
 int64_t now_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -242,19 +297,31 @@ TerminalFrontEnd::TerminalFrontEnd(int fd, const Options& o)
     : fd_(fd), dump_(o.dump), dump_attrs_(o.dump_attrs) {
   tcgetattr(fd_, &saved_);
   const char* term = getenv("TERM");
-  painter_ = AnsiPainter(term && strncmp(term, kLinuxTermPrefix, strlen(kLinuxTermPrefix)) == 0);
   decoder_ = KeyDecoder(uint8_t(saved_.c_cc[VERASE]));
 
   TerminfoKeys ti;
-  load_terminfo(fd_, ti);
+  const bool known = load_terminfo(fd_, ti);
+  traits_.eight_colours = term && strncmp(term, kLinuxTermPrefix, strlen(kLinuxTermPrefix)) == 0;
+  traits_.colours = !known || ti.colours >= 8;
+  traits_.utf8 = locale_is_utf8();
+  if (!traits_.utf8 && !ti.line_drawing_chars.empty()) {
+    traits_.line_drawing_on =
+        ti.line_drawing_on.empty() ? kDefaultLineDrawingOn : ti.line_drawing_on;
+    traits_.line_drawing_off =
+        ti.line_drawing_off.empty() ? kDefaultLineDrawingOff : ti.line_drawing_off;
+    traits_.line_drawing_chars = ti.line_drawing_chars;
+  }
+  painter_ = AnsiPainter(traits_);
   for (const auto& [cap, bytes] : ti.keys) {
     if (bytes.size() < 2 || bytes[0] != '\x1b') continue;  // the built-in forms cover the rest
     for (const CapKey& k : kCapKeys) {
       if (cap == k.cap) decoder_.add_sequence(bytes, k.press);
     }
   }
+  modes_on_ = std::string(kKeyModesOn) + "\x1b[?25l" +
+              (traits_.line_drawing_on.empty() ? "" : ti.line_drawing_enable);
   const std::string enter =
-      (ti.enter_screen.empty() ? kDefaultEnterScreen : ti.enter_screen) + kKeyModesOn + "\x1b[?25l";
+      (ti.enter_screen.empty() ? kDefaultEnterScreen : ti.enter_screen) + modes_on_;
   const std::string leave =
       std::string(kNormalModes) + (ti.leave_screen.empty() ? kDefaultLeaveScreen : ti.leave_screen);
 
@@ -368,15 +435,45 @@ bool TerminalFrontEnd::check_size() {
     rows_ = ws.ws_row;
     cols_ = ws.ws_col;
   }
-  too_small_ = rows_ < kScreenRows || cols_ < kScreenCols;
+  too_small_ = !terminal_fits(rows_, cols_);
   return !too_small_;
 }
 
+// The message, wrapped at words to the terminal's width, one line per row.
 void TerminalFrontEnd::show_too_small() {
-  const std::string text = "The screen needs 80 x 25; this terminal is " + std::to_string(cols_) +
-                           " x " + std::to_string(rows_) + ". Please make it larger.";
-  write_all("\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[?7h" + text + "\x1b[?7l");
+  const std::string text = "The screen needs " + std::to_string(kMinTerminalCols) + " x " +
+                           std::to_string(kMinTerminalRows) + "; this terminal is " +
+                           std::to_string(cols_) + " x " + std::to_string(rows_) +
+                           ". Please make it larger, or press F10 to leave.";
+  std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  const size_t width = size_t(std::max(cols_, 1));
+  size_t at = 0;
+  for (int row = 1; at < text.size() && row <= rows_; ++row) {
+    size_t end = std::min(text.size(), at + width);
+    if (end < text.size()) {
+      const size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > at) end = blank;
+    }
+    out += "\x1b[" + std::to_string(row) + ";1H" + text.substr(at, end - at);
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  write_all(out);
   painter_.invalidate();
+  shown_known_ = false;
+}
+
+// Where the screen goes for this view: centred, and on 24 rows with a row folded (the first
+// while a child's output stays, which the terminal shows from its top).
+void TerminalFrontEnd::place(const ScreenView& view) {
+  int fold = -1;
+  if (rows_ < kScreenRows) {
+    fold = painter_.keeping_foreign()
+               ? 0
+               : row_to_fold(view, shown_known_ ? shown_cells_.data() : nullptr,
+                             painter_.placement().fold);
+  }
+  painter_.place(place_screen(rows_, cols_, fold));
 }
 
 void TerminalFrontEnd::repaint() {
@@ -384,7 +481,7 @@ void TerminalFrontEnd::repaint() {
   if (too_small_) {
     show_too_small();
   } else if (last_view_) {
-    write_all(painter_.paint(*last_view_));
+    present(*last_view_);
   }
 }
 
@@ -408,11 +505,23 @@ void TerminalFrontEnd::handle_signals() {
   if (again) repaint();
 }
 
-bool TerminalFrontEnd::wait_until_it_fits() {
+// Waits for a size that fits. Keys typed meanwhile are dropped, as the user cannot see what they
+// would do; those that leave end the run here.
+bool TerminalFrontEnd::wait_until_it_fits(InputSink& input) {
+  queue_.clear();
   while (too_small_ && !dead_) {
-    pollfd p[2] = {{g_sig.wake[0], POLLIN, 0}, {fd_, 0, 0}};
+    pollfd p[2] = {{g_sig.wake[0], POLLIN, 0}, {fd_, POLLIN, 0}};
     if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
     if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) dead_ = true;
+    if (p[1].revents & POLLIN) read_keys();
+    for (const TermKey& k : queue_) {
+      if (k.kind != TermKey::Kind::kKey) continue;
+      if (std::find(std::begin(kLeaveKeys), std::end(kLeaveKeys), k.code) != std::end(kLeaveKeys)) {
+        input.end_run(kExitTooSmall);
+      }
+      if (k.code == kCtrlZ && under_job_control()) kill(0, SIGTSTP);
+    }
+    queue_.clear();
     handle_signals();
   }
   return !dead_;
@@ -421,8 +530,19 @@ bool TerminalFrontEnd::wait_until_it_fits() {
 void TerminalFrontEnd::present(const ScreenView& view) {
   last_view_ = view;
   if (!started_ || too_small_ || dead_) return;
-  const std::string out = painter_.paint(view);
+  place(view);
+  const bool foreign = painter_.keeping_foreign();
+  std::string out = painter_.paint(view);
+  // The program repainted over a child's output: the fold is the screen's own again.
+  if (foreign && !painter_.keeping_foreign() && rows_ < kScreenRows) {
+    place(view);
+    out += painter_.paint(view);
+  }
   if (!out.empty()) write_all(out);
+  if (view.cells) {
+    memcpy(shown_cells_.data(), view.cells, shown_cells_.size());
+    shown_known_ = true;
+  }
 }
 
 // Takes every byte the terminal has sent so far (never waiting, but for the rest of a sequence
@@ -456,6 +576,11 @@ void TerminalFrontEnd::deliver(InputSink& input) {
     const TermKey k = queue_.front();
     switch (k.kind) {
       case TermKey::Kind::kKey:
+        // Ctrl-Z stops the job, as the terminal's own Ctrl-Z does in its normal modes.
+        if (k.code == kCtrlZ && under_job_control()) {
+          kill(0, SIGTSTP);
+          break;
+        }
         if (!input.enter_key(k.code)) return;  // full: the key waits for room
         break;
       case TermKey::Kind::kCtrlBreak:
@@ -496,7 +621,7 @@ bool TerminalFrontEnd::collect_input(InputSink& input, bool block, int wait_ms) 
     handle_signals();
     if (dead_) return false;
     if (too_small_) {
-      if (!wait_until_it_fits()) return false;
+      if (!wait_until_it_fits(input)) return false;
       continue;
     }
     read_keys();
@@ -526,7 +651,7 @@ bool TerminalFrontEnd::lend_screen(int& script_fd) {
 void TerminalFrontEnd::take_screen_back(int script_fd) {
   (void)script_fd;
   // The child painted on the screen: all of it is painted anew, and its key modes set again.
-  write_all(std::string(kKeyModesOn) + "\x1b[?25l");
+  write_all(modes_on_);
   decoder_.reset();
   painter_.invalidate();
   check_size();
@@ -544,8 +669,10 @@ void TerminalFrontEnd::step_aside() {
   }
   std::string out = kNormalModes;
   if (last_view_) {
-    out += "\x1b[" + std::to_string(last_view_->cursor_row + 1) + ";" +
-           std::to_string(last_view_->cursor_col + 1) + "H";
+    const Placement& at = painter_.placement();
+    const int row = std::max(painter_.terminal_row(last_view_->cursor_row), 0);
+    out += "\x1b[" + std::to_string(at.top + row + 1) + ";" +
+           std::to_string(at.left + last_view_->cursor_col + 1) + "H";
   }
   write_all(out);
   g_sig.aside = 1;
@@ -558,11 +685,14 @@ void TerminalFrontEnd::come_back() {
   tcsetattr(fd_, TCSANOW, &raw_);
   g_sig.raw_mode = 1;
   g_sig.aside = 0;
-  write_all(std::string(kKeyModesOn) + "\x1b[?25l");
+  write_all(modes_on_);
   decoder_.reset();
+  check_size();
+  // The child's output is on the terminal from its top: on 24 rows the screen's first row is
+  // the one left out until the program repaints.
+  painter_.place(place_screen(rows_, cols_, 0));
   painter_.keep_foreign(aside_view_);
   child_cursor_ = ask_cursor_place();
-  check_size();
   if (too_small_) show_too_small();
 }
 
@@ -609,8 +739,12 @@ std::optional<std::pair<int, int>> TerminalFrontEnd::ask_cursor_place() {
       for (const TermKey& k : keys) {
         if (queue_.size() < kMaxQueuedKeys) queue_.push_back(k);
       }
-      return std::pair<int, int>{std::min(row, int(kScreenRows)) - 1,
-                                 std::min(col, int(kScreenCols)) - 1};
+      // The terminal's place on the screen.
+      const Placement& on = painter_.placement();
+      row -= on.top + 1;
+      if (on.fold >= 0 && row >= on.fold) ++row;
+      return std::pair<int, int>{std::clamp(row, 0, int(kScreenRows) - 1),
+                                 std::clamp(col - on.left - 1, 0, int(kScreenCols) - 1)};
     }
     if (seen.size() > kReadChunk) break;
   }

@@ -12,7 +12,15 @@
 //   of it is undone and pending input is drained (a cursor report is asked for and everything
 //   up to it discarded), so no key report spills into the shell.
 //   SIGTSTP gives the terminal back, stops, and takes it again with a full repaint.
-// - A terminal smaller than 80 x 25 shows a message and the machine waits until it is resized.
+// - Sizes (pc/frontend/screen_fit.h): a larger terminal shows the screen centred; one of 80 x 24
+//   folds away a row that holds nothing to read. A smaller one shows a message, wrapped to its
+//   width, and the machine waits until it is resized; keys typed meanwhile are dropped, but
+//   F10, ESC, q and Ctrl-C leave the program (exit status 1).
+// - The terminal's abilities: with fewer than eight colours (terminfo) the machine starts
+//   monochrome and colours are never sent; when the locale's character set is not UTF-8 the
+//   code page's lines are drawn with the terminal's line-drawing set and the rest with ASCII.
+// - Ctrl-Z stops the program as it stops any other, where a shell with job control can bring it
+//   back (elsewhere Ctrl-Z is the program's key).
 // - A child process (step_aside / come_back) gets the terminal in its normal modes, on the
 //   screen the program left (which is what a PC's child writes on). While it runs, SIGINT and
 //   SIGQUIT are the child's: this process ignores them. Afterwards what the child wrote stays
@@ -46,6 +54,8 @@ class TerminalFrontEnd : public FrontEnd {
   static constexpr int kEscDelayMs = 25;
   // How long the drain at exit waits for the terminal's answer.
   static constexpr int kDrainMs = 200;
+  // The exit status when the user leaves at a terminal too small for the screen.
+  static constexpr int kExitTooSmall = 1;
 
   // Opens the terminal. Null with a message when there is none. A joined front end is a child's
   // on the screen its parent lent it: it finds the terminal in the parent's modes and leaves it
@@ -64,6 +74,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool child_cursor(int& row, int& col) override;
   void tone(unsigned hz, unsigned ms) override;
   bool finish(const ScreenView& view, int status) override;
+  bool monochrome() const override { return !traits_.colours; }
 
  private:
   TerminalFrontEnd(int fd, const Options& o);
@@ -74,7 +85,8 @@ class TerminalFrontEnd : public FrontEnd {
   void handle_signals();
   bool check_size();
   void show_too_small();
-  bool wait_until_it_fits();
+  bool wait_until_it_fits(InputSink& input);
+  void place(const ScreenView& view);
   void read_keys();
   void deliver(InputSink& input);
   void update_locks(InputSink& input);
@@ -89,7 +101,11 @@ class TerminalFrontEnd : public FrontEnd {
   bool too_small_ = false;
   int rows_ = kScreenRows, cols_ = kScreenCols;
   bool leds_known_ = true;  // the Linux console tells the lock states
+  TerminalTraits traits_;
+  std::string modes_on_;  // the key modes, margins, cursor and line-drawing set of our own
   AnsiPainter painter_;
+  std::array<uint8_t, kScreenBytes> shown_cells_{};  // the screen as last presented
+  bool shown_known_ = false;
   KeyDecoder decoder_;
   std::deque<TermKey> queue_;  // decoded keys waiting for room in the BIOS buffer
   std::optional<ScreenView> last_view_;

@@ -39,6 +39,12 @@ bool load_terminfo(int fd, TerminfoKeys& out) {
   if (setupterm(nullptr, fd, &status) != OK) return false;
   out.enter_screen = string_cap("smcup");
   out.leave_screen = string_cap("rmcup");
+  out.colours = tigetnum(const_cast<char*>("colors"));
+  if (out.colours < 0) out.colours = -1;
+  out.line_drawing_on = string_cap("smacs");
+  out.line_drawing_off = string_cap("rmacs");
+  out.line_drawing_chars = string_cap("acsc");
+  out.line_drawing_enable = string_cap("enacs");
   for (const char* cap : kKeyCaps) {
     std::string seq = string_cap(cap);
     if (!seq.empty()) out.keys.emplace_back(cap, std::move(seq));

@@ -11,6 +11,9 @@ namespace pc {
 struct TerminfoKeys {
   std::string enter_screen;  // smcup (empty when terminfo has none)
   std::string leave_screen;  // rmcup
+  int colours = -1;          // colors; -1 when terminfo does not say (a monochrome terminal)
+  std::string line_drawing_on, line_drawing_off, line_drawing_chars;  // smacs, rmacs, acsc
+  std::string line_drawing_enable;  // enacs: makes the set reachable (before smacs works)
   // Key capability name ("kf1", "khome", "kcuu1", ...) and the bytes the key sends.
   std::vector<std::pair<std::string, std::string>> keys;
 };

@@ -1,6 +1,7 @@
 // A small model of an ANSI terminal for tests of what the front end writes: it follows the
 // cursor moves, SGR attributes, UTF-8 text, clears and scrolls the painter uses, so a test can
-// look at the resulting cells instead of at escape sequences.
+// look at the resulting cells instead of at escape sequences. Its size is 80 x 25 unless a test
+// asks for another; ESC ( 0 and ESC ( B switch the line-drawing set on and off.
 #pragma once
 
 #include <array>
@@ -13,17 +14,26 @@ namespace terminal_test {
 
 struct Cell {
   char32_t ch = U' ';
-  std::string sgr = "0";  // the SGR parameters in force when the cell was written
+  std::string sgr = "0";      // the SGR parameters in force when the cell was written
+  bool line_drawing = false;  // written in the line-drawing set
 };
 
 class TerminalModel {
  public:
-  static constexpr int kRows = 25, kCols = 80;
+  static constexpr int kMaxRows = 64, kMaxCols = 200;
+  explicit TerminalModel(int rows = 25, int cols = 80)
+      : rows_(rows), cols_(cols), bottom_(rows - 1) {}
 
   // Interprets bytes; returns false on a sequence the model does not know.
   bool write(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
+      if (bytes[i] == '\x1b' && i + 2 < bytes.size() && bytes[i + 1] == '(') {
+        if (bytes[i + 2] != '0' && bytes[i + 2] != 'B') return false;
+        line_drawing_ = bytes[i + 2] == '0';
+        i += 3;
+        continue;
+      }
       if (bytes[i] == '\x1b') {
         if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return false;
         size_t j = i + 2;
@@ -37,8 +47,10 @@ class TerminalModel {
       const int n = pc::decode_utf8(bytes.substr(i), c);
       if (n <= 0) return false;
       if (c < 0x20) return false;  // a control code reached the terminal
-      if (row_ < kRows && col_ < kCols) cells_[size_t(row_)][size_t(col_)] = Cell{c, sgr_};
-      if (col_ < kCols - 1) ++col_;  // automatic margins are off
+      if (row_ < rows_ && col_ < cols_) {
+        cells_[size_t(row_)][size_t(col_)] = Cell{c, sgr_, line_drawing_};
+      }
+      if (col_ < cols_ - 1) ++col_;  // automatic margins are off
       i += size_t(n);
     }
     return true;
@@ -47,7 +59,7 @@ class TerminalModel {
   const Cell& at(int row, int col) const { return cells_[size_t(row)][size_t(col)]; }
   std::string row_text(int row) const {
     std::string s;
-    for (const Cell& c : cells_[size_t(row)]) pc::append_utf8(s, c.ch);
+    for (int c = 0; c < cols_; ++c) pc::append_utf8(s, cells_[size_t(row)][size_t(c)].ch);
     return s;
   }
   int cursor_row() const { return row_; }
@@ -93,7 +105,7 @@ class TerminalModel {
         return true;
       case 'r':
         top_ = number(params, 0, 1) - 1;
-        bottom_ = number(params, 1, kRows) - 1;
+        bottom_ = number(params, 1, rows_) - 1;
         row_ = col_ = 0;
         return true;
       case 'S':
@@ -107,9 +119,11 @@ class TerminalModel {
     }
   }
 
-  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  int rows_, cols_;
+  std::array<std::array<Cell, kMaxCols>, kMaxRows> cells_{};
   int row_ = 0, col_ = 0;
-  int top_ = 0, bottom_ = kRows - 1;
+  int top_ = 0, bottom_;
+  bool line_drawing_ = false;
   std::string sgr_ = "0";
   bool cursor_visible_ = true;
   int shape_ = 0;

@@ -195,7 +195,7 @@ TEST_F(TerminalTest, a_stopped_program_gives_the_terminal_back_until_it_continue
 TEST_F(TerminalTest, a_small_terminal_says_so_and_waits) {
   Tmux t(KEYSHOW_BIN, 60, 20);
   std::string last;
-  ASSERT_TRUE(t.wait_for_text("needs 80 x 25", &last)) << last;
+  ASSERT_TRUE(t.wait_for_text("needs 80 x 24", &last)) << last;
   EXPECT_EQ(t.screen().find("KEYSHOW"), std::string::npos) << t.screen();
   t.tmux("resize-window -t 0 -x 80 -y 25");
   ASSERT_TRUE(t.wait_for_text("Esc twice ends", &last)) << last;

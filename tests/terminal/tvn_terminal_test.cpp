@@ -332,4 +332,244 @@ TEST(TvnSession, ManySmallFilesCopyAtHeadlessSpeedAndWaitingCostsNoCpu) {
   std::filesystem::remove_all(dir);
 }
 
+// The rows of a screen that hold something to read: not only blanks and lines.
+std::vector<std::string> rows_to_read(const std::string& screen) {
+  std::vector<std::string> out;
+  for (const std::string& row : pane_rows(screen)) {
+    std::string text;
+    for (size_t i = 0; i < row.size();) {
+      char32_t c;
+      const int n = pc::decode_utf8(std::string_view(row).substr(i), c);
+      if (n <= 0) break;
+      if (c != U' ' && c != U'\u00A0' && !(c >= 0x2500 && c <= 0x257F)) text = row;
+      i += size_t(n);
+    }
+    if (!text.empty()) out.push_back(without_trailing_blanks(text));
+  }
+  return out;
+}
+
+// A directory with a few files of a fixed date, TVN's state under it.
+std::string session_directory() {
+  char dir_template[] = "/tmp/tvn_session_XXXXXX";
+  EXPECT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  std::filesystem::create_directory(dir + "/state");
+  std::filesystem::create_directory(dir + "/c");
+  std::filesystem::create_directory(dir + "/c/SUB");
+  for (const char* name : {"A.TXT", "B.TXT", "NOTES.DOC"}) {
+    std::ofstream(dir + "/c/" + name) << "a line of " << name << "\n";
+  }
+  shell("touch -d '2026-05-04 12:00' " + quote(dir) + "/c/*");
+  return dir;
+}
+
+std::string tvn_command(const std::string& dir, const std::string& env = "") {
+  return "cd " + quote(dir + "/c") +
+         " && env SHELL=/bin/sh XDG_STATE_HOME=" + quote(dir + "/state") + " " + env + " " +
+         TVN_RUN_BIN + " --drive C=" + quote(dir + "/c") + " --drive T=" + quote(TVN_DIST_DIR);
+}
+
+// At 80 x 24 every row of the 80 x 25 screen that holds something to read is on the terminal,
+// in its order: the main screen, a copy's prompts and its tree, a prompt box and a message box,
+// the viewer, help and the DOS command line. The same session is resized between the two sizes at
+// each step.
+TEST(TvnSession, At80x24EveryLineToReadIsShown) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  const std::string dir = session_directory();
+  Tmux t("sh -c " + quote(tvn_command(dir) + "; echo EXIT=$?; sleep 60"), 80, 25);
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  struct Step {
+    bool from_main;    // ESC back to the main screen first
+    const char* keys;  // tmux key names, blank-separated
+    const char* shows;
+  };
+  const Step steps[] = {
+      {false, "", "F6- DOS Cmd"},
+      {false, "C H", "Enter letter of drive to copy to:"},
+      {false, "C", "Use arrow to highlight destination directory"},
+      {true, "F3", "Enter letter of new disk drive"},
+      {false, "Q", "Invalid drive."},
+      {true, "V", "Press ESC to exit"},
+      {true, "F1", "TARVO II HELP"},
+      {true, "F6", "C>"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keys);
+    // Home after the ESCs: a letter right after ESC would be Alt and the letter.
+    if (step.from_main) {
+      for (const char* key : {"Escape", "Escape", "Escape", "Home"}) t.send(key);
+      ASSERT_TRUE(t.wait_for_text("F1- Help       F2- Status", &s)) << s;
+    }
+    std::istringstream keys(step.keys);
+    for (std::string key; keys >> key;) t.send(key);
+    t.tmux("resize-window -t 0 -x 80 -y 25");
+    ASSERT_TRUE(t.wait_for_text(step.shows, &s)) << s;
+    // Settled: the same screen twice.
+    std::string full;
+    ASSERT_TRUE(t.wait_for(
+        [&](const std::string& screen) {
+          const bool same = screen == full && pane_rows(screen).size() == 25;
+          full = screen;
+          return same;
+        },
+        &s))
+        << s;
+    t.tmux("resize-window -t 0 -x 80 -y 24");
+    const std::vector<std::string> want = rows_to_read(full);
+    ASSERT_TRUE(t.wait_for(
+        [&](const std::string& screen) {
+          return pane_rows(screen).size() == 24 && rows_to_read(screen) == want;
+        },
+        &s))
+        << "at 80 x 25:\n"
+        << full << "\nat 80 x 24:\n"
+        << s;
+  }
+  // A command typed at 80 x 24, with letters of the code page: its output and the question.
+  t.type("echo naïve año");
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("any other key to return and rescan.", &s)) << s;
+  EXPECT_NE(s.find("naïve año"), std::string::npos) << s;
+  EXPECT_NE(s.find("Press ESC to return to TARVO without rescanning the"), std::string::npos) << s;
+  t.send("Escape");
+  t.send("Escape");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  t.send("F10");
+  t.send("F10");
+  ASSERT_TRUE(t.wait_for_text("EXIT=0", &s)) << s;
+  std::filesystem::remove_all(dir);
+}
+
+// Smaller than 80 x 24: the message is wrapped at words, keys typed are dropped, and F10 leaves
+// with status 1 and the terminal as it was.
+TEST(TvnSession, ASmallTerminalSaysSoDropsKeysAndF10Leaves) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  const std::string dir = session_directory();
+  Tmux t("sh -c " + quote(tvn_command(dir) +
+                          "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e "
+                          "-icanon; sleep 60"),
+         60, 20);
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("press F10 to leave.", &s)) << s;
+  std::string message;
+  for (const std::string& row : pane_rows(s)) {
+    const std::string text = without_trailing_blanks(row);
+    if (text.empty()) continue;
+    EXPECT_LE(text.size(), 60u) << s;
+    message += (message.empty() ? "" : " ") + text;
+  }
+  EXPECT_EQ(message,
+            "The screen needs 80 x 24; this terminal is 60 x 20. Please make it larger, or press "
+            "F10 to leave.")
+      << "whole words on each row\n"
+      << s;
+  t.send("F1");  // help, if it were not dropped
+  t.send("V");
+  t.tmux("resize-window -t 0 -x 80 -y 25");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  EXPECT_EQ(s.find("TARVO II HELP"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Viewing:"), std::string::npos) << s;
+  t.tmux("resize-window -t 0 -x 60 -y 20");
+  ASSERT_TRUE(t.wait_for_text("press F10 to leave.", &s)) << s;
+  t.send("F10");
+  ASSERT_TRUE(t.wait_for_text("EXIT=1", &s)) << s;
+  ASSERT_TRUE(t.wait_for_text("icanon", &s)) << s;
+  s = t.screen();
+  EXPECT_EQ(s.find("-icanon"), std::string::npos) << s;
+  EXPECT_EQ(s.find("make it larger"), std::string::npos) << "the alternate screen is left\n" << s;
+  EXPECT_NE(terminal_state(t).find("alternate=0"), std::string::npos) << terminal_state(t);
+  std::filesystem::remove_all(dir);
+}
+
+// A larger terminal shows the screen in its middle.
+TEST(TvnSession, ALargeTerminalShowsTheScreenCentred) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  const std::string dir = session_directory();
+  Tmux t("sh -c " + quote(tvn_command(dir) + "; sleep 60"), 120, 40);
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  const std::vector<std::string> rows = pane_rows(s);
+  ASSERT_GE(rows.size(), 32u) << s;
+  EXPECT_EQ(without_trailing_blanks(rows[6]), "") << s;
+  EXPECT_EQ(rows[7].rfind(std::string(20, ' ') + "Directory  Tag  View", 0), 0u) << s;
+  EXPECT_NE(rows[31].find("Branmor Systems, Millbrook"), std::string::npos) << s;
+  t.send("F10");
+  t.send("F10");
+  std::filesystem::remove_all(dir);
+}
+
+// Ctrl-Z under a shell with job control: the shell's prompt in the terminal's normal modes;
+// fg brings the screen back and TVN goes on.
+TEST(TvnSession, CtrlZStopsAndFgRepaints) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  const std::string dir = session_directory();
+  Tmux t("env PS1='tvn-test$ ' sh -i");
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("tvn-test$", &s)) << s;
+  t.type(tvn_command(dir));
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  t.send("C-z");
+  ASSERT_TRUE(t.wait_for(
+      [](const std::string& screen) {
+        return screen.find("Stopped") != std::string::npos &&
+               screen.find("F6- DOS Cmd") == std::string::npos;
+      },
+      &s))
+      << s;
+  t.type("stty -a | tr ' ' '\\n' | grep -x -e icanon -e -icanon");
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("\nicanon", &s)) << s;
+  t.type("fg");
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  EXPECT_NE(s.find("Directory  Tag  View"), std::string::npos) << s;
+  t.send("V");
+  ASSERT_TRUE(t.wait_for_text("Press ESC to exit", &s)) << "TVN takes keys again\n" << s;
+  t.send("Escape");
+  t.send("F10");
+  t.send("F10");
+  std::filesystem::remove_all(dir);
+}
+
+// The colour parameters of the SGR sequences in a screen captured with its attributes.
+std::string colours_in(const std::string& screen) {
+  std::string found;
+  for (size_t at = screen.find("\x1b["); at != std::string::npos;
+       at = screen.find("\x1b[", at + 1)) {
+    const size_t end = screen.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || screen[end] != 'm') continue;
+    std::istringstream params(screen.substr(at + 2, end - at - 2));
+    for (std::string p; std::getline(params, p, ';');) {
+      const int n = p.empty() ? 0 : std::stoi(p);
+      const bool colour = (n >= 30 && n <= 38) || (n >= 40 && n <= 48) || (n >= 90 && n <= 97) ||
+                          (n >= 100 && n <= 107);
+      if (colour) found += p + " ";
+    }
+  }
+  return found;
+}
+
+// A terminal of fewer than eight colours (xterm-mono) and a locale that is not UTF-8: no colour
+// is sent, the lines come from the terminal's line-drawing set, letters as ASCII.
+TEST(TvnSession, AMonochromeTerminalInTheCLocale) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  const std::string dir = session_directory();
+  Tmux t("sh -c " + quote(tvn_command(dir, "TERM=xterm-mono LC_ALL=C") + "; sleep 60"));
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  const std::vector<std::string> rows = pane_rows(s);
+  ASSERT_GE(rows.size(), 25u) << s;
+  EXPECT_EQ(rows[2], std::string(80, 'q')) << "a rule of the line-drawing set\n" << s;
+  const std::string coloured = t.screen_with_colours();
+  EXPECT_NE(coloured.find("\x0eq"), std::string::npos) << "drawn in the line-drawing set";
+  EXPECT_EQ(colours_in(coloured), "") << "no colour is sent";
+  for (unsigned char c : s) EXPECT_LT(c, 0x80) << "ASCII only\n" << s;
+  t.send("F10");
+  t.send("F10");
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
