@@ -1,6 +1,7 @@
 // The key reader, drive letters, the message box, prompts and the Message and bottom lines.
 #include "screen/dialogs.h"
 
+#include "pc/base/dos_names.h"
 #include "screen/texts.h"
 
 namespace screen {
@@ -8,8 +9,9 @@ namespace screen {
 namespace {
 constexpr int kDriveLetters = 26;
 
+// DOS's upper case: the code page's letters too, as DOS folds names.
 uint8_t upper_case(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
+  return pc::dos_upper(c);
 }
 }  // namespace
 

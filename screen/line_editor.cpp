@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "pc/base/dos_names.h"
 #include "screen/dialogs.h"
 
 namespace screen {
@@ -19,10 +20,6 @@ constexpr char kEscapedQuote[] = "'\\''";  // ends the quoted text, a lone quote
 constexpr char kTilde = '~';
 constexpr char kExtensionDot = '.';
 constexpr char kNameEnd = ' ';
-
-uint8_t upper_case(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c;
-}
 
 // Characters that the command interpreter takes as themselves anywhere in a word; a tilde only
 // after the word's first character.
@@ -121,7 +118,8 @@ Key LineEditor::next_key() {
   } else {
     key = dialogs_.read_key();
   }
-  if (!key.extended && has(edit_flag::kUpperCase)) key.value = upper_case(key.value);
+  // DOS's upper case: the code page's letters too (é becomes É, ï becomes I), as DOS folds names.
+  if (!key.extended && has(edit_flag::kUpperCase)) key.value = pc::dos_upper(key.value);
   return key;
 }
 
@@ -226,7 +224,8 @@ std::optional<EditEnd> LineEditor::ordinary_key(uint8_t c) {
       if (has(edit_flag::kRecall)) recall();
       return std::nullopt;
     default:
-      if (c >= ascii::kFirstPrintable && c <= ascii::kLastPrintable) type(c);
+      // ASCII and the code page's letters and signs from 80h on (typed as their codes).
+      if (c >= ascii::kFirstPrintable) type(c);
       return std::nullopt;
   }
 }

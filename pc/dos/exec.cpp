@@ -12,7 +12,8 @@
 //   program gets the tail split at blanks and tabs into arguments; an argument that names an
 //   existing file or directory of a host drive (resolved as DOS resolves a path, against the
 //   current drive and directory) is passed as its host path. Arguments that begin with "/"
-//   (switches, or host paths already) are passed as they are.
+//   (switches, or host paths already) are passed as they are. The text of the command and of
+//   the other arguments is the code page's; the host gets it in UTF-8.
 // - The child starts in the host directory of DOS's current directory (for an image drive, the
 //   host directory the machine started in).
 // - Its environment is the DOS environment block (the parent's when the parameter block names
@@ -41,6 +42,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/base/cp437.h"
 #include "pc/base/spawn_attributes.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_machine.h"
@@ -362,12 +364,15 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   if (is_interpreter && only_blanks(tail)) {
     // An interactive shell.
   } else if (is_interpreter && command_switch(tail, command)) {
-    argv.insert(argv.end(), {kShellCommand, command});
+    // The host speaks UTF-8: the code page's letters of the command become its characters.
+    argv.insert(argv.end(), {kShellCommand, cp437_text_to_utf8(command)});
   } else {
     for (std::string& arg : split_tail(tail)) {
       ResolvedPath r;
       if (arg[0] != '/' && resolve(arg.c_str(), r) == err::kNone && !r.path.empty()) {
         if (std::optional<std::string> h = drive_at(r.drive)->host_path(r.path)) arg = *h;
+      } else {
+        arg = cp437_text_to_utf8(arg);
       }
       argv.push_back(std::move(arg));
     }

@@ -60,6 +60,12 @@ class Commands : public testing::Test {
   std::string c;
 };
 
+// Letters of the code page typed at the command line reach the shell as their UTF-8 characters.
+TEST_F(Commands, CodePageLettersOfACommandReachTheShellInUtf8) {
+  const RunResult r = tvn("F6 \"echo naïve año café > MADE.TXT\" Enter");
+  EXPECT_EQ(read_file(c + "/MADE.TXT"), "naïve año café\n") << join(r.screen);
+}
+
 TEST_F(Commands, ShellCommandRunsInTheListedDirectoryAndTheRescanShowsItsFile) {
   fs::create_directory(c + "/WORK");
   // Into WORK (the directory comes first in the host's order? find it with "+"), then F6.

@@ -189,6 +189,10 @@ TEST_F(FileCommands, RenameConvertsTheAnswerKeepingTheOldCharactersForWildcards)
       {"A.B.C", "", "REPORT  .TXT"},
       {"A+B", "", "REPORT  .TXT"},
       {".TXT", "", "REPORT  .TXT"},
+      // Letters of the code page, typed as their codes and upper-cased as DOS does.
+      {"café.txt", "café.txt", "CAFÉ    .TXT"},
+      {"naïve.txt", "naive.txt", "NAIVE   .TXT"},
+      {"año", "año", "AÑO         "},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.answer);

@@ -94,6 +94,18 @@ TEST(Find, ReportsMatchesAtEveryDepth) {
   EXPECT_TRUE(shell("fsck.fat -n " + listing::quote(image)));
 }
 
+// A letter of the code page in the pattern is typed as its code and upper-cased as DOS folds the
+// names: "café*" finds CAFÉ.TXT and not CAF1.TXT.
+TEST(Find, CodePageLettersOfThePatternFindTheirNames) {
+  const std::string dir = make_temp_dir("find");
+  testing_support::write_file(dir + "/café.txt", "x");
+  testing_support::write_file(dir + "/caf1.txt", "x");
+  const RunResult r = run_headless(listing::tvn_without_log_files(), {"--drive", "C=" + dir},
+                                   "F \"café*\" Enter N");
+  EXPECT_EQ(rows(r, 3, 5), (std::vector<std::string>{"Searching:  C:\\", "     CAFÉ.TXT", ""}))
+      << join(r.screen);
+}
+
 TEST(Find, NoMatchingFilesFound) {
   const RunResult r = tvn_on(drive_image(), "F \"NOPE.*\" Enter N");
   EXPECT_EQ(rows(r, 3, 4),

@@ -115,11 +115,11 @@ TEST(LineEditor, EditingKeysInAFieldOfTwelve) {
        {extended_key(scan::kF2), extended_key(scan::kF8), "A", kEnter},
        0,
        "A"},
-      {"control and high characters ignored",
+      {"control characters ignored, the code page's letters typed (upper-cased by the reader)",
        "",
-       {"A", uint16_t(0x2004), uint16_t(0x0082), kEnter},
+       {"A", uint16_t(0x2004), uint16_t(0x0082), uint16_t(0x00A4), kEnter},
        0,
-       "A"},
+       "A\x90\xA5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,6 +137,11 @@ TEST(LineEditor, UpperCaseFlagAppliesWhenTheKeyReaderLeavesLettersAlone) {
     b.dialogs.keys().no_upper_case = true;
     EXPECT_EQ(edit(b, "", {"dir", kEnter}, upper ? flag::kUpperCase : 0).destination,
               upper ? "DIR" : "dir");
+    // The code page's letters by DOS's table: é É, ï I, ñ Ñ, ü Ü.
+    const Script letters = {uint16_t(0x0082), uint16_t(0x008B), uint16_t(0x00A4), uint16_t(0x0081),
+                            kEnter};
+    EXPECT_EQ(edit(b, "", letters, upper ? flag::kUpperCase : 0).destination,
+              upper ? "\x90I\xA5\x9A" : "\x82\x8B\xA4\x81");
   }
 }
 
