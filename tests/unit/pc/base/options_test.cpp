@@ -148,12 +148,16 @@ std::string roff_name(std::string_view name) {
   return s;
 }
 
-TEST(OptionTable, TheManualPageListsEveryOption) {
-  std::ifstream in(TVN_MAN_PAGE);
-  ASSERT_TRUE(in) << TVN_MAN_PAGE;
+std::string file_text(const char* path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
   std::stringstream text;
   text << in.rdbuf();
-  const std::string page = text.str();
+  return text.str();
+}
+
+TEST(OptionTable, TheManualPageListsEveryOption) {
+  const std::string page = file_text(TVN_MAN_PAGE);
   const size_t from = page.find(".SH MACHINE OPTIONS\n");
   ASSERT_NE(from, std::string::npos);
   const std::string section = page.substr(from, page.find(".SH ", from + 1) - from);
@@ -167,6 +171,20 @@ TEST(OptionTable, TheManualPageListsEveryOption) {
     if (m.short_name) {
       EXPECT_NE(section.find(std::string("\\fB\\-") + m.short_name + "\\fR"), std::string::npos)
           << m.name;
+    }
+  }
+}
+
+// The README's table of machine options is written by hand: it must not miss one either.
+TEST(OptionTable, TheReadmeListsEveryOption) {
+  const std::string readme = file_text(TVN_README);
+  const size_t from = readme.find("\n## Machine options\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  for (const pc::MachineOption& m : pc::machine_options()) {
+    EXPECT_NE(section.find("`--" + std::string(m.name)), std::string::npos) << m.name;
+    if (m.short_name) {
+      EXPECT_NE(section.find(std::string("`-") + m.short_name + "`"), std::string::npos) << m.name;
     }
   }
 }
