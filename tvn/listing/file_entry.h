@@ -67,6 +67,15 @@ static_assert(sizeof(FileEntry) == entry::kBytes, "a File entry is 21 bytes");
 constexpr int kDottedNameSize = 13;  // "NAME.EXT" and the NUL
 size_t dotted_name(const FileEntry& e, char* out);
 
+// The size text of the file list and the printed listing: 11 characters, right-aligned, digits
+// grouped by commas. A figure above 999,999,999 bytes shows in K (1024 bytes), and one too large
+// for that in M, then G and T, each rounded up ("4,194,304K" for FFFFFFFFh), so that no figure
+// ever reads smaller than it is.
+constexpr int kSizeTextWidth = 11;
+constexpr uint64_t kLargestSizeShown = 999999999;   // in bytes, as it stands
+constexpr uint64_t kLargestSizeInUnits = 99999999;  // before a unit letter: "99,999,999K"
+void format_size_into(char out[kSizeTextWidth + 1], uint64_t size);
+
 constexpr int kPoolEntries = 800;
 constexpr int kLastPoolIndex = kPoolEntries - 1;
 constexpr int kNoIndex = -1;

@@ -163,4 +163,63 @@ bool drive_is_logged(char drive) {
          uint8_t(drive) >= uint8_t(tvn_configuration.first_logged_drive);
 }
 
+// Lines grow with the node index: a binary search.
+int first_node_of_line(const DirectoryMap& map, int line) {
+  int low = 0, high = map.last_node + 1;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (map.nodes[size_t(mid)].line < line) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  if (low > map.last_node || map.nodes[size_t(low)].line != line) return -1;
+  return low;
+}
+
+bool has_later_sister(const DirectoryMap& map, int node) {
+  const int after = end_of_subtree(map, node);
+  return after <= map.last_node && map.nodes[size_t(after)].depth == map.nodes[size_t(node)].depth;
+}
+
+void build_map_line(const DirectoryMap& map, int line, uint8_t out[map_line::kWidth]) {
+  using namespace map_line;
+  std::memset(out, ' ', map_line::kWidth);
+  const int first = first_node_of_line(map, line);
+  if (first < 0) return;
+  const int h = map.horizontal_scroll;
+  const int first_depth = map.nodes[size_t(first)].depth;
+  // The levels left of the line's first node: a vertical line where a later sister follows.
+  for (int level = h; level < first_depth && level < h + kLevels; ++level) {
+    int next = first + 1;
+    while (next <= map.last_node && map.nodes[size_t(next)].depth > level) ++next;
+    if (next <= map.last_node && map.nodes[size_t(next)].depth == level) {
+      out[(level - h) * kLevelWidth] = map_glyph::kVertical;
+    }
+  }
+  for (int i = first; i <= map.last_node && map.nodes[size_t(i)].line == line; ++i) {
+    const DirectoryNode& n = map.nodes[size_t(i)];
+    if (n.depth < h) continue;
+    if (n.depth >= h + kLevels) break;
+    uint8_t* level = out + (n.depth - h) * kLevelWidth;
+    if (i > 0) {
+      const bool sister = has_later_sister(map, i);
+      if (map.nodes[size_t(i - 1)].depth < n.depth) {
+        level[0] = sister ? map_glyph::kDownAndRight : map_glyph::kHorizontal;
+      } else {
+        level[0] = sister ? map_glyph::kVerticalRight : map_glyph::kUpAndRight;
+      }
+    }
+    level[1] = n.mark;
+    char name[entry::kNameAndExtensionSize + 2];
+    const size_t length = dotted_node_name(n.name.data(), name);
+    std::memcpy(level + kNameOffset, name, length);
+    const bool continues = i < map.last_node && map.nodes[size_t(i + 1)].depth > n.depth;
+    for (int k = kNameOffset + int(length) + 1; k < kLevelWidth; ++k) {
+      level[k] = continues ? map_glyph::kHorizontal : ' ';
+    }
+  }
+}
+
 }  // namespace tvn

@@ -156,4 +156,32 @@ void forget_drive_map(DirectoryMap& map, int drive);
 // Is the drive (a letter) one whose log file is read and written?
 bool drive_is_logged(char drive);
 
+// --- Map lines -----------------------------------------------------------------------------------
+// A line of the map as the map screen and the printout show it: five depth levels from the
+// horizontal scroll on, 15 columns each; a level holds the line-drawing character that joins a
+// directory to its parent, its mark, its name from position 2 and, when it has subdirectories,
+// a horizontal line on to the next level.
+namespace map_line {
+constexpr int kLevels = 5;
+constexpr int kLevelWidth = 15;
+constexpr int kNameOffset = 2;  // positions 2 to 13 of a level hold the name
+constexpr int kWidth = 80;
+}  // namespace map_line
+
+// The map's line-drawing characters (code page 437).
+namespace map_glyph {
+constexpr uint8_t kHorizontal = 0xC4;     // ─
+constexpr uint8_t kDownAndRight = 0xC2;   // ┬ a first subdirectory with a later sister
+constexpr uint8_t kVerticalRight = 0xC3;  // ├ a further subdirectory with a later sister
+constexpr uint8_t kUpAndRight = 0xC0;     // └ the last subdirectory
+constexpr uint8_t kVertical = 0xB3;       // │ a later sister further down
+}  // namespace map_glyph
+
+// The first node of a map line, or -1 when the line holds none.
+int first_node_of_line(const DirectoryMap& map, int line);
+// Does a directory of the same parent follow the node's subtree?
+bool has_later_sister(const DirectoryMap& map, int node);
+// The map line (a line number of the map, not of the view) into `out`: 80 characters.
+void build_map_line(const DirectoryMap& map, int line, uint8_t out[map_line::kWidth]);
+
 }  // namespace tvn

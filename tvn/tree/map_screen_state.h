@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "tvn/listing/listing.h"
+#include "tvn/tree/map.h"
 
 namespace tvn {
 
 namespace map_screen {
-constexpr int kLineWidth = 80;
+constexpr int kLineWidth = map_line::kWidth;
 }  // namespace map_screen
 
 enum class MapHeader : uint8_t { kDirectory = 0, kCopy = 1, kMove = 2, kPrint = 3 };

@@ -20,15 +20,6 @@ namespace {
 using namespace map_screen;
 using screen::ColourClass;
 
-// The map's line-drawing characters.
-namespace map_glyph {
-constexpr uint8_t kHorizontal = 0xC4;     // ─
-constexpr uint8_t kDownAndRight = 0xC2;   // ┬ a first subdirectory with a later sister
-constexpr uint8_t kVerticalRight = 0xC3;  // ├ a further subdirectory with a later sister
-constexpr uint8_t kUpAndRight = 0xC0;     // └ the last subdirectory
-constexpr uint8_t kVertical = 0xB3;       // │ a later sister further down
-}  // namespace map_glyph
-
 uint8_t attribute(Program& p, ColourClass c) {
   return p.scr.attribute_of(c);
 }
@@ -47,26 +38,6 @@ void write_field(Program& p, int row, int column, int width, const char* text) {
   std::memset(field, ' ', size_t(width));
   std::memcpy(field, text, std::min(std::strlen(text), size_t(width)));
   p.scr.write_text(field, screen::cell_offset(row, column), uint16_t(width));
-}
-
-// The first node of a map line, or -1 when the line holds none. Lines grow with the node index.
-int first_node_of_line(const DirectoryMap& map, int line) {
-  int low = 0, high = map.last_node + 1;
-  while (low < high) {
-    const int mid = (low + high) / 2;
-    if (map.nodes[size_t(mid)].line < line) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  if (low > map.last_node || map.nodes[size_t(low)].line != line) return -1;
-  return low;
-}
-
-bool has_later_sister(const DirectoryMap& map, int node) {
-  const int after = end_of_subtree(map, node);
-  return after <= map.last_node && map.nodes[size_t(after)].depth == map.nodes[size_t(node)].depth;
 }
 
 // The selected node's name cells on the screen, if it is in view.
@@ -323,44 +294,6 @@ void load_start_drive_map(Program& p) {
 }
 
 // --- Drawing ---------------------------------------------------------------------------------
-
-void build_map_line(const DirectoryMap& map, int line, uint8_t out[kLineWidth]) {
-  std::memset(out, ' ', kLineWidth);
-  const int first = first_node_of_line(map, line);
-  if (first < 0) return;
-  const int h = map.horizontal_scroll;
-  const int first_depth = map.nodes[size_t(first)].depth;
-  // The levels left of the line's first node: a vertical line where a later sister follows.
-  for (int level = h; level < first_depth && level < h + kLevels; ++level) {
-    int next = first + 1;
-    while (next <= map.last_node && map.nodes[size_t(next)].depth > level) ++next;
-    if (next <= map.last_node && map.nodes[size_t(next)].depth == level) {
-      out[(level - h) * kLevelWidth] = map_glyph::kVertical;
-    }
-  }
-  for (int i = first; i <= map.last_node && map.nodes[size_t(i)].line == line; ++i) {
-    const DirectoryNode& n = map.nodes[size_t(i)];
-    if (n.depth < h) continue;
-    if (n.depth >= h + kLevels) break;
-    uint8_t* level = out + (n.depth - h) * kLevelWidth;
-    if (i > 0) {
-      const bool sister = has_later_sister(map, i);
-      if (map.nodes[size_t(i - 1)].depth < n.depth) {
-        level[0] = sister ? map_glyph::kDownAndRight : map_glyph::kHorizontal;
-      } else {
-        level[0] = sister ? map_glyph::kVerticalRight : map_glyph::kUpAndRight;
-      }
-    }
-    level[1] = n.mark;
-    char name[entry::kNameAndExtensionSize + 2];
-    const size_t length = dotted_node_name(n.name.data(), name);
-    std::memcpy(level + kNameOffset, name, length);
-    const bool continues = i < map.last_node && map.nodes[size_t(i + 1)].depth > n.depth;
-    for (int k = kNameOffset + int(length) + 1; k < kLevelWidth; ++k) {
-      level[k] = continues ? map_glyph::kHorizontal : ' ';
-    }
-  }
-}
 
 void draw_map_header(Program& p) {
   screen::Screen& scr = p.scr;

@@ -33,9 +33,9 @@ constexpr int kLastViewLine = kViewLines - 1;  // 18
 constexpr int kBottomLineRow = 23;
 constexpr int kCommandRow = 24;
 constexpr int kHintRow = 25;
-constexpr int kLevels = 5;
-constexpr int kLevelWidth = 15;
-constexpr int kNameOffset = 2;  // positions 2 to 13 of a level hold the name
+constexpr int kLevels = map_line::kLevels;
+constexpr int kLevelWidth = map_line::kLevelWidth;
+constexpr int kNameOffset = map_line::kNameOffset;
 constexpr int kNameWidth = 12;
 constexpr int kScrollRedraw = 15;  // a view moved this far is redrawn, not scrolled
 }  // namespace map_screen
@@ -86,8 +86,6 @@ void load_or_scan_map(Program& p);
 // Start-up: the start drive's map from its log file, or a scan of the drive.
 void load_start_drive_map(Program& p);
 
-// The map line (a line number of the map, not of the view) into `out`: 80 characters.
-void build_map_line(const DirectoryMap& map, int line, uint8_t out[map_screen::kLineWidth]);
 // Rows 1 to 3 and 23 of the map screen in the mode of `p.map_screen.header`.
 void draw_map_header(Program& p);
 // The Directory command's two command lines.

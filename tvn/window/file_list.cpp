@@ -21,8 +21,6 @@ using screen::glyph::kBlank;
 constexpr int kBarLastColumn = kBarColumn + kBarWidth - 1;  // 79
 constexpr int kNameFieldEnd = kExtensionColumn + kExtensionWidth - 1;
 constexpr int kCountDigitsSkipped = screen::kCountFieldWidth - kCountWidth;
-constexpr int kDigitGroup = 3;
-constexpr char kGroupSeparator = ',';
 constexpr char kDot = '.';
 
 DirectoryWindows& windows(Program& p) {
@@ -189,32 +187,6 @@ void in_other_picture(Program& p, Draw draw) {
 }
 
 }  // namespace
-
-void format_size_into(char out[list::kSizeWidth + 1], uint64_t size) {
-  constexpr char kUnits[] = {'K', 'M', 'G', 'T'};
-  constexpr uint64_t kUnitBytes = 1024;
-  std::memset(out, kBlank, list::kSizeWidth);
-  out[list::kSizeWidth] = 0;
-  int at = list::kSizeWidth;
-  uint64_t n = size;
-  if (n > list::kLargestSizeShown) {
-    uint64_t unit = 1;
-    size_t letter = 0;
-    for (;; ++letter) {
-      unit *= kUnitBytes;
-      n = size / unit + (size % unit != 0);
-      if (n <= list::kLargestSizeInUnits || letter + 1 == std::size(kUnits)) break;
-    }
-    out[--at] = kUnits[letter];
-  }
-  int digits = 0;
-  do {
-    if (digits > 0 && digits % kDigitGroup == 0) out[--at] = kGroupSeparator;
-    out[--at] = char('0' + n % 10);
-    n /= 10;
-    ++digits;
-  } while (n != 0);
-}
 
 uint8_t attributes_shown(const FileEntry& e) {
   return uint8_t(e.attribute() | (e.is_directory() ? 0 : attribute::kNormalFiles));

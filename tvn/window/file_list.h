@@ -24,9 +24,7 @@ constexpr int kRows = 17;
 constexpr int kLastRow = kRows - 1;
 constexpr int kPageRows = kRows;
 constexpr int kGoToRow = 8;  // go_to_entry shows its entry this far down when it can
-constexpr int kSizeWidth = 11;
-constexpr uint64_t kLargestSizeShown = 999999999;   // in bytes, as it stands
-constexpr uint64_t kLargestSizeInUnits = 99999999;  // before a unit letter: "99,999,999K"
+constexpr int kSizeWidth = kSizeTextWidth;
 constexpr char kDirectoryText[] = "<DIRECTORY>";
 }  // namespace list
 
@@ -35,11 +33,6 @@ namespace draw {
 constexpr uint8_t kTagColumnOnly = 0x01;  // only column 32, after tagging
 constexpr uint8_t kIntoPicture = 0x02;    // into the saved picture instead of the screen
 }  // namespace draw
-
-// The size text: 11 characters, right-aligned, digits grouped by commas. A figure above
-// 999,999,999 bytes shows in K (1024 bytes), and one too large for that in M, then G and T,
-// each rounded up ("4,194,304K" for FFFFFFFFh), so that no figure ever reads smaller than it is.
-void format_size_into(char out[list::kSizeWidth + 1], uint64_t size);
 
 // The attributes an entry stands for in the attribute display and the attribute editor: its
 // own, with the normal-file bit for anything but a directory.
