@@ -297,4 +297,25 @@ TEST_F(PrintFiles, PrinterProblemsOnTheMessageLineRetryTheSameCharacter) {
   EXPECT_EQ(read_file(printer), all_bytes.substr(0, 100));
 }
 
+// A file larger than the Work segment is read in several blocks; what is printed is still the
+// file byte for byte, also when the user stops it in its second block and opens the help
+// (which borrows the Work segment) at the pause question before going on.
+TEST_F(PrintFiles, AFileOfSeveralBlocksPrintsWholeThroughAPauseWithHelp) {
+  std::string big;
+  for (int i = 0; i < 150000; ++i) big.push_back(char(i * 7 % 251));
+  write_file(c + "/BIG.BIN", big);
+  fs::create_directory(c + "/TARVO");
+  fs::copy_file(TVN_HELP_FILE, c + "/TARVO/TVN.HLP");
+  const std::string keys = "Down*2 \"P\" \"H\" Enter Wait*70000 Esc";
+  RunResult r = tvn(keys + " F1");
+  EXPECT_TRUE(has(r, "TARVO II")) << "the help is open\n" << join(r.screen);
+  EXPECT_TRUE(has(r, "PgUp - Previous page")) << join(r.screen);
+  fs::remove(printer);
+  r = tvn(keys + " F1 Esc Enter Wait*80000");
+  const std::string printed = read_file(printer);
+  EXPECT_EQ(printed.size(), big.size() + 1);
+  EXPECT_TRUE(printed == big + "\f") << "the printout differs from the file";
+  EXPECT_TRUE(has(r, "BIG     .BIN")) << join(r.screen);
+}
+
 }  // namespace
