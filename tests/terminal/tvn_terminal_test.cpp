@@ -30,14 +30,32 @@ using tmux_harness::quote;
 using tmux_harness::shell;
 using tmux_harness::Tmux;
 
+// A shell command that runs `command`, then shows its exit status and whether the terminal's
+// line mode is back (icanon, not -icanon), then stays.
+std::string then_show_exit_and_line_mode(const std::string& command) {
+  return "sh -c " + quote(command +
+                          "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e "
+                          "-icanon; sleep 60");
+}
+
+// The program has ended with the status line given, and the shell has the terminal in its line
+// mode, with the program's screen (a text of it) gone.
+void expect_terminal_given_back(const Tmux& t, const std::string& exit_line,
+                                const std::string& program_text) {
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text(exit_line, &s)) << s;
+  ASSERT_TRUE(t.wait_for_text("icanon", &s)) << s;
+  s = t.screen();
+  EXPECT_EQ(s.find("-icanon"), std::string::npos) << s;
+  EXPECT_EQ(s.find(program_text), std::string::npos) << "the alternate screen is left\n" << s;
+}
+
 TEST(TvnSession, CommandFromF6ThenQuitGivesTheTerminalBack) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
   char dir_template[] = "/tmp/tvn_session_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
-  Tmux t("sh -c " + quote("cd " + quote(dir) + " && SHELL=/bin/sh " + TVN_BIN +
-                          "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e "
-                          "-icanon; sleep 60"));
+  Tmux t(then_show_exit_and_line_mode("cd " + quote(dir) + " && SHELL=/bin/sh " + TVN_BIN));
   std::string s;
   ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
   t.send("F6");
@@ -54,11 +72,7 @@ TEST(TvnSession, CommandFromF6ThenQuitGivesTheTerminalBack) {
   t.send("F10");
   ASSERT_TRUE(t.wait_for_text("Press F10 again to quit", &s)) << s;
   t.send("F10");
-  ASSERT_TRUE(t.wait_for_text("EXIT=0", &s)) << s;
-  ASSERT_TRUE(t.wait_for_text("icanon", &s)) << s;
-  s = t.screen();
-  EXPECT_EQ(s.find("-icanon"), std::string::npos) << s;
-  EXPECT_EQ(s.find("TARVO"), std::string::npos) << "the alternate screen is left\n" << s;
+  expect_terminal_given_back(t, "EXIT=0", "TARVO");
   std::ifstream in(dir + "/x");
   std::stringstream content;
   content << in.rdbuf();
@@ -447,10 +461,7 @@ TEST(TvnSession, At80x24EveryLineToReadIsShown) {
 TEST(TvnSession, ASmallTerminalSaysSoDropsKeysAndF10Leaves) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
   const std::string dir = session_directory();
-  Tmux t("sh -c " + quote(tvn_command(dir) +
-                          "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e "
-                          "-icanon; sleep 60"),
-         60, 20);
+  Tmux t(then_show_exit_and_line_mode(tvn_command(dir)), 60, 20);
   std::string s;
   ASSERT_TRUE(t.wait_for_text("press F10 to leave.", &s)) << s;
   std::string message;
@@ -474,11 +485,7 @@ TEST(TvnSession, ASmallTerminalSaysSoDropsKeysAndF10Leaves) {
   t.tmux("resize-window -t 0 -x 60 -y 20");
   ASSERT_TRUE(t.wait_for_text("press F10 to leave.", &s)) << s;
   t.send("F10");
-  ASSERT_TRUE(t.wait_for_text("EXIT=1", &s)) << s;
-  ASSERT_TRUE(t.wait_for_text("icanon", &s)) << s;
-  s = t.screen();
-  EXPECT_EQ(s.find("-icanon"), std::string::npos) << s;
-  EXPECT_EQ(s.find("make it larger"), std::string::npos) << "the alternate screen is left\n" << s;
+  expect_terminal_given_back(t, "EXIT=1", "make it larger");
   EXPECT_NE(terminal_state(t).find("alternate=0"), std::string::npos) << terminal_state(t);
   std::filesystem::remove_all(dir);
 }

@@ -54,15 +54,17 @@ class PainterTest : public ::testing::Test {
     }
     view.cells = cells.data();
   }
-  void put(int row, int col, const char* text, uint8_t attr) {
+  void put(int row, int col, const char* text, uint8_t attr = 0x07) {
     for (int i = 0; text[i]; ++i) {
       cells[size_t((row * 80 + col + i) * 2)] = uint8_t(text[i]);
       cells[size_t((row * 80 + col + i) * 2 + 1)] = attr;
     }
   }
-  std::string paint() {
-    const std::string out = painter.paint(view);
-    EXPECT_TRUE(term.write(out)) << "the model does not know what was written";
+  std::string paint() { return paint(painter, term); }
+  // With a painter and a terminal of the test's own.
+  std::string paint(AnsiPainter& p, TerminalModel& t) {
+    const std::string out = p.paint(view);
+    EXPECT_TRUE(t.write(out)) << "the model does not know what was written";
     return out;
   }
   std::array<uint8_t, pc::kScreenBytes> cells{};
@@ -185,80 +187,55 @@ TEST(AnsiPainter, colours_on_a_terminal_without_them_become_monochrome) {
   }
 }
 
-class PlacedPainterTest : public ::testing::Test {
- protected:
-  PlacedPainterTest() {
-    for (int i = 0; i < pc::kScreenRows * pc::kScreenCols; ++i) {
-      cells[size_t(i * 2)] = ' ';
-      cells[size_t(i * 2 + 1)] = 0x07;
-    }
-    view.cells = cells.data();
-  }
-  void put(int row, int col, const char* text, uint8_t attr = 0x07) {
-    for (int i = 0; text[i]; ++i) {
-      cells[size_t((row * 80 + col + i) * 2)] = uint8_t(text[i]);
-      cells[size_t((row * 80 + col + i) * 2 + 1)] = attr;
-    }
-  }
-  void paint(AnsiPainter& painter, TerminalModel& term) {
-    EXPECT_TRUE(term.write(painter.paint(view))) << "the model does not know what was written";
-  }
-  std::array<uint8_t, pc::kScreenBytes> cells{};
-  pc::ScreenView view;
-};
-
-TEST_F(PlacedPainterTest, a_larger_terminal_shows_the_screen_centred) {
-  AnsiPainter painter;
-  TerminalModel term(40, 120);
+TEST_F(PainterTest, a_larger_terminal_shows_the_screen_centred) {
+  TerminalModel sized(40, 120);
   painter.place(pc::place_screen(40, 120, -1));
   put(0, 0, "first");
   put(24, 75, "last!");
   view.cursor_row = 5;
   view.cursor_col = 10;
-  paint(painter, term);
-  EXPECT_EQ(term.row_text(7).substr(20, 5), "first");
-  EXPECT_EQ(term.row_text(31).substr(95, 5), "last!");
-  EXPECT_EQ(term.row_text(6), std::string(120, ' '));
-  EXPECT_EQ(term.cursor_row(), 12);
-  EXPECT_EQ(term.cursor_col(), 30);
+  paint(painter, sized);
+  EXPECT_EQ(sized.row_text(7).substr(20, 5), "first");
+  EXPECT_EQ(sized.row_text(31).substr(95, 5), "last!");
+  EXPECT_EQ(sized.row_text(6), std::string(120, ' '));
+  EXPECT_EQ(sized.cursor_row(), 12);
+  EXPECT_EQ(sized.cursor_col(), 30);
 }
 
-TEST_F(PlacedPainterTest, a_folded_row_is_left_out_and_the_rows_below_move_up) {
-  AnsiPainter painter;
-  TerminalModel term(24, 80);
+TEST_F(PainterTest, a_folded_row_is_left_out_and_the_rows_below_move_up) {
+  TerminalModel sized(24, 80);
   for (int r = 0; r < 25; ++r) put(r, 0, ("row " + std::to_string(r)).c_str());
   put(2, 0, "\xCD\xCD\xCD\xCD\xCD\xCD");
   painter.place(pc::place_screen(24, 80, 2));
   view.cursor_row = 10;
   view.cursor_col = 4;
-  paint(painter, term);
-  EXPECT_EQ(term.row_text(1).substr(0, 5), "row 1");
-  EXPECT_EQ(term.row_text(2).substr(0, 5), "row 3");
-  EXPECT_EQ(term.row_text(23).substr(0, 6), "row 24");
-  EXPECT_EQ(term.cursor_row(), 9);
+  paint(painter, sized);
+  EXPECT_EQ(sized.row_text(1).substr(0, 5), "row 1");
+  EXPECT_EQ(sized.row_text(2).substr(0, 5), "row 3");
+  EXPECT_EQ(sized.row_text(23).substr(0, 6), "row 24");
+  EXPECT_EQ(sized.cursor_row(), 9);
   // A change of the folded row writes nothing; a change below lands a row higher.
   put(2, 0, "\xC4");
   EXPECT_EQ(painter.paint(view), "");
   put(20, 0, "ROW");
-  paint(painter, term);
-  EXPECT_EQ(term.row_text(19).substr(0, 6), "ROW 20");
+  paint(painter, sized);
+  EXPECT_EQ(sized.row_text(19).substr(0, 6), "ROW 20");
   // Another fold paints everything anew.
   painter.place(pc::place_screen(24, 80, 0));
-  paint(painter, term);
-  EXPECT_EQ(term.row_text(0).substr(0, 5), "row 1");
-  EXPECT_EQ(term.row_text(1), "─═════" + std::string(74, ' '));
+  paint(painter, sized);
+  EXPECT_EQ(sized.row_text(0).substr(0, 5), "row 1");
+  EXPECT_EQ(sized.row_text(1), "─═════" + std::string(74, ' '));
 }
 
-TEST_F(PlacedPainterTest, a_terminal_without_utf8_draws_lines_with_its_line_drawing_set) {
+TEST_F(PainterTest, a_terminal_without_utf8_draws_lines_with_its_line_drawing_set) {
   pc::TerminalTraits traits;
   traits.utf8 = false;
   traits.line_drawing_on = "\x1b(0";
   traits.line_drawing_off = "\x1b(B";
   traits.line_drawing_chars = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";  // xterm
-  AnsiPainter painter(traits);
-  TerminalModel term;
+  AnsiPainter own(traits);
   put(0, 0, "\xC9\xCD\xBB\x82\xDB\xB0\x01 x");
-  paint(painter, term);
+  paint(own, term);
   const char32_t expected[] = {U'l', U'q', U'k', U'e', U'#', U'a', U'o', U' ', U'x'};
   const bool line_set[] = {true, true, true, false, false, true, false, false, false};
   for (int c = 0; c < 9; ++c) {
@@ -268,20 +245,18 @@ TEST_F(PlacedPainterTest, a_terminal_without_utf8_draws_lines_with_its_line_draw
   // Without a line-drawing set, ASCII alone.
   traits.line_drawing_on.clear();
   AnsiPainter plain(traits);
-  TerminalModel term2;
-  EXPECT_TRUE(term2.write(plain.paint(view)));
-  EXPECT_EQ(term2.row_text(0).substr(0, 9), "+=+e#.o x");
+  paint(plain, term);
+  EXPECT_EQ(term.row_text(0).substr(0, 9), "+=+e#.o x");
 }
 
-TEST_F(PlacedPainterTest, a_terminal_without_colours_gets_no_colours) {
+TEST_F(PainterTest, a_terminal_without_colours_gets_no_colours) {
   pc::TerminalTraits traits;
   traits.colours = false;
-  AnsiPainter painter(traits);
-  TerminalModel term;
+  AnsiPainter own(traits);
   put(0, 0, "menu", 0x1F);
   put(1, 0, "bar", 0x30);
   put(2, 0, "hid", 0x11);
-  paint(painter, term);
+  paint(own, term);
   EXPECT_EQ(term.at(0, 0).sgr, "0;1");
   EXPECT_EQ(term.at(1, 0).sgr, "0;7");
   EXPECT_EQ(term.row_text(2).substr(0, 3), "   ");
