@@ -9,6 +9,11 @@
 
 namespace pc {
 
+// A held copy that has grown to this many bytes is sent before it takes more: a long copy then
+// spends its time in its writes, one piece at a time, where the program that makes it can show
+// how far it is and stop it, not all of it in the close.
+constexpr uint64_t kLargestHeldCopy = uint64_t(32) << 20;
+
 class HeldCopyHolder {
  public:
   // Sends what the holder holds back when it is a copy out of the host file (device, inode).

@@ -232,7 +232,7 @@ class HostFile : public File {
     }
     const bool goes_on = copy_ && copy_->key == from.key && copy_->device == from.device &&
                          copy_->inode == from.inode && copy_->from + copy_->length == from.offset &&
-                         copy_->to + copy_->length == pos_;
+                         copy_->to + copy_->length == pos_ && copy_->length + n <= kLargestHeldCopy;
     if (!goes_on) s = release();
     if (s.ok()) s = send_held_touching(true);
     if (!s.ok()) return true;

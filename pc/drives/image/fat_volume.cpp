@@ -157,7 +157,7 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
   if (!s.ok()) return s;
   const bool goes_on = copy_ && copy_->key == from.key && copy_->device == from.device &&
                        copy_->inode == from.inode && copy_->from + copy_->length == offset &&
-                       copy_->at + copy_->length == at;
+                       copy_->at + copy_->length == at && copy_->length + n <= kLargestHeldCopy;
   if (!goes_on) {
     s = send_copy();
     if (!s.ok()) return s;

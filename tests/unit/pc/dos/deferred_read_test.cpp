@@ -12,10 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "pc/dos/dos.h"
+#include "pc/drives/held_copies.h"
 #include "pc/drives/host/host_drive.h"
 #include "pc/drives/mount.h"
 #include "pc/frontend/headless.h"
@@ -209,6 +211,30 @@ TEST_F(DeferredRead, ACopyBetweenHostFilesArrivesWhole) {
       EXPECT_TRUE(got == file) << what << size;
     }
   }
+}
+
+// A long copy reaches the host piece by piece while its writes go on, not all at its close: the
+// program that makes it can show how far it is and stop it. The copy arrives whole.
+TEST_F(DeferredRead, ALongCopyReachesTheHostWhileItsWritesGoOn) {
+  const std::string file = random_bytes(size_t(pc::kLargestHeldCopy * 3 / 2), 9);
+  c.write("src.bin", file);
+  const uint16_t s = open("C:\\SRC.BIN"), t = create("D:\\DST.BIN");
+  uint64_t written = 0;
+  // The destination's first bytes on the host once more than a piece has been written.
+  std::optional<std::string> early;
+  for (;;) {
+    const uint16_t got = read(s, 0, kChunk);
+    if (got == 0) break;
+    ASSERT_EQ(write(t, 0, got), got);
+    written += got;
+    if (!early && written >= pc::kLargestHeldCopy + kChunk) {
+      early = d.read("dst.bin").substr(0, 100);
+    }
+  }
+  EXPECT_TRUE(early == file.substr(0, 100)) << "nothing reached the host before the close";
+  EXPECT_EQ(dos().close(s), err::kNone);
+  EXPECT_EQ(dos().close(t), err::kNone);
+  EXPECT_TRUE(d.read("dst.bin") == file);
 }
 
 // The source changed through another handle after the read, before or after the write: the
