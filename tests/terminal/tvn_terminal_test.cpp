@@ -579,4 +579,56 @@ TEST(TvnSession, AMonochromeTerminalInTheCLocale) {
   std::filesystem::remove_all(dir);
 }
 
+// A copy of one large file: the operation screen shows how far it is after the file's name, and
+// ESC stops it inside the file. The partial copy is removed and the file keeps its tag. The
+// source is sparse, so that it takes no room; its copy is stopped long before it ends.
+TEST(TvnSession, ALongCopyShowsHowFarItIsAndEscStopsItInsideTheFile) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tests/need-tools.sh installs it)";
+  char dir_template[] = "/tmp/tvn_session_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  std::filesystem::create_directories(dir + "/c");
+  std::filesystem::create_directories(dir + "/d");
+  std::filesystem::create_directories(dir + "/state");
+  // Nearly the largest file DOS can name.
+  std::ofstream(dir + "/c/BIG.BIN").close();
+  std::filesystem::resize_file(dir + "/c/BIG.BIN", uint64_t(4000) << 20);
+  Tmux t("sh -c " + quote("cd " + quote(dir) + " && HOME=" + quote(dir) +
+                          " XDG_STATE_HOME=" + quote(dir + "/state") + " " + TVN_BIN +
+                          " --drive C=" + quote(dir + "/c") + " --drive D=" + quote(dir + "/d") +
+                          "; echo EXIT=$?; sleep 60"));
+  std::string s;
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  t.send("Space");  // BIG.BIN is the first entry of the list
+  ASSERT_TRUE(t.wait_for_text("1║ Tagged", &s)) << s;
+  t.send("C");
+  t.send("T");
+  ASSERT_TRUE(t.wait_for_text("Enter letter of drive to copy to:", &s)) << s;
+  t.send("D");
+  ASSERT_TRUE(t.wait_for_text("Press RETURN to start", &s)) << s;
+  t.send("Enter");
+  ASSERT_TRUE(t.wait_for_text("Overwrite existing files", &s)) << s;
+  t.send("N");
+  ASSERT_TRUE(t.wait_for(
+      [](const std::string& screen) {
+        const std::vector<std::string> rows = pane_rows(screen);
+        return rows.size() > 5 && rows[5].find("BIG.BIN") != std::string::npos &&
+               rows[5].find('%') != std::string::npos;
+      },
+      &s))
+      << "the percentage after the name on line 6\n"
+      << s;
+  std::error_code ec;
+  EXPECT_GT(std::filesystem::file_size(dir + "/d/BIG.BIN", ec), 0u) << "the copy is under way";
+  t.send("Escape");
+  ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/d/BIG.BIN")) << "no partial copy is left";
+  EXPECT_NE(s.find("1║ Tagged"), std::string::npos) << "the file keeps its tag\n" << s;
+  EXPECT_NE(s.find("►BIG"), std::string::npos) << s;
+  t.send("F10");
+  t.send("F10");
+  ASSERT_TRUE(t.wait_for_text("EXIT=0", &s)) << s;
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -93,6 +93,7 @@ Outcome copy_one_file(FileCalls& dos, const CopyFile& f, CopyTalk& talk) {
     bool first = true;
     bool again = false;  // C at the disk-full prompt
     uint16_t got = 0;
+    uint64_t copied = 0;
     do {
       r = dos.read(h.source, buffer, kCopyChunk, got);
       if (!r.ok()) {
@@ -162,6 +163,11 @@ Outcome copy_one_file(FileCalls& dos, const CopyFile& f, CopyTalk& talk) {
         without_asking = f.overwrite_all;
         again = true;
         break;
+      }
+      copied += put;
+      if (got > 0 && !talk.keep_copying(copied, e->size())) {
+        h.abandon(destination);
+        return Outcome::stopped();
       }
     } while (got > 0);
     if (again) continue;

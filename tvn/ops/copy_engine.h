@@ -15,6 +15,7 @@
 //   source's attributes; whatever stops it half-way (a full disk, a failing medium) removes the
 //   partial file, so no truncated copy is left looking like a good one.
 // - The source's archive bit is cleared only after the copy was closed without an error.
+// - The talk hears of every part written, and may stop the copy inside the file.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,10 @@ class CopyTalk {
   virtual void not_copied(const char* name) = 0;
   // C, S or ESC.
   virtual uint8_t disk_full(char drive) = 0;
+  // After each part of the file is written: `copied` of the file's `size` bytes are in the copy.
+  // False stops the copy there (the user pressed ESC): the partial copy is removed, the file
+  // keeps its tag and the command ends.
+  virtual bool keep_copying(uint64_t copied, uint32_t size) = 0;
 };
 
 // One file to copy and how.

@@ -10,6 +10,9 @@ namespace tvn {
 
 using screen::ColourClass;
 
+MessageLineTalk::MessageLineTalk(Program& p)
+    : p_(p), started_ms_(p.m.timer().elapsed_ms()), polled_ms_(started_ms_) {}
+
 void MessageLineTalk::report_and_wait(const char* text) {
   p_.dialogs.clear_message_line();
   p_.scr.write_normal_string(text);
@@ -103,6 +106,24 @@ uint8_t MessageLineTalk::disk_full(char drive) {
   return answer;
 }
 
+bool MessageLineTalk::keep_copying(uint64_t copied, uint32_t size) {
+  const uint64_t now = p_.m.timer().elapsed_ms();
+  if (now - started_ms_ < kProgressAfterMs || now - polled_ms_ < kProgressPollMs) return true;
+  polled_ms_ = now;
+  const uint64_t whole = size == 0 ? copied : size;
+  const int percent = whole == 0 || copied >= whole ? 100 : int(copied * 100 / whole);
+  if (percent != shown_percent_) {
+    show_file_progress(p_, percent);
+    shown_percent_ = percent;
+  }
+  // Other keys are read and dropped, as between files.
+  uint16_t waiting = 0;
+  if (!p_.m.key_waiting(waiting)) return true;
+  const screen::Key k = p_.dialogs.read_key();
+  p_.scr.keys().last_key = k.value;
+  return k.extended || k.value != copy_answer::kEsc;
+}
+
 Outcome copy_current_file(Program& p, bool overwrite_all) {
   CopyFile f;
   f.entry = operation_entry(p);
@@ -115,7 +136,9 @@ Outcome copy_current_file(Program& p, bool overwrite_all) {
   f.buffer = p.m.memory().at(p.start.work_segment, 0);
   MessageLineTalk talk(p);
   FileCalls dos(p);
-  return copy_one_file(dos, f, talk);
+  const Outcome outcome = copy_one_file(dos, f, talk);
+  if (talk.progress_shown()) show_file_progress(p, -1);
+  return outcome;
 }
 
 }  // namespace tvn

@@ -1,4 +1,5 @@
-// The copy engine's talk with the user on the Message line, as the Copy command has it.
+// The copy engine's talk with the user on the Message line, as the Copy command has it, and the
+// progress of a long file on the operation screen.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,15 @@ namespace tvn {
 
 struct Program;
 
+// A file that has taken longer than this shows how far its copy is, and ESC stops it.
+constexpr uint64_t kProgressAfterMs = 500;
+// From then on the keyboard is looked at this often.
+constexpr uint64_t kProgressPollMs = 50;
+
+// One file's talk: made when the file's copy starts.
 class MessageLineTalk : public CopyTalk {
  public:
-  explicit MessageLineTalk(Program& p) : p_(p) {}
+  explicit MessageLineTalk(Program& p);
   void cannot_open_source() override;
   void directory_full() override;
   void path_not_available() override;
@@ -20,11 +27,17 @@ class MessageLineTalk : public CopyTalk {
   uint8_t read_only_destination() override;
   void not_copied(const char* name) override;
   uint8_t disk_full(char drive) override;
+  bool keep_copying(uint64_t copied, uint32_t size) override;
+  // Whether the percentage stands on the operation screen.
+  bool progress_shown() const { return shown_percent_ >= 0; }
 
  private:
   void report_and_wait(const char* text);
   uint8_t overwrite_question();
   Program& p_;
+  uint64_t started_ms_ = 0;
+  uint64_t polled_ms_ = 0;
+  int shown_percent_ = -1;
 };
 
 // Copies the run's current File entry into the destination directory with the run's

@@ -175,6 +175,16 @@ void show_operation_screen(Program& p, const char* title, int count, OperationMo
   }
 }
 
+void show_file_progress(Program& p, int percent) {
+  if (percent < 0) {
+    blank(p, os::kFirstNameRow, os::kProgressColumn, os::kProgressWidth);
+    return;
+  }
+  char text[os::kProgressWidth + 1];
+  std::snprintf(text, sizeof text, "%3d%%", percent > 100 ? 100 : percent);
+  put(p, os::kFirstNameRow, os::kProgressColumn, text, ColourClass::kNormal);
+}
+
 bool next_tagged_file(Program& p) {
   OperationState& ops = p.ops;
   ops.current = next_tagged_after(p, ops.current);

@@ -53,6 +53,7 @@ constexpr int kRuleRows[] = {3, 5, 24};
 constexpr int kArrowRow = 6, kArrowColumn = 4;
 constexpr int kNameColumn = 30, kNameWidth = 14;  // columns 30-43
 constexpr int kFirstNameRow = 6, kLastNameRow = 23;
+constexpr int kProgressColumn = 45, kProgressWidth = 4;      // "100%" after the current file's name
 constexpr int kNameRows = kLastNameRow - kFirstNameRow + 1;  // 18
 constexpr int kStopRow = 25, kStopColumn = 25;
 constexpr char kFrom[] = " From: ";
@@ -90,6 +91,9 @@ FileEntry* operation_entry(Program& p);
 // passes its own title for line 1.
 void show_operation_screen(Program& p, const char* title, int count, OperationMode mode,
                            const char* first_line_title = nullptr);
+// How far the current file's copy is, after its name: "  7%" to "100%"; a negative percent blanks
+// it.
+void show_file_progress(Program& p, int percent);
 // Moves the current File entry to the next tagged entry of the list and scrolls the name column
 // up by one line, writing the next name not yet shown on line 23. False when no tagged entry
 // follows.

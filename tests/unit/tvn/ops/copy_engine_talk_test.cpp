@@ -36,8 +36,17 @@ class ScriptedTalk : public tvn::CopyTalk {
   uint8_t read_only_destination() override { return asked("read-only destination"); }
   void not_copied(const char* name) override { said(std::string("not copied ") + name); }
   uint8_t disk_full(char drive) override { return asked(std::string("disk full ") + drive); }
+  // Stops the copy (ESC) when `stop_at_part` parts have been written.
+  bool keep_copying(uint64_t copied, uint32_t size) override {
+    parts.push_back(copied);
+    sizes_told = size;
+    return int(parts.size()) != stop_at_part;
+  }
 
   std::vector<std::string> log;
+  std::vector<uint64_t> parts;  // the bytes copied after each part
+  uint32_t sizes_told = 0;
+  int stop_at_part = 0;
   bool answers_left() const { return !answers_.empty(); }
 
  private:
@@ -84,7 +93,8 @@ struct Case {
   std::deque<uint8_t> answers;
   std::vector<std::string> talk;  // what the engine said and asked, in order
   Outcome outcome;
-  bool copied;  // E:\DATA.BIN holds the source's bytes afterwards
+  bool copied;           // E:\DATA.BIN holds the source's bytes afterwards
+  int stop_at_part = 0;  // the talk stops the copy (ESC) after this many parts
 };
 
 class CopyEngineTalk : public ::testing::TestWithParam<Case> {};
@@ -125,6 +135,7 @@ TEST_P(CopyEngineTalk, ReturnsItsOutcomeAndTalksOnlyThroughItsTalk) {
   f.buffer = buffer.data();
   f.overwrite_all = c.overwrite_all;
   ScriptedTalk talk(c.answers);
+  talk.stop_at_part = c.stop_at_part;
   Outcome got;
   {
     tvn::FileCalls dos(core);
@@ -138,12 +149,19 @@ TEST_P(CopyEngineTalk, ReturnsItsOutcomeAndTalksOnlyThroughItsTalk) {
   EXPECT_EQ(core.dos_error.state, tvn::kDosNone);
   // A copied file is untagged; a file that was not copied keeps its tag.
   EXPECT_EQ(entry.tag() == tvn::tag::kTagged, !c.copied);
+  // The talk heard of each part written, up to the whole file.
+  if (c.copied) {
+    EXPECT_EQ(talk.parts, (std::vector<uint64_t>{tvn::kCopyChunk, data.size()}));
+    EXPECT_EQ(talk.sizes_told, data.size());
+  }
   m.reset();
   const std::string out = dir / "got.tmp";
   const bool there = sh("mcopy -n -i " + quoted(e) + " ::/DATA.BIN " + quoted(out));
   if (c.copied) {
     EXPECT_TRUE(there && dir.read("got.tmp") == data);
-  } else if (c.on_image.empty() || c.on_image == "full") {
+  } else if (c.on_image.empty() || c.on_image == "full" || c.stop_at_part > 0) {
+    // A copy stopped half-way over a file of the name leaves neither: the old one was
+    // truncated when the copy was created.
     EXPECT_FALSE(there) << "a partial copy was left";
   } else {
     EXPECT_EQ(dir.read("got.tmp"), "old");
@@ -208,6 +226,17 @@ const Case kCases[] = {
      {"exists DATA.BIN on E", "read-only destination"},
      Outcome::stopped(),
      false},
+    {"ESC inside the file", "DATA.BIN", "E:\\", "", false, {}, {}, Outcome::stopped(), false, 1},
+    {"ESC inside the file over an existing one",
+     "DATA.BIN",
+     "E:\\",
+     "plain",
+     true,
+     {},
+     {},
+     Outcome::stopped(),
+     false,
+     1},
     {"a full disk, S",
      "DATA.BIN",
      "E:\\",
