@@ -151,7 +151,7 @@ uint16_t Machine::read_key() {
   while (!keyboard_->pop(code)) {
     // The program waits for the user: what it printed goes out now (a look at the keyboard
     // between characters does not send it), and so does what the drives hold back, since
-    // anything may change a disk image while the machine waits; reads left to later take
+    // anything may change a disk image while the machine waits; deferred reads take
     // their bytes now, as they were before the wait.
     if (!waited) {
       dos_->flush_drives();
@@ -602,7 +602,7 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
   // screen dumped and the terminal given back, the directory it left DOS in reported.
   const auto end_of_run = [&](int code) {
     // As DOS closes a program's files when it ends: nothing the drives hold back is lost, and
-    // a parent sharing the memory sees what a read left to later.
+    // a parent sharing the memory sees the bytes of every deferred read.
     m.dos().flush_drives();
     m.memory().materialize();
     if (join) give_back_process_memory(m);

@@ -4,7 +4,7 @@
 // PC. It holds what real addresses stand for on a PC: the interrupt vector table, the BIOS data
 // area, DOS's own data, conventional memory and text video memory.
 //
-// A long read of a host file into conventional memory may be left to later (a deferred fill):
+// A long read of a host file into conventional memory may be a deferred read (a deferred fill):
 // the memory records where the bytes lie on the host and takes every page the range touches
 // away from the process (PROT_NONE). The first access to any of them, by the program or by
 // anything else in the process, meets a fault that the memory's signal handler answers by

@@ -244,7 +244,7 @@ class Dos {
   uint16_t child_code_ = 0;
   std::vector<std::unique_ptr<OpenFile>> handles_;
   std::vector<std::unique_ptr<OpenFile>> spare_files_;  // records of closed handles
-  DosPath path_room_;  // lent to the calls that resolve a path for a moment
+  DosPath path_buffer_;  // lent to the calls that resolve a path for a moment
   // What resolve tells the name normaliser of the drives, made once.
   std::unique_ptr<PathEnvironment> path_environment_;
   uint16_t arena_first_ = 0;  // segment of the first memory control block

@@ -21,9 +21,9 @@
 //   share this PC. The memory block's descriptor stays open in the child for that.
 // - DOS needs a free block for the child's environment and PSP: with less than that free, EXEC
 //   fails with error 8.
-// - Before the child runs every drive writes back what it holds, and memory reads in what a
-//   read left to later; after it (whether it ran or not) every drive takes its medium as a disk
-//   that may have been changed.
+// - Before the child runs every drive writes back what it holds, and memory takes in the
+//   bytes of every deferred read; after it (whether it ran or not) every drive takes its medium as
+//   a disk that may have been changed.
 // - The front end steps aside while the child runs and comes back after, whatever happens. The
 //   child gets the signals in their default state and none blocked. Memory blocks that the
 //   child took in the shared arena and left behind (a program of this machine that ended
@@ -411,7 +411,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
   // The child may change any disk: nothing is held back from it, and after it every drive takes
   // its medium as a disk that may have been changed.
   flush_drives();
-  // It maps this memory: what a read left to later is read in.
+  // It maps this memory: the bytes of every deferred read are taken in.
   mem.materialize();
   struct AfterChild {
     Dos& dos;

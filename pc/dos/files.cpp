@@ -105,8 +105,8 @@ Dos::OpenFile& Dos::keep_open_file(uint16_t h, std::unique_ptr<OpenFile> of,
   return *handles_[h];
 }
 
-// Both resolve into the record the handle is to have, so a path takes the room a closed
-// handle's path had.
+// Both resolve into the record the handle is to have, so a path reuses the buffer
+// capacity a closed handle's path had.
 uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
   if (attributes & kUncreatable) return err::kAccessDenied;
   std::unique_ptr<OpenFile> of = take_spare_file();
@@ -170,7 +170,7 @@ uint16_t Dos::close(uint16_t handle) {
     owned->file->set_time(dos_time(now), dos_date(now));
   }
   const uint16_t e = run(owned->letter, [&] { return owned->file->close(); });
-  owned->clear_keeping_room();
+  owned->clear_keeping_capacity();
   if (spare_files_.size() < size_t(kMaxHandles)) spare_files_.push_back(std::move(owned));
   return e;
 }
@@ -208,7 +208,7 @@ uint16_t Dos::read(uint16_t handle, uint8_t* buf, uint16_t count, uint16_t& done
     if (!f) return Status::fail(err::kInvalidHandle);
     uint32_t n = 0;
     Status s;
-    // A handle whose last read left to later was read in anyway (the bytes went somewhere
+    // A handle whose last deferred read was read in anyway (the bytes went somewhere
     // else than to a file that takes them from the host) reads at once from then on: it would
     // only pay twice.
     if (f->deferred_last && !mem.fills_with_key(f->serial)) f->defers = false;
@@ -337,7 +337,7 @@ uint16_t Dos::set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
 }
 
 uint16_t Dos::remove(const char* path) {
-  BorrowedPath borrowed(path_room_);
+  BorrowedPath borrowed(path_buffer_);
   ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
@@ -366,9 +366,9 @@ uint16_t Dos::rename(const char* from, const char* to) {
 }
 
 bool Dos::same_file(const char* a, const char* b) {
-  // What a path names on its drive, resolved in the room the Dos object lends.
+  // What a path names on its drive, resolved in the buffer the Dos object lends.
   auto identity = [this](const char* path, FileIdentity& out) {
-    BorrowedPath borrowed(path_room_);
+    BorrowedPath borrowed(path_buffer_);
     ResolvedPath& r = borrowed.r;
     if (resolve(path, r)) return false;
     Drive* d = drive_at(r.drive);
@@ -381,7 +381,7 @@ bool Dos::same_file(const char* a, const char* b) {
 }
 
 uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {
-  BorrowedPath borrowed(path_room_);
+  BorrowedPath borrowed(path_buffer_);
   ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;
@@ -395,7 +395,7 @@ uint16_t Dos::get_attributes(const char* path, uint8_t& attributes) {
 
 uint16_t Dos::set_attributes(const char* path, uint8_t attributes) {
   if (attributes & kUncreatable) return err::kAccessDenied;
-  BorrowedPath borrowed(path_room_);
+  BorrowedPath borrowed(path_buffer_);
   ResolvedPath& r = borrowed.r;
   const uint16_t e = resolve(path, r);
   if (e) return e;

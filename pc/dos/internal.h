@@ -23,34 +23,34 @@ struct Dos::OpenFile {
   bool written = false;
   bool time_set = false;
   std::optional<FileIdentity> identity;  // what the file is, once asked
-  bool defers = true;                    // long reads into memory may be left to later
-  bool deferred_last = false;            // the last read was left to later
+  bool defers = true;                    // long reads into memory may be deferred reads
+  bool deferred_last = false;            // the last read was a deferred read
   bool met_end = false;                  // the last read was short
 
-  // Back to a fresh record, keeping the room its path took (a closed handle's record serves
-  // the next open or create).
-  void clear_keeping_room() {
-    DosPath room = std::move(path);
+  // Back to a fresh record, keeping the buffer capacity its path took (a closed handle's record
+  // serves the next open or create).
+  void clear_keeping_capacity() {
+    DosPath kept = std::move(path);
     *this = OpenFile{};
-    room.clear();
-    path = std::move(room);
+    kept.clear();
+    path = std::move(kept);
   }
 };
 
-// A resolved path whose room is lent by the Dos object for one call and given back at its end,
-// so that resolving a path needs no heap once the room has grown. A call made meanwhile (from
-// a critical-error handler) finds no room to borrow and simply makes its own.
+// A resolved path whose buffer is lent by the Dos object for one call and given back at its end,
+// so that resolving a path needs no heap once the buffer capacity has grown. A call made meanwhile
+// (from a critical-error handler) finds no buffer to borrow and simply makes its own.
 class BorrowedPath {
  public:
-  explicit BorrowedPath(DosPath& room) : room_(room) { r.path.swap(room_); }
-  ~BorrowedPath() { r.path.swap(room_); }
+  explicit BorrowedPath(DosPath& buffer) : buffer_(buffer) { r.path.swap(buffer_); }
+  ~BorrowedPath() { r.path.swap(buffer_); }
   BorrowedPath(const BorrowedPath&) = delete;
   BorrowedPath& operator=(const BorrowedPath&) = delete;
 
   ResolvedPath r;
 
  private:
-  DosPath& room_;
+  DosPath& buffer_;
 };
 
 // The last part of a host path ("/home/a/ReadMe.txt" -> "ReadMe.txt").

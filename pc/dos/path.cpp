@@ -84,7 +84,7 @@ bool normalise_component(std::string_view token, bool allow_wildcards, char (&na
 }
 
 // The components of a path being resolved, written over those a resolved path held before so
-// that their room is used again (a name of 8 + 3 characters needs no heap of its own).
+// that their buffer capacity is used again (a name of 8 + 3 characters needs no heap of its own).
 class Components {
  public:
   explicit Components(DosPath& path) : path_(path) {}
@@ -157,7 +157,7 @@ uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow
   if (drive < 0 || drive >= kDriveCount || !env.mounted(drive)) return err::kInvalidDrive;
 
   // Written straight into out.path: a caller that resolves into the same ResolvedPath again
-  // needs no new room for it. On an error out.path holds nothing of use.
+  // needs no new buffer capacity for it. On an error out.path holds nothing of use.
   Components comps(out.path);
   if (is_separator(*p)) {
     ++p;

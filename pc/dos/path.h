@@ -28,8 +28,8 @@ struct PathEnvironment {
 // 3 for a path DOS refuses (an illegal character or a misplaced dot in a directory name, an
 // empty directory name, a path longer than kMaxPathAfterRoot characters after "X:\"), 2 for a
 // final name DOS refuses. allow_wildcards lets the final name hold "?" and "*" (kept as they are).
-// The names are written over those out.path held, reusing their room; after an error out.path
-// holds nothing of use.
+// The names are written over those out.path held, reusing their buffer capacity; after an error
+// out.path holds nothing of use.
 uint16_t normalise_path(const char* path, const PathEnvironment& env, bool allow_wildcards,
                         ResolvedPath& out);
 

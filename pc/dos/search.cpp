@@ -60,7 +60,7 @@ uint16_t Dos::find_first(const char* pattern, uint8_t attributes) {
   const FarPtr at = dta_;
   uint8_t rec[kDtaSize] = {};
   put_bytes(m_.memory(), at, rec, dta::kAttribute);  // no search until this one stands
-  BorrowedPath borrowed(path_room_);
+  BorrowedPath borrowed(path_buffer_);
   ResolvedPath& r = borrowed.r;
   uint16_t e = resolve(pattern, r, true);
   if (e) return e;

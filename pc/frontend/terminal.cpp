@@ -157,7 +157,7 @@ void on_stop() {
 }
 
 void on_signal(int sig, siginfo_t* info, void*) {
-  // A page of a read left to later (pc/bios/memory.h): the bytes are read in, the access goes on.
+  // A page of a deferred read (pc/bios/memory.h): the bytes are read in, the access goes on.
   if (sig == SIGSEGV && info && Memory::take_fault(info->si_addr)) return;
   if (sig == SIGTSTP) {
     on_stop();

@@ -1,4 +1,4 @@
-// Copies of host files into disk images through DOS, whose long reads are left to later: the
+// Copies of host files into disk images through DOS, whose long reads are deferred reads: the
 // image file takes the bytes from the host file on the host. Each copy is checked against the
 // same copy written from memory (the bytes read in first), with mtools and fsck.fat.
 #include <fcntl.h>
@@ -84,7 +84,7 @@ class FatHostCopy : public testing::Test {
   struct Copied {
     uint64_t bytes = 0;
     uint16_t error = err::kNone;
-    uint32_t chunks = 0, left_to_later = 0;  // whole chunks read, those of them left to later
+    uint32_t chunks = 0, left_to_later = 0;  // whole chunks read, those of them deferred reads
   };
   Copied copy(uint16_t s, uint16_t t, bool from_memory,
               const std::function<void(uint32_t written)>& between = nullptr) {
@@ -174,7 +174,7 @@ TEST_F(FatHostCopy, ACopyHoldsWhatTheSameWritesFromMemoryGive) {
       }
       const Copied got = copy(s, d, from_memory);
       EXPECT_EQ(got.error, err::kNone) << what;
-      // Reads kept being left to later: the bytes never came into memory.
+      // Reads kept being deferred: the bytes never came into memory.
       if (!from_memory) {
         EXPECT_EQ(got.left_to_later, got.chunks) << what;
       }

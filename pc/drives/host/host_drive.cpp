@@ -225,8 +225,8 @@ Status HostDrive::stat(const DosPath& path, DirEntry& out) {
 
 Status HostDrive::open_existing(const HostListing& l, size_t i, int flags, bool write,
                                 uint16_t not_found, UniqueFd& out, struct stat* seen) {
-  l.child_rel_into(l.host(i), rel_room_);
-  const std::string& rel = rel_room_;
+  l.child_rel_into(l.host(i), rel_buffer_);
+  const std::string& rel = rel_buffer_;
   if (!write) {
     // Reading asks nothing of the attributes: a name that is no link is opened at once, and
     // its status (taken from the descriptor) refuses a directory or anything but a file. A
@@ -303,8 +303,8 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
       if (const size_t i = l->find_host(c); i != HostListing::kNone && l->entries[i].alive) {
         continue;  // a host name DOS sees under another name
       }
-      l->child_rel_into(c, rel_room_);
-      fd = root_.open_beneath(rel_room_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+      l->child_rel_into(c, rel_buffer_);
+      fd = root_.open_beneath(rel_buffer_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               kNewFileMode);
       if (fd) {
         host = std::move(c);
@@ -521,8 +521,8 @@ Status HostDrive::identify(const DosPath& path, FileIdentity& out) {
     size_t i = 0;
     const Status s = listings_.locate(path, l, i);
     if (!s.ok()) return s;
-    l->child_rel_into(l->host(i), rel_room_);
-    const UniqueFd fd = root_.open_beneath(rel_room_, O_PATH | O_CLOEXEC);
+    l->child_rel_into(l->host(i), rel_buffer_);
+    const UniqueFd fd = root_.open_beneath(rel_buffer_, O_PATH | O_CLOEXEC);
     if (!fd || fstat(fd.get(), &st) != 0) return errno_status(errno, err::kFileNotFound, false);
   }
   out = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), 0};

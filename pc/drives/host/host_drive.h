@@ -117,9 +117,9 @@ class HostDrive : public Drive {
   // The directory open_directory just brought up to date, until the next read_directory.
   uint32_t opened_key_ = kNoKey;
   std::shared_ptr<HostFiles> files_ = std::make_shared<HostFiles>();
-  // Room for the host path of a name that open_existing, create_file and identify pass to the
+  // A buffer for the host path of a name that open_existing, create_file and identify pass to the
   // host (nothing they call uses it meanwhile).
-  std::string rel_room_;
+  std::string rel_buffer_;
 };
 
 // The free space of a host file system of `total` bytes, `available` of them free for the user,

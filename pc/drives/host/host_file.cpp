@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "pc/drives/held_copies.h"
 #include "pc/drives/host/host_attributes.h"
 #include "pc/drives/host/host_root.h"
+#include "pc/drives/pending_copies.h"
 
 namespace pc {
 
@@ -232,7 +232,8 @@ class HostFile : public File {
     }
     const bool goes_on = copy_ && copy_->key == from.key && copy_->device == from.device &&
                          copy_->inode == from.inode && copy_->from + copy_->length == from.offset &&
-                         copy_->to + copy_->length == pos_ && copy_->length + n <= kLargestHeldCopy;
+                         copy_->to + copy_->length == pos_ &&
+                         copy_->length + n <= kLargestPendingCopy;
     if (!goes_on) s = release();
     if (s.ok()) s = send_held_touching(true);
     if (!s.ok()) return true;
@@ -243,7 +244,8 @@ class HostFile : public File {
     if (!goes_on) {
       UniqueFd source(fcntl(from.fd, F_DUPFD_CLOEXEC, 0));
       if (!source) return false;
-      copy_ = HeldCopy{std::move(source), from.key, from.device, from.inode, from.offset, pos_, 0};
+      copy_ =
+          PendingCopy{std::move(source), from.key, from.device, from.inode, from.offset, pos_, 0};
     }
     copy_->length += n;
     written_ = true;
@@ -337,7 +339,7 @@ class HostFile : public File {
   friend class HostFiles;
 
   // A copy of host bytes held back: `length` bytes of the source from `from` go to `to`.
-  struct HeldCopy {
+  struct PendingCopy {
     UniqueFd source;  // a descriptor of its own
     uint64_t key, device, inode;
     uint64_t from, to, length;
@@ -379,7 +381,7 @@ class HostFile : public File {
     };
     Status result;
     uint64_t device = 0, inode = 0;
-    if (changing && copies_held() && identity(device, inode)) {
+    if (changing && copies_pending() && identity(device, inode)) {
       result = send_copies_from(device, inode);
     }
     if (std::none_of(open_host_files.begin(), open_host_files.end(), holds)) return result;
@@ -398,11 +400,11 @@ class HostFile : public File {
     return result;
   }
 
-  // Sends the held copy: copy_file_range where the host can copy between the two files, else
-  // through a buffer. A source that ends short (cut meanwhile) gives zeros, as a read of it
-  // left to later does.
+  // Sends the pending copy: copy_file_range where the host can copy between the two files, else
+  // through a buffer. A source that ends short (cut meanwhile) gives zeros, as a deferred read
+  // of it does.
   Status send_copy() {
-    HeldCopy c = std::move(*copy_);
+    PendingCopy c = std::move(*copy_);
     copy_.reset();
     before_change();
     uint64_t done = 0;
@@ -552,7 +554,7 @@ class HostFile : public File {
   bool archive_marked_;    // the stored attribute already has the archive bit (or there is none)
   std::optional<uint64_t> limit_;  // the host's limit on file sizes, once asked
   std::optional<std::pair<uint16_t, uint16_t>> stamp_;  // time, date set through DOS
-  std::optional<HeldCopy> copy_;                        // bytes copied later from a host file
+  std::optional<PendingCopy> copy_;                     // bytes copied later from a host file
   std::optional<Status> failed_;  // a send at a flush that failed, for the next call to report
   std::optional<std::pair<uint64_t, uint64_t>> identity_;  // device, inode
   uint64_t reserved_from_ = 0, reserved_to_ = 0;           // room reserved for copies of host bytes

@@ -15,7 +15,7 @@ namespace pc {
 
 namespace {
 
-// The room for directory entries that one read of a directory takes.
+// The buffer capacity for directory entries that one read of a directory takes.
 constexpr size_t kDirectoryReadBuffer = 32 * 1024;
 // An index grows when more than 7 of 10 slots are filled.
 constexpr size_t kIndexFillTenths = 7;

@@ -130,7 +130,7 @@ struct HostListing {
     child_rel_into(host, s);
     return s;
   }
-  // The same written into out (its room used again).
+  // The same written into out (its buffer capacity used again).
   void child_rel_into(std::string_view host, std::string& out) const {
     out.assign(rel);
     if (!out.empty()) out += '/';

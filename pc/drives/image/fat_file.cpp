@@ -371,7 +371,7 @@ bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done
   return true;
 }
 
-// The volume's held copy goes (it may be another file's: the volume holds one).
+// The volume's pending copy goes (it may be another file's: the volume holds one).
 Status FatFile::send_held() {
   if (!node_ || !vol_->holds_copy()) return Status::success();
   const Status st = vol_->begin(node_.get());

@@ -21,7 +21,7 @@ FatVolume::FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout,
 }
 
 FatVolume::~FatVolume() {
-  forget_held_copy(this);
+  forget_pending_copy(this);
 }
 
 bool FatVolume::is_bad(uint32_t first, uint32_t count) const {
@@ -130,7 +130,7 @@ Status FatVolume::send_copy_before(uint32_t first, uint32_t count) {
 
 void FatVolume::drop_copy() {
   copy_.reset();
-  forget_held_copy(this);
+  forget_pending_copy(this);
 }
 
 FatVolume::CopyMark FatVolume::copy_mark() const {
@@ -157,7 +157,7 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
   if (!s.ok()) return s;
   const bool goes_on = copy_ && copy_->key == from.key && copy_->device == from.device &&
                        copy_->inode == from.inode && copy_->from + copy_->length == offset &&
-                       copy_->at + copy_->length == at && copy_->length + n <= kLargestHeldCopy;
+                       copy_->at + copy_->length == at && copy_->length + n <= kLargestPendingCopy;
   if (!goes_on) {
     s = send_copy();
     if (!s.ok()) return s;
@@ -167,9 +167,9 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
       drop_cached(first, end);
       return put_copy(from.fd, offset, at, n, ends_file);
     }
-    copy_ = HeldCopy{std::move(source), from.key, from.device, from.inode, offset, at, 0, false,
-                     ++copy_serial_};
-    note_held_copy(this);
+    copy_ = PendingCopy{std::move(source), from.key, from.device, from.inode, offset, at, 0, false,
+                        ++copy_serial_};
+    note_pending_copy(this);
   }
   copy_->length += n;
   copy_->ends_file = ends_file;
@@ -202,7 +202,7 @@ Status FatVolume::put_copy(int fd, uint64_t from, uint64_t at, uint64_t length, 
 
 Status FatVolume::send_copy() {
   if (!copy_) return Status::success();
-  const HeldCopy& c = *copy_;
+  const PendingCopy& c = *copy_;
   const Status st = put_copy(c.source.get(), c.from, c.at, c.length, c.ends_file);
   // Nothing loads the copy's sectors into the cache before it is sent (hold_copy() dropped
   // them); should one be there, it takes what the medium holds now, in place, since a caller
@@ -331,7 +331,7 @@ Status FatVolume::write_dirty(Group group, uint32_t copy) {
 
 Status FatVolume::write_back() {
   std::sort(dirty_.begin(), dirty_.end());
-  // The held copy's data first: what a commit writes may point at it.
+  // The pending copy's data first: what a commit writes may point at it.
   Status st = send_copy();
   for (const Group g : {Group::kFat, Group::kFatLinks})
     for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(g, copy);

@@ -20,14 +20,14 @@
 // reported by the call that made it: the close, the next call on the volume, or nothing for a
 // flush, which keeps the changes held for the next call to write and report.
 //
-// Held copy: the data of a write of host bytes (hold_copy()) is the one exception. It is held
+// Pending copy: the data of a write of host bytes (hold_copy()) is the one exception. It is held
 // back as one copy on the host while the writes go on from each other in both files (the same
 // source, the bytes that follow in it, the bytes that follow on the image), and sent as one
 // call: at every write-back, first of all (so it is on the medium before anything that points
 // at it), and before anything reads or writes a sector it covers (a read through any handle,
 // the cache loading the sector, a search or an absolute read, which begin with a commit
 // anyway), before a write that does not go on from it, and before its source changes on the
-// host (held_copies.h). A copy that fails to be sent is the critical error of the call that
+// host (pending_copies.h). A copy that fails to be sent is the critical error of the call that
 // sends it; a flush keeps it held with the other changes for the next commit, a commit drops
 // it with them.
 //
@@ -52,9 +52,9 @@
 
 #include "pc/base/unique_fd.h"
 #include "pc/drives/drive.h"
-#include "pc/drives/held_copies.h"
 #include "pc/drives/image/fat_layout.h"
 #include "pc/drives/image/image_store.h"
+#include "pc/drives/pending_copies.h"
 
 namespace pc {
 
@@ -122,7 +122,7 @@ struct OpenNode {
   bool chain_valid = false;
 };
 
-class FatVolume : public HeldCopyHolder {
+class FatVolume : public PendingCopyHolder {
  public:
   FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout, MediumFaults faults);
   ~FatVolume();
@@ -163,17 +163,17 @@ class FatVolume : public HeldCopyHolder {
   bool copies_from(const HostBytes& from) const;
   // Writes n bytes of the host file `from` (from its byte `offset`, zeros past its end) at byte
   // `in_sector` of sector `first` and on through the sectors after it, copied on the host and
-  // held back (see the held copy above). The medium's faults are those of a write of these
+  // held back (see the pending copy above). The medium's faults are those of a write of these
   // sectors now. With `ends_file` the rest of the last sector lies past the end of its file:
   // it gets zeros, as a write from memory gives it.
   Status hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, const HostBytes& from,
                    uint64_t offset, bool ends_file);
   bool holds_copy() const { return copy_.has_value(); }
-  // Sends the held copy: the critical error read fault when the source cannot be read, write
+  // Sends the pending copy: the critical error read fault when the source cannot be read, write
   // fault when the image cannot be written; the copy then stays held.
   Status send_copy();
   Status send_copy_from(uint64_t device, uint64_t inode) override;
-  // Where the held copy ends, and the cut back to there of what a failed write added to it.
+  // Where the pending copy ends, and the cut back to there of what a failed write added to it.
   struct CopyMark {
     uint64_t serial = 0;
     uint64_t length = 0;
@@ -281,7 +281,7 @@ class FatVolume : public HeldCopyHolder {
   // Copies `length` bytes of the host file `fd` from `from` to the image at byte `at` of the
   // volume, now, with zeros after them to the end of a last sector past the file's end.
   Status put_copy(int fd, uint64_t from, uint64_t at, uint64_t length, bool ends_file);
-  // The held copy: the sectors it covers, [first, end); its send before an access to the
+  // The pending copy: the sectors it covers, [first, end); its send before an access to the
   // sectors [first, first + count); dropping it unsent.
   void copy_sectors(uint32_t& first, uint32_t& end) const;
   Status send_copy_before(uint32_t first, uint32_t count);
@@ -290,12 +290,12 @@ class FatVolume : public HeldCopyHolder {
   void revalidate();
 
   // A copy of `length` bytes of a host file from `from` to the volume's byte `at`, held back.
-  struct HeldCopy {
+  struct PendingCopy {
     UniqueFd source;  // a descriptor of its own
     uint64_t key, device, inode;
     uint64_t from, at, length;
     bool ends_file;   // the rest of its last sector gets zeros
-    uint64_t serial;  // tells one held copy from the next
+    uint64_t serial;  // tells one pending copy from the next
   };
 
   std::unique_ptr<ImageStore> store_;
@@ -324,7 +324,7 @@ class FatVolume : public HeldCopyHolder {
   bool suspect_ = false;
   bool check_host_ = false;
   bool unknown_media_ = false;  // the boot sector read last is no FAT volume
-  std::optional<HeldCopy> copy_;
+  std::optional<PendingCopy> copy_;
   uint64_t copy_serial_ = 0;
 };
 

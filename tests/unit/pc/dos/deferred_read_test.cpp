@@ -1,4 +1,4 @@
-// Long reads of host files into conventional memory left to later, and writes of such bytes
+// Long reads of host files into conventional memory as deferred reads, and writes of such bytes
 // copied on the host: whatever touches the memory sees the file's bytes, whatever is written
 // holds what the program read, through changes of the source, full disks, closes and EXEC.
 #include <fcntl.h>
@@ -17,9 +17,9 @@
 #include <string>
 
 #include "pc/dos/dos.h"
-#include "pc/drives/held_copies.h"
 #include "pc/drives/host/host_drive.h"
 #include "pc/drives/mount.h"
+#include "pc/drives/pending_copies.h"
 #include "pc/frontend/headless.h"
 #include "pc/frontend/key_script.h"
 #include "support/file_size_limit.h"
@@ -216,7 +216,7 @@ TEST_F(DeferredRead, ACopyBetweenHostFilesArrivesWhole) {
 // A long copy reaches the host piece by piece while its writes go on, not all at its close: the
 // program that makes it can show how far it is and stop it. The copy arrives whole.
 TEST_F(DeferredRead, ALongCopyReachesTheHostWhileItsWritesGoOn) {
-  const std::string file = random_bytes(size_t(pc::kLargestHeldCopy * 3 / 2), 9);
+  const std::string file = random_bytes(size_t(pc::kLargestPendingCopy * 3 / 2), 9);
   c.write("src.bin", file);
   const uint16_t s = open("C:\\SRC.BIN"), t = create("D:\\DST.BIN");
   uint64_t written = 0;
@@ -227,7 +227,7 @@ TEST_F(DeferredRead, ALongCopyReachesTheHostWhileItsWritesGoOn) {
     if (got == 0) break;
     ASSERT_EQ(write(t, 0, got), got);
     written += got;
-    if (!early && written >= pc::kLargestHeldCopy + kChunk) {
+    if (!early && written >= pc::kLargestPendingCopy + kChunk) {
       early = d.read("dst.bin").substr(0, 100);
     }
   }
@@ -293,15 +293,15 @@ TEST_F(DeferredRead, BytesWrittenBackIntoTheirOwnFileAreThereAtTheNextRead) {
 }
 
 // A file the host cut while the machine waited for a key reads as what is left of it: the
-// count is where the file ends now (nothing, a short read at once, or a shorter read left to
-// later), never bytes past that end.
+// count is where the file ends now (nothing, a short read at once, or a shorter deferred read),
+// never bytes past that end.
 TEST_F(DeferredRead, AFileTheHostCutWhileAKeyWasAwaitedReadsWhatIsLeft) {
   const std::string file = random_bytes(kChunk * 3, 12);
   const uint32_t cuts[] = {kChunk, kChunk + 100, kChunk + 40000};
   for (const uint32_t cut : cuts) {
     c.write("src.bin", file);
     const uint16_t h = open("C:\\SRC.BIN");
-    ASSERT_EQ(read(h, 0, kChunk), kChunk) << cut;  // left to later, untouched
+    ASSERT_EQ(read(h, 0, kChunk), kChunk) << cut;  // a deferred read, untouched
     ASSERT_EQ(::truncate((c / "src.bin").c_str(), off_t(cut)), 0);
     dos().note_key_wait();
     EXPECT_EQ(read(h, 0, kChunk), cut - kChunk) << cut;
@@ -311,7 +311,7 @@ TEST_F(DeferredRead, AFileTheHostCutWhileAKeyWasAwaitedReadsWhatIsLeft) {
   }
 }
 
-// A read left to later takes its bytes when the machine waits for a key, so a program that
+// A deferred read takes its bytes when the machine waits for a key, so a program that
 // looks at them after the wait sees the file as it read it, whatever the host wrote meanwhile.
 TEST_F(DeferredRead, AKeyWaitTakesTheBytesInAsTheyWereRead) {
   const std::string file = random_bytes(kChunk, 13);
@@ -327,7 +327,7 @@ TEST_F(DeferredRead, AKeyWaitTakesTheBytesInAsTheyWereRead) {
   front->start(*m);
   m->dos().mount('C' - 'A', pc::make_host_drive(c.path()));
   const uint16_t h = open("C:\\SRC.BIN");
-  ASSERT_EQ(read(h, 0, kChunk), kChunk);  // left to later, untouched
+  ASSERT_EQ(read(h, 0, kChunk), kChunk);  // a deferred read, untouched
   m->read_key();
   c.write("src.bin", std::string(kChunk, 'x'));  // the host writes the file after the wait
   EXPECT_TRUE(bytes_at(0, kChunk) == file);
