@@ -17,6 +17,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TVN maintainers <tvn@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # TVE, the default editor, opens files in the user's own editor.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sensible-utils | nano | vim-tiny")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "nano | editor")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosfstools, mtools")
 include(CPack)
