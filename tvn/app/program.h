@@ -14,7 +14,7 @@
 #include "tvn/dos/shell_state.h"
 #include "tvn/menu/pattern_prompt_state.h"
 #include "tvn/ops/operations.h"
-#include "tvn/print/print.h"
+#include "tvn/print/print_engine.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/tree/map.h"
 #include "tvn/tree/map_screen_state.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/base/key_codes.h"
 #include "tvn/app/core.h"
 #include "tvn/dos/dos_calls.h"
 
@@ -9,11 +10,11 @@ namespace tvn {
 
 namespace {
 
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kReturn = 0x0D;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kFirstPrintable = 0x20;
-constexpr uint8_t kLastPrintable = 0x7F;
+using pc::ascii::kFirstPrintable;
+using pc::ascii::kLastPrintable;
+using pc::ascii::kLineFeed;
+using pc::ascii::kReturn;
+using pc::ascii::kTab;
 constexpr uint8_t kTopBit = 0x80;
 constexpr uint8_t kSeekFromStart = 0;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
