@@ -148,19 +148,22 @@ std::string roff_name(std::string_view name) {
   return s;
 }
 
-std::string file_text(const char* path) {
+// The part of a file from the heading given up to the next heading of its kind ("" when the
+// file or the heading is missing).
+std::string section_of(const char* path, const std::string& heading, const std::string& next) {
   std::ifstream in(path);
   EXPECT_TRUE(in) << path;
   std::stringstream text;
   text << in.rdbuf();
-  return text.str();
+  const std::string all = text.str();
+  const size_t from = all.find(heading);
+  EXPECT_NE(from, std::string::npos) << heading;
+  if (from == std::string::npos) return "";
+  return all.substr(from, all.find(next, from + heading.size()) - from);
 }
 
 TEST(OptionTable, TheManualPageListsEveryOption) {
-  const std::string page = file_text(TVN_MAN_PAGE);
-  const size_t from = page.find(".SH MACHINE OPTIONS\n");
-  ASSERT_NE(from, std::string::npos);
-  const std::string section = page.substr(from, page.find(".SH ", from + 1) - from);
+  const std::string section = section_of(TVN_MAN_PAGE, ".SH MACHINE OPTIONS\n", "\n.SH ");
   for (const pc::MachineOption& m : pc::machine_options()) {
     EXPECT_NE(section.find("\\fB\\-\\-" + roff_name(m.name) + "\\fR"), std::string::npos) << m.name;
     for (const pc::OptionForm& f : m.forms) {
@@ -177,10 +180,7 @@ TEST(OptionTable, TheManualPageListsEveryOption) {
 
 // The README's table of machine options is written by hand: it must not miss one either.
 TEST(OptionTable, TheReadmeListsEveryOption) {
-  const std::string readme = file_text(TVN_README);
-  const size_t from = readme.find("\n## Machine options\n");
-  ASSERT_NE(from, std::string::npos);
-  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  const std::string section = section_of(TVN_README, "\n## Machine options\n", "\n## ");
   for (const pc::MachineOption& m : pc::machine_options()) {
     EXPECT_NE(section.find("`--" + std::string(m.name)), std::string::npos) << m.name;
     if (m.short_name) {
