@@ -370,10 +370,19 @@ const MachineOption* find_short_option(char c) {
 
 // "-h, --help" or "--drive X=PATH".
 std::string option_label(const MachineOption& m, const OptionForm& f) {
+  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on a sum of short strings.
   std::string s;
-  if (m.short_name) s = std::string("-") + m.short_name + ", ";
-  s += "--" + std::string(m.name);
-  if (!f.value.empty()) s += " " + std::string(f.value);
+  if (m.short_name) {
+    s += '-';
+    s += m.short_name;
+    s += ", ";
+  }
+  s += "--";
+  s += m.name;
+  if (!f.value.empty()) {
+    s += ' ';
+    s += f.value;
+  }
   return s;
 }
 
@@ -496,10 +505,22 @@ std::string options_man_page() {
   for (const MachineOption& m : kMachineOptions) {
     for (const OptionForm& f : m.forms) {
       s += ".TP\n";
-      if (m.short_name) s += "\\fB\\-" + std::string(1, m.short_name) + "\\fR, ";
-      s += "\\fB\\-\\-" + roff(m.name, true) + "\\fR";
-      if (!f.value.empty()) s += " \\fI" + roff(f.value, true) + "\\fR";
-      s += "\n" + roff(f.help, false) + ".\n";
+      if (m.short_name) {
+        s += "\\fB\\-";
+        s += m.short_name;
+        s += "\\fR, ";
+      }
+      s += "\\fB\\-\\-";
+      s += roff(m.name, true);
+      s += "\\fR";
+      if (!f.value.empty()) {
+        s += " \\fI";
+        s += roff(f.value, true);
+        s += "\\fR";
+      }
+      s += '\n';
+      s += roff(f.help, false);
+      s += ".\n";
     }
   }
   return s;
