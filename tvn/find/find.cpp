@@ -22,7 +22,7 @@
 #include "tvn/dos/error_handlers.h"
 #include "tvn/listing/reader.h"
 #include "tvn/menu/menu.h"
-#include "tvn/ops/file_commands.h"
+#include "tvn/ops/erase_command.h"
 #include "tvn/tree/scan.h"
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"

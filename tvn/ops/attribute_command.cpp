@@ -1,6 +1,8 @@
 // The Attribute command: hidden, system, read-only and archive attributes of the highlighted
 // file or of the tagged files changed through the attribute editor, which the search
 // specification's attribute set uses too.
+#include "tvn/ops/attribute_command.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -13,7 +15,6 @@
 #include "tvn/app/program.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
-#include "tvn/ops/file_commands.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"

@@ -1,5 +1,7 @@
 // The Copy command: the highlighted file or the tagged files to a directory of another drive (by
 // its letter) or of any drive (on the directory map).
+#include "tvn/ops/copy_command.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +13,7 @@
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/copy_talk.h"
 #include "tvn/ops/destination.h"
+#include "tvn/ops/directory_copy.h"
 #include "tvn/ops/operations.h"
 #include "tvn/window/file_list.h"
 

@@ -1,6 +1,6 @@
-// The Copy and Move commands: the highlighted file, the tagged files or (Copy only) whole
-// tagged directories to a destination chosen by drive letter or on the directory map, each file
-// shown in the progress column of the operation screen while it is worked on.
+// What Copy and Move share: their texts, the same-directory check with the operation screen's
+// confirmation, and the run through the files with the keyboard looked at between them (which
+// Erase and Attribute use too).
 #pragma once
 
 #include <cstdint>
@@ -36,33 +36,7 @@ constexpr char kCannotMove[] = " exists in destination directory -- cannot move 
 constexpr char kDiskChanged[] = "Disk has been changed -- press any key to go to main menu";
 }  // namespace copy_move_text
 
-// The pause after a file that cannot be moved.
-constexpr uint32_t kCannotMovePauseMs = 1000;
-
-// The Copy command of the menu bar (its letter C).
-void copy_command(Program& p);
-// The Move command of the menu bar (its letter M).
-void move_command(Program& p);
-
-// Renames the run's current File entry into the destination directory on the same drive; a
-// moved entry leaves the list. A name that exists there is reported with a pause and passed
-// over (the state back to `none`); a vanished source ends the command.
-void move_one_file(Program& p);
-
-// --- The Copy command's parts -----------------------------------------------------------------
-
-// The Copy command's box: "Copy <item> Files" and the destination drive's letter. 0 when the
-// command ends there: ESC, a drive the Drive table does not know ("Invalid drive."), or the
-// letter `refused` ("The destination is the same as the source.").
-char ask_destination_drive(Program& p, int item, char refused);
-// "Overwrite existing files of the same name on drive X?": Y, N (RETURN echoes as N) or ESC.
-uint8_t ask_overwrite_all(Program& p, char drive);
-// Copy Directory: the directories tagged on the map of the list's drive, each with its files
-// that match the search specification and the search attribute set, into the same paths on
-// another drive, parents made there as needed.
-void copy_directories(Program& p);
-
-// --- What the two share ------------------------------------------------------------------------
+// --- What the commands share ---------------------------------------------------------------
 
 // How the destination loop goes on after the operation screen's confirmation.
 enum class Confirmation : uint8_t { kStart, kChooseAgain, kEnd };

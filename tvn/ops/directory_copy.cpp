@@ -2,12 +2,15 @@
 // each tagged directory in map order is read into window 0 without being shown, its files
 // tagged, its path made on the destination drive (parents that were not tagged included) and its
 // files copied there by the copy engine, one operation screen per directory.
+#include "tvn/ops/directory_copy.h"
+
 #include <cstring>
 
 #include "screen/dialogs.h"
 #include "tvn/app/program.h"
 #include "tvn/dos/error_handlers.h"
 #include "tvn/listing/reader.h"
+#include "tvn/ops/copy_command.h"
 #include "tvn/ops/copy_engine.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/copy_talk.h"

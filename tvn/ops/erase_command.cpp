@@ -1,5 +1,7 @@
 // The Erase command: the highlighted file or the tagged files deleted after ALT-E on the
 // operation screen, and Find's erase of a found file.
+#include "tvn/ops/erase_command.h"
+
 #include <cstring>
 
 #include "pc/base/dos_errors.h"
@@ -8,7 +10,6 @@
 #include "tvn/app/program.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
-#include "tvn/ops/file_commands.h"
 #include "tvn/ops/operations.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/windows.h"

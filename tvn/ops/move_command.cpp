@@ -1,5 +1,7 @@
 // The Move command: the highlighted file or the tagged files renamed into another directory of
 // the same drive, chosen on the directory map.
+#include "tvn/ops/move_command.h"
+
 #include <cstdio>
 
 #include "pc/base/dos_errors.h"

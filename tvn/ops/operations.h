@@ -63,6 +63,9 @@ constexpr char kPressEscToStop[] = "Press ESC to stop ";
 constexpr char kEsc[] = "ESC";
 }  // namespace operation_screen
 
+// The pause after a file that a command cannot change, so that its message can be read.
+constexpr uint32_t kRefusalPauseMs = 1000;
+
 // The destination directory path of the copy commands (slot 2's path).
 char* destination_directory(Program& p);
 

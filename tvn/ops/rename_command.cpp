@@ -1,5 +1,7 @@
 // The Rename command: the highlighted entry or each tagged entry in turn renamed to the name
 // typed on the message line, the entry keeping its place in the list.
+#include "tvn/ops/rename_command.h"
+
 #include <cstring>
 
 #include "pc/base/dos_errors.h"
@@ -10,7 +12,6 @@
 #include "tvn/listing/pattern.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
-#include "tvn/ops/file_commands.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"

@@ -8,7 +8,7 @@
 #include "screen/dialogs.h"
 #include "screen/line_editor.h"
 #include "tvn/app/program.h"
-#include "tvn/ops/file_commands.h"
+#include "tvn/ops/attribute_command.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/windows.h"
 

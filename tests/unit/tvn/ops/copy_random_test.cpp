@@ -20,8 +20,8 @@
 #include "support/dialog_test_support.h"
 #include "support/killed_store.h"
 #include "tvn/app/program.h"
-#include "tvn/ops/copy_move.h"
 #include "tvn/ops/copy_talk.h"
+#include "tvn/ops/move_command.h"
 #include "tvn/ops/operations.h"
 #include "tvn/window/moves.h"
 

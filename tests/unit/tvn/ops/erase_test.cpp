@@ -10,7 +10,7 @@
 #include "support/file_entries.h"
 #include "support/started_tvn.h"
 #include "tvn/app/program.h"
-#include "tvn/ops/file_commands.h"
+#include "tvn/ops/erase_command.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"
 
