@@ -51,6 +51,9 @@ DosResult FileCalls::close(uint16_t handle) {
 DosResult FileCalls::remove(const char* path) {
   return call([&] { return dos_remove(c_, path); });
 }
+DosResult FileCalls::rename(const char* from, const char* to) {
+  return call([&] { return dos_rename(c_, from, to); });
+}
 DosResult FileCalls::find(const char* path, uint8_t attributes) {
   return call([&] { return dos_find_first(c_, path, attributes); });
 }
@@ -69,6 +72,24 @@ DosResult FileCalls::change_directory(const char* path) {
 DosResult FileCalls::make_directory(const char* path) {
   return call([&] { return dos_make_directory(c_, path); });
 }
+void record_outcome(Core& c, const Outcome& outcome) {
+  if (c.dos_error.state == kDosCritical) return;
+  clear_dos_error(c);
+  switch (outcome.kind) {
+    case Outcome::kDone:
+    case Outcome::kSkipped:
+      return;
+    case Outcome::kCritical:
+      c.dos_error.state = kDosCritical;
+      break;
+    case Outcome::kStopped:
+    case Outcome::kFailed:
+      c.dos_error.state = kDosFailed;
+      break;
+  }
+  c.dos_error.code = outcome.code;
+}
+
 void FileCalls::select_disk(uint8_t drive) {
   dos_select_disk(c_, drive);
 }

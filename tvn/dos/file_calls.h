@@ -29,6 +29,7 @@ class FileCalls {
   DosResult write(uint16_t handle, const uint8_t* buffer, uint16_t count, uint16_t& done);
   DosResult close(uint16_t handle);
   DosResult remove(const char* path);
+  DosResult rename(const char* from, const char* to);
   // Find first: whether a file of the name and one of the attributes is there.
   DosResult find(const char* path, uint8_t attributes);
   DosResult set_attributes(const char* path, uint8_t attributes);
@@ -50,5 +51,11 @@ class FileCalls {
   bool met_critical_ = false;
   uint8_t critical_code_ = 0;
 };
+
+// What a command leaves in the DOS error state for the command loop after an engine's outcome
+// (the state after the FileCalls ended, which then holds only a failing medium): `failed` with the
+// DOS error number after a failure, `failed` after the user stopped the command, `critical`
+// after a failing medium, `none` when the command may go on.
+void record_outcome(Core& c, const Outcome& outcome);
 
 }  // namespace tvn

@@ -135,8 +135,12 @@ Outcome copy_current_file(Program& p, bool overwrite_all) {
   f.search_attributes = tvn_configuration.search_attributes;
   f.buffer = p.m.memory().at(p.start.work_segment, 0);
   MessageLineTalk talk(p);
-  FileCalls dos(p);
-  const Outcome outcome = copy_one_file(dos, f, talk);
+  Outcome outcome;
+  {
+    FileCalls dos(p);
+    outcome = copy_one_file(dos, f, talk);
+  }
+  record_outcome(p, outcome);
   if (talk.progress_shown()) show_file_progress(p, -1);
   return outcome;
 }

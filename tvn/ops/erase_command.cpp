@@ -2,14 +2,15 @@
 // operation screen, and Find's erase of a found file.
 #include "tvn/ops/erase_command.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "pc/base/dos_errors.h"
 #include "screen/dialogs.h"
 #include "screen/layout.h"
 #include "tvn/app/program.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
+#include "tvn/ops/file_step_engine.h"
 #include "tvn/ops/operations.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/windows.h"
@@ -62,35 +63,41 @@ void show_read_only(Program& p) {
   p.scr.write_normal_string(p.ops.refusal);
 }
 
-// Deletes the run's current File entry; an erased entry leaves the list. A read-only file is
-// reported and the run goes on; a file that is gone ends it.
-void erase_one_file(Program& p) {
-  FileEntry* e = operation_entry(p);
-  if (e == nullptr) {
-    p.dos_error.state = kDosFailed;
-    return;
+// The erase engine's talk on the Message line: the read-only file stays named there when the
+// run ends.
+class MessageLineEraseTalk : public FileStepTalk {
+ public:
+  explicit MessageLineEraseTalk(Program& p) : p_(p) {}
+  void refused(const char* name) override {
+    std::snprintf(p_.ops.refused_name, sizeof p_.ops.refused_name, "%s", name);
+    p_.ops.refusal = text::kReadOnly;
+    show_read_only(p_);
+    dos_character_output(p_, screen::kBell);
+    p_.m.wait_ms(kRefusalPauseMs);
   }
-  char path[kOperationPathSize + 1];
-  join_path(p.windows.window().path, *e, path);
-  if (dos_remove(p, path)) {
-    remove_entry(p, p.ops.current, p.ops.last_shown);
-    return;
+  void disk_changed() override {
+    p_.dialogs.clear_message_line();
+    p_.scr.write_normal_string(text::kDiskChanged);
+    const screen::Key k = p_.dialogs.read_key();
+    p_.scr.keys().last_key = k.value;
   }
-  if (p.dos_error.state != kDosFailed) return;
-  screen::Screen& scr = p.scr;
-  if (p.dos_error.code == pc::err::kAccessDenied) {
-    dotted_name(*e, p.ops.refused_name);
-    p.ops.refusal = text::kReadOnly;
-    show_read_only(p);
-    dos_character_output(p, screen::kBell);
-    p.m.wait_ms(kRefusalPauseMs);
-    clear_dos_error(p);
-  } else if (p.dos_error.code == pc::err::kFileNotFound) {
-    p.dialogs.clear_message_line();
-    scr.write_normal_string(text::kDiskChanged);
-    const screen::Key k = p.dialogs.read_key();
-    scr.keys().last_key = k.value;
+
+ private:
+  Program& p_;
+};
+
+// Deletes the run's current File entry; an erased entry leaves the list.
+Outcome erase_current_file(Program& p) {
+  const FileEntry* e = operation_entry(p);
+  Outcome outcome = Outcome::refused();
+  if (e != nullptr) {
+    MessageLineEraseTalk talk(p);
+    FileCalls dos(p);
+    outcome = erase_file(dos, p.windows.window().path, *e, talk);
   }
+  record_outcome(p, outcome);
+  if (outcome.kind == Outcome::kDone) remove_entry(p, p.ops.current, p.ops.last_shown);
+  return outcome;
 }
 
 }  // namespace
@@ -119,10 +126,7 @@ void erase_command(Program& p) {
   }
   p.scr.keys().help_gate = screen::help_gate::kOff;
   p.ops.refusal = nullptr;
-  const int processed = run_files(p, count, [&] {
-                          erase_one_file(p);
-                          return outcome_of_dos_error(p);
-                        }).processed;
+  const int processed = run_files(p, count, [&] { return erase_current_file(p); }).processed;
   refresh_after_operation(p, processed);
   if (p.ops.refusal != nullptr) show_read_only(p);
 }

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "pc/base/dos_errors.h"
 #include "screen/dialogs.h"
 #include "tvn/app/program.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/destination.h"
+#include "tvn/ops/file_step_engine.h"
 #include "tvn/ops/operations.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/windows.h"
@@ -29,43 +29,45 @@ void box_error(Program& p, const char* message) {
 
 }  // namespace
 
-void move_one_file(Program& p) {
-  FileEntry* e = operation_entry(p);
-  if (e == nullptr) {
-    p.dos_error.state = kDosFailed;
-    return;
-  }
-  char source[kOperationPathSize + 1], destination[kOperationPathSize + 1];
-  join_path(p.windows.window().path, *e, source);
-  join_path(destination_directory(p), *e, destination);
-  if (dos_same_file(p, source, destination)) {
-    // Nothing to move: the name already stands for this file.
-    p.dos_error.state = kDosFailed;
-    return;
-  }
-  if (dos_rename(p, source, destination)) {
-    remove_entry(p, p.ops.current, p.ops.last_shown);
-    return;
-  }
-  if (p.dos_error.state != kDosFailed) return;
-  screen::Screen& scr = p.scr;
-  const uint8_t code = p.dos_error.code;
-  if (code == pc::err::kAccessDenied) {
-    char name[kDottedNameSize];
-    dotted_name(*e, name);
-    p.dialogs.clear_message_line();
+namespace {
+
+// The move engine's talk on the Message line.
+class MessageLineMoveTalk : public FileStepTalk {
+ public:
+  explicit MessageLineMoveTalk(Program& p) : p_(p) {}
+  void refused(const char* name) override {
+    screen::Screen& scr = p_.scr;
+    p_.dialogs.clear_message_line();
     scr.use_class(screen::ColourClass::kHighlight);
     scr.write_string(name);
     scr.write_normal_string(text::kCannotMove);
-    dos_character_output(p, screen::kBell);
-    p.m.wait_ms(kCannotMovePauseMs);
-    clear_dos_error(p);
-  } else if (code == pc::err::kFileNotFound || code == pc::err::kPathNotFound) {
-    p.dialogs.clear_message_line();
-    scr.write_normal_string(text::kDiskChanged);
-    const screen::Key k = p.dialogs.read_key();
-    scr.keys().last_key = k.value;
+    dos_character_output(p_, screen::kBell);
+    p_.m.wait_ms(kCannotMovePauseMs);
   }
+  void disk_changed() override {
+    p_.dialogs.clear_message_line();
+    p_.scr.write_normal_string(text::kDiskChanged);
+    const screen::Key k = p_.dialogs.read_key();
+    p_.scr.keys().last_key = k.value;
+  }
+
+ private:
+  Program& p_;
+};
+
+}  // namespace
+
+Outcome move_one_file(Program& p) {
+  const FileEntry* e = operation_entry(p);
+  Outcome outcome = Outcome::refused();
+  if (e != nullptr) {
+    MessageLineMoveTalk talk(p);
+    FileCalls dos(p);
+    outcome = move_file(dos, p.windows.window().path, destination_directory(p), *e, talk);
+  }
+  record_outcome(p, outcome);
+  if (outcome.kind == Outcome::kDone) remove_entry(p, p.ops.current, p.ops.last_shown);
+  return outcome;
 }
 
 void move_command(Program& p) {
@@ -98,10 +100,7 @@ void move_command(Program& p) {
     }
   }
   p.scr.keys().help_gate = screen::help_gate::kOff;
-  const int processed = run_files(p, count, [&] {
-                          move_one_file(p);
-                          return outcome_of_dos_error(p);
-                        }).processed;
+  const int processed = run_files(p, count, [&] { return move_one_file(p); }).processed;
   refresh_after_operation(p, processed);
 }
 

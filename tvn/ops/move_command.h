@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tvn/dos/outcome.h"
+
 namespace tvn {
 
 struct Program;
@@ -16,7 +18,7 @@ void move_command(Program& p);
 
 // Renames the run's current File entry into the destination directory on the same drive; a
 // moved entry leaves the list. A name that exists there is reported with a pause and passed
-// over (the state back to `none`); a vanished source ends the command.
-void move_one_file(Program& p);
+// over; a vanished source ends the command.
+Outcome move_one_file(Program& p);
 
 }  // namespace tvn

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "pc/base/dos_errors.h"
+#include "support/engine_machine.h"
 #include "support/file_entries.h"
-#include "support/test_machine.h"
 #include "tvn/app/core.h"
 #include "tvn/ops/copy_engine.h"
 #include "tvn/tag/tagging.h"
@@ -64,16 +64,6 @@ class ScriptedTalk : public tvn::CopyTalk {
   std::deque<uint8_t> answers_;
 };
 
-std::string quoted(const std::string& s) {
-  return "'" + s + "'";
-}
-// A shell command with mkfs.fat, mtools and fsck.fat at hand; true when it succeeded.
-bool sh(const std::string& command) {
-  return std::system(
-             ("PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1")
-                 .c_str()) == 0;
-}
-
 std::string bytes(size_t n) {
   std::string s(n, '\0');
   uint32_t x = uint32_t(n) + 1;
@@ -101,28 +91,24 @@ class CopyEngineTalk : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CopyEngineTalk, ReturnsItsOutcomeAndTalksOnlyThroughItsTalk) {
   const Case& c = GetParam();
-  test::TempDir dir;
+  test::EngineMachine t;
+  const test::TempDir& dir = t.dir;
   dir.mkdir("c");
   dir.mkdir("d");
   const std::string data = bytes(c.on_image == "full" ? 200000 : 70000);
   dir.write("c/DATA.BIN", data);
   const std::string e = dir / "e.img";
-  ASSERT_TRUE(sh("mkfs.fat -C --invariant -F 12 " + quoted(e) + " 160"));
+  ASSERT_TRUE(test::sh("mkfs.fat -C --invariant -F 12 " + test::quoted(e) + " 160"));
   if (!c.on_image.empty() && c.on_image != "full") {
     dir.write("old.tmp", "old");
-    ASSERT_TRUE(sh("mcopy -i " + quoted(e) + " " + quoted(dir / "old.tmp") + " ::/DATA.BIN"));
+    ASSERT_TRUE(test::sh("mcopy -i " + test::quoted(e) + " " + test::quoted(dir / "old.tmp") +
+                         " ::/DATA.BIN"));
     if (c.on_image != "plain") {
-      ASSERT_TRUE(sh("mattrib -i " + quoted(e) + " " + c.on_image + " ::/DATA.BIN"));
+      ASSERT_TRUE(test::sh("mattrib -i " + test::quoted(e) + " " + c.on_image + " ::/DATA.BIN"));
     }
   }
-  pc::Options o;
-  o.drives = {{'C', {dir / "c"}}, {'D', {dir / "c"}}, {'E', {e}}};
-  auto m = test::make_machine();
-  std::string error;
-  ASSERT_TRUE(pc::mount_drives(*m, o, error)) << error;
-  ASSERT_TRUE(m->create_process({"TEST.EXE", 0x100, 0x100}, {}));
-
-  tvn::Core core(*m);
+  t.start({{'C', {dir / "c"}}, {'D', {dir / "c"}}, {'E', {e}}});
+  tvn::Core& core = *t.core;
   tvn::Listing window;
   std::strcpy(window.path, "C:\\");
   tvn::FileEntry entry = test::make_entry(c.source_name, uint32_t(data.size()));
@@ -154,9 +140,10 @@ TEST_P(CopyEngineTalk, ReturnsItsOutcomeAndTalksOnlyThroughItsTalk) {
     EXPECT_EQ(talk.parts, (std::vector<uint64_t>{tvn::kCopyChunk, data.size()}));
     EXPECT_EQ(talk.sizes_told, data.size());
   }
-  m.reset();
+  t.stop();
   const std::string out = dir / "got.tmp";
-  const bool there = sh("mcopy -n -i " + quoted(e) + " ::/DATA.BIN " + quoted(out));
+  const bool there =
+      test::sh("mcopy -n -i " + test::quoted(e) + " ::/DATA.BIN " + test::quoted(out));
   if (c.copied) {
     EXPECT_TRUE(there && dir.read("got.tmp") == data);
   } else if (c.on_image.empty() || c.on_image == "full" || c.stop_at_part > 0) {
@@ -166,7 +153,7 @@ TEST_P(CopyEngineTalk, ReturnsItsOutcomeAndTalksOnlyThroughItsTalk) {
   } else {
     EXPECT_EQ(dir.read("got.tmp"), "old");
   }
-  EXPECT_TRUE(sh("fsck.fat -n " + quoted(e)));
+  EXPECT_TRUE(test::sh("fsck.fat -n " + test::quoted(e)));
   EXPECT_EQ(dir.read("c/DATA.BIN"), data);
 }
 
