@@ -28,6 +28,9 @@ test:
 	@tests/need-tools.sh
 	@$(MAKE) --no-print-directory build test-build
 	cd $(TEST_BUILD) && PATH="$$PATH:/usr/sbin:/sbin" ctest --output-on-failure -j $(JOBS)
+	@size=$$(stat -c %s $(BUILD)/dist/TARVO.IMG); if [ "$$size" != 1474560 ]; then \
+	  echo "The product files outgrew the 1.44 MB diskette: $(BUILD)/dist/TARVO.IMG is $$size bytes"; \
+	  exit 1; fi
 
 # The programs (tvn, tvstart, tvcolor, tvnflag, without symbols) into $(PREFIX)/bin, the product
 # files and tvn.sh into $(PREFIX)/share/tvn, the manual pages into $(PREFIX)/share/man/man1; under
