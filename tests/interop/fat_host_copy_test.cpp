@@ -504,10 +504,10 @@ TEST_F(FatHostCopy, TheImageItselfAndACutSourceGoAsTheirBytesReadIn) {
 
 // The file itself takes host bytes as it takes bytes from memory: from a file of the same file
 // system (the host copies), of another one (through a buffer), and from one the host cannot
-// read (here a descriptor open for writing alone). The copy is held back: a source that cannot
-// be read is the critical error read fault of the call that sends it, here the close (a flush
-// before it keeps the copy held), whose commit then drops what the file held back (its create
-// too), and the disk stays clean.
+// read (here a descriptor open for writing alone). The copy is sent by the commit of its own
+// write: a source that cannot be read is the critical error read fault of that write, which
+// then leaves the file as the calls before it made it (created, with the head written), and the
+// disk stays clean.
 TEST_F(FatHostCopy, TheFileTakesHostBytesFromAnyFileSystemAndAReadErrorIsAReadFault) {
   make("12", 1440);
   mount();
@@ -544,26 +544,21 @@ TEST_F(FatHostCopy, TheFileTakesHostBytesFromAnyFileSystemAndAReadErrorIsAReadFa
       }
       pc::Status s;
       ASSERT_TRUE(f->write_host_bytes(from, 20000, done, s)) << what;
-      EXPECT_TRUE(s.ok()) << what;
-      EXPECT_EQ(done, 20000u) << what;
-      EXPECT_EQ(f->size(), head + done) << what;
-      // A flush that fails keeps the copy held: the close sends it again and reports it.
-      EXPECT_EQ(image_->flush().ok(), readable) << what;
-      s = f->close();
       if (readable) {
         EXPECT_TRUE(s.ok()) << what;
+        EXPECT_EQ(done, 20000u) << what;
       } else {
         EXPECT_EQ(s.critical, crit::kReadFault) << what;
         EXPECT_TRUE(s.write) << what;
+        EXPECT_EQ(done, 0u) << what;
       }
+      EXPECT_EQ(f->size(), head + done) << what;
       EXPECT_TRUE(image_->flush().ok()) << what;
+      EXPECT_TRUE(f->close().ok()) << what;
       m_.reset();
       expect_clean(what);
-      if (readable) {
-        EXPECT_TRUE(mtype(name) == (head ? "x" : "") + bytes.substr(10, 20000)) << what;
-      } else {
-        EXPECT_NE(run(mtools("mdir -b ::/" + name, img_)), 0) << what;
-      }
+      EXPECT_TRUE(mtype(name) == (head ? "x" : "") + (readable ? bytes.substr(10, 20000) : ""))
+          << what;
       mount();
     }
     ::close(fd);

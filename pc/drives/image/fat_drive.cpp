@@ -700,6 +700,7 @@ Status FatDrive::truncate_existing(Found& f, uint8_t attributes) {
 
 Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                              std::unique_ptr<File>& out) {
+  FatVolume::Call call(vol_.get());
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   if (!st.ok()) return st;
@@ -737,26 +738,21 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
       f.slot = *free_seen;
     else
       st = free_slot(parent, f.slot);
-    uint8_t* p = nullptr;
-    if (st.ok()) st = vol_->sector(f.slot.sector, p);
     if (st.ok()) {
-      // The new entry is held back with what the file's writes change (see fat_volume.h).
-      std::memcpy(p + f.slot.offset, f.entry, fat::kEntryBytes);
-      vol_->mark_dirty(f.slot.sector);
       index_added(parent, f.slot, f.entry);
+      st = put_entry(f.slot, f.entry);
     }
   }
   if (!st.ok()) {
     vol_->abort();
     return st;
   }
-  auto node = vol_->open_node(f.slot, f.entry, 0, 0);
-  if (!found) vol_->hold(node.get());
-  out = make_fat_file(vol_, std::move(node), 2, clock_);
+  out = make_fat_file(vol_, vol_->open_node(f.slot, f.entry, 0, 0), 2, clock_);
   return st;
 }
 
 Status FatDrive::remove_file(const DosPath& path) {
+  FatVolume::Call call(vol_.get());
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   Found f;
@@ -794,6 +790,7 @@ Status FatDrive::set_parent_link(uint16_t dir_cluster, DirKey parent) {
 }
 
 Status FatDrive::rename(const DosPath& from, const DosPath& to) {
+  FatVolume::Call call(vol_.get());
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   Found f;
@@ -851,6 +848,7 @@ Status FatDrive::rename(const DosPath& from, const DosPath& to) {
 }
 
 Status FatDrive::make_directory(const DosPath& path) {
+  FatVolume::Call call(vol_.get());
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   DirKey parent = kRootDir;
@@ -891,6 +889,7 @@ Status FatDrive::make_directory(const DosPath& path) {
 }
 
 Status FatDrive::remove_directory(const DosPath& path) {
+  FatVolume::Call call(vol_.get());
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   if (!st.ok()) return st;
@@ -933,6 +932,7 @@ Status FatDrive::remove_directory(const DosPath& path) {
 }
 
 Status FatDrive::set_attributes(const DosPath& path, uint8_t attributes) {
+  FatVolume::Call call(vol_.get());
   Status st = medium();
   if (st.ok()) st = vol_->check_ready();
   Found f;

@@ -38,6 +38,10 @@ class FatFile : public File {
  private:
   // Starts an operation on the file: the volume's begin(), error 6 once the file is gone.
   Status begin();
+  // The sectors of the file from the one byte `pos` lies in, as many as hold bytes of
+  // [pos, end) that lie inside the file as the call found it: those keep their old bytes (the
+  // rest of a write lies past the file's end, where nothing is lost).
+  uint32_t sectors_to_keep(uint64_t pos, uint64_t end) const;
   // begin(), and whether the file may be written now (its mode, the medium), its chain read.
   Status begin_write();
   Status load_chain();
@@ -47,11 +51,8 @@ class FatFile : public File {
                      const HostBytes* host = nullptr);
   Status truncate_to(uint32_t size);
   // The entry's size, start cluster and archive bit (and with stamp the clock's date and
-  // time) in the cached directory sector, held back with whatever else the file changed.
+  // time) in the cached directory sector, for the call's commit.
   Status update_entry(uint32_t size, uint16_t start, bool stamp);
-  // After a failed write: the clusters it took go back, the sectors it left dirty are dropped,
-  // and what the file's earlier writes hold back is written (kept held when that fails too).
-  void undo_write(size_t old_clusters, bool linked);
 
   std::shared_ptr<FatVolume> vol_;
   std::shared_ptr<OpenNode> node_;
@@ -59,8 +60,6 @@ class FatFile : public File {
   Drive::Clock clock_;
   std::string long_name_;
   uint64_t pos_ = 0;
-  // The partly written sectors the last transfer() left dirty in the cache.
-  std::vector<uint32_t> partial_;
   bool modified_ = false;
   bool time_set_ = false;
 };
@@ -97,7 +96,7 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
   size_t npieces = 0;
   uint32_t first = 0, count = 0;
   auto send = [&]() {
-    Status st = vol_->write_pieces(first, count, pieces, npieces);
+    Status st = vol_->write_pieces(first, count, pieces, npieces, false);
     npieces = 0;
     count = 0;
     return st;
@@ -140,8 +139,8 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
         } else {
           std::memset(cached + in_sector, 0, part);
         }
-        partial_.push_back(sector);
-        st = add(sector, 1, cached);
+        if (sectors_to_keep(p, p + part) > 0) st = vol_->keep_old(sector, 1, cached);
+        if (st.ok()) st = add(sector, 1, cached);
         if (!st.ok()) return st;
       }
       moved += part;
@@ -153,14 +152,17 @@ Status FatFile::transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t
          run < left / bps && next < chain.size() && chain[next] == chain[next - 1] + 1; ++next)
       run = std::min(left / bps, run + l.sectors_per_cluster);
     uint32_t bytes = run * bps;
+    const uint32_t keep = in ? 0 : sectors_to_keep(p, p + bytes);
     if (in) {
       st = vol_->read_sectors(sector, run, in + moved);
     } else if (out) {
-      st = add(sector, run, out + moved);
+      if (keep > 0) st = vol_->keep_old(sector, keep, out + moved);
+      if (st.ok()) st = add(sector, run, out + moved);
     } else {
       // The zeros go at once: the next run of zeros takes their buffer.
       zeros.assign(bytes, 0);
-      st = add(sector, run, zeros.data());
+      if (keep > 0) st = vol_->keep_old(sector, keep, zeros.data());
+      if (st.ok()) st = add(sector, run, zeros.data());
       if (st.ok()) st = send();
     }
     if (!st.ok()) return st;
@@ -190,9 +192,11 @@ Status FatFile::copy_host(uint64_t pos, uint32_t n, const HostBytes& host) {
     // as a write from memory leaves there.
     const uint64_t end = p + bytes;
     const bool ends_file = end % bps != 0 && end - end % bps >= node_->size;
-    const Status st =
-        vol_->hold_copy(vol_->cluster_sector(chain[ci]) + in_cluster / bps, in_cluster % bps, bytes,
-                        host, host.offset + moved, ends_file);
+    const uint32_t first = vol_->cluster_sector(chain[ci]) + in_cluster / bps;
+    const uint32_t keep = sectors_to_keep(p, end);
+    Status st = keep > 0 ? vol_->keep_old(first, keep, nullptr) : Status::success();
+    if (st.ok())
+      st = vol_->hold_copy(first, in_cluster % bps, bytes, host, host.offset + moved, ends_file);
     if (!st.ok()) return st;
     moved += bytes;
   }
@@ -200,9 +204,15 @@ Status FatFile::copy_host(uint64_t pos, uint32_t n, const HostBytes& host) {
 }
 
 Status FatFile::begin() {
-  Status st = node_ ? vol_->begin(node_.get()) : Status::fail(err::kInvalidHandle);
+  Status st = node_ ? vol_->begin() : Status::fail(err::kInvalidHandle);
   if (st.ok() && node_->gone) st = Status::fail(err::kInvalidHandle);
   return st;
+}
+
+uint32_t FatFile::sectors_to_keep(uint64_t pos, uint64_t end) const {
+  const uint32_t bps = vol_->layout().bytes_per_sector;
+  const uint64_t inside = std::min<uint64_t>(end, node_->size);
+  return inside > pos ? uint32_t((inside + bps - 1) / bps - pos / bps) : 0;
 }
 
 Status FatFile::read(uint8_t* buf, uint32_t n, uint32_t& done) {
@@ -243,73 +253,49 @@ Status FatFile::update_entry(uint32_t size, uint16_t start, bool stamp) {
     std::memcpy(p + node_->slot.offset, e, sizeof e);
     vol_->mark_dirty(node_->slot.sector);
   }
-  vol_->hold(node_.get());
   return st;
 }
 
-void FatFile::undo_write(size_t old_clusters, bool linked) {
-  std::vector<uint16_t>& chain = node_->chain;
-  Status st;
-  for (size_t i = old_clusters; i < chain.size() && st.ok(); ++i) st = vol_->fat_set(chain[i], 0);
-  if (st.ok() && linked) st = vol_->fat_set(chain[old_clusters - 1], vol_->end_mark());
-  chain.resize(old_clusters);
-  for (const uint32_t s : partial_) vol_->forget(s);
-  partial_.clear();
-  if (!st.ok()) {
-    vol_->abort();
-    return;
-  }
-  vol_->hold(node_.get());
-  vol_->flush();
-}
-
 // Writes buf (null: zeros) at the position, extending the file with zeros when the position
-// lies past its end. The data goes to the medium at once, into the file's clusters or into
-// clusters taken for it (free on the medium until a commit); the new clusters' FAT entries,
-// their link to the file's last cluster and the entry's new size stay held back in the cache
-// (see fat_volume.h for the order a commit writes them in).
+// lies past its end, as one call: the data goes to the medium first, into the file's clusters
+// or into clusters taken for it (free on the medium until the commit); the commit then writes
+// the new clusters' FAT entries, their link to the file's last cluster and the entry's new size
+// (see fat_volume.h for its order). A failure anywhere gives the medium back as the call found
+// it, the clusters taken free again.
 Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, const HostBytes* host) {
   const uint32_t cb = vol_->cluster_bytes();
   const uint64_t end = std::min<uint64_t>(pos_ + n, 0xFFFFFFFFu);
   std::vector<uint16_t>& chain = node_->chain;
   const size_t old_clusters = chain.size();
   uint32_t need = div_up(end, cb);
-  partial_.clear();
-  const FatVolume::CopyMark mark = vol_->copy_mark();
   Status st;
   if (chain.size() < need)
     st = vol_->allocate_chain(chain.empty() ? 0 : chain.back(), uint32_t(need - chain.size()),
                               chain);
-  bool linked = false;
-  if (st.ok()) {
-    const uint64_t capacity = uint64_t(chain.size()) * cb;
-    const uint64_t stop = std::min(end, capacity);
-    const uint32_t size = node_->size;
-    if (size < pos_ && size < stop)
-      st = transfer(size, nullptr, nullptr, uint32_t(std::min<uint64_t>(pos_, stop) - size));
-    if (st.ok() && stop > pos_ && n > 0)
-      st = host ? copy_host(pos_, uint32_t(stop - pos_), *host)
-                : transfer(pos_, nullptr, buf, uint32_t(stop - pos_));
-    if (st.ok() && chain.size() > old_clusters && old_clusters > 0) {
-      st = vol_->link(chain[old_clusters - 1], chain[old_clusters]);
-      linked = st.ok();
-    }
-    const uint32_t new_size = uint32_t(std::max<uint64_t>(size, stop));
-    const uint16_t start = chain.empty() ? 0 : chain[0];
-    if (st.ok()) st = update_entry(new_size, start, false);
-    if (st.ok()) {
-      node_->size = new_size;
-      node_->start = start;
-      done = stop > pos_ ? uint32_t(stop - pos_) : 0;
-      pos_ += done;
-      modified_ = true;
-      partial_.clear();
-      vol_->trim();
-      return st;
-    }
-  }
-  vol_->cut_copy(mark);
-  undo_write(old_clusters, linked);
+  const uint64_t capacity = uint64_t(chain.size()) * cb;
+  const uint64_t stop = std::min(end, capacity);
+  const uint32_t size = node_->size;
+  if (st.ok() && size < pos_ && size < stop)
+    st = transfer(size, nullptr, nullptr, uint32_t(std::min<uint64_t>(pos_, stop) - size));
+  if (st.ok() && stop > pos_ && n > 0)
+    st = host ? copy_host(pos_, uint32_t(stop - pos_), *host)
+              : transfer(pos_, nullptr, buf, uint32_t(stop - pos_));
+  if (st.ok() && chain.size() > old_clusters && old_clusters > 0)
+    st = vol_->link(chain[old_clusters - 1], chain[old_clusters]);
+  const uint32_t new_size = uint32_t(std::max<uint64_t>(size, stop));
+  const uint16_t start = chain.empty() ? 0 : chain[0];
+  if (st.ok()) st = update_entry(new_size, start, false);
+  // The abort (the commit's own when it fails) gives the node its start and size from the
+  // medium again, its chain to be read anew.
+  if (!st.ok()) vol_->abort();
+  if (st.ok()) st = vol_->commit();
+  if (!st.ok()) return st;
+  node_->size = new_size;
+  node_->start = start;
+  done = stop > pos_ ? uint32_t(stop - pos_) : 0;
+  pos_ += done;
+  modified_ = true;
+  vol_->trim();
   return st;
 }
 
@@ -350,6 +336,7 @@ Status FatFile::begin_write() {
 
 Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
   done = 0;
+  FatVolume::Call call(vol_.get());
   Status st = begin_write();
   if (!st.ok()) return st;
   if (n == 0) {
@@ -361,11 +348,12 @@ Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
 }
 
 // The bytes go as write() would write them from memory, into the same clusters with the same
-// held-back changes; only the data comes from the host file, copied there later (copy_host()).
-// Not from the image file itself, whose sectors the volume may hold changed in its cache.
+// commit; only the data comes from the host file, copied there on the host (copy_host()). Not
+// from the image file itself, whose sectors the volume may hold changed in its cache.
 bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done, Status& s) {
   done = 0;
   if (n == 0 || !node_ || !vol_->copies_from(from)) return false;
+  FatVolume::Call call(vol_.get());
   s = begin_write();
   if (s.ok()) s = write_range(nullptr, n, done, &from);
   return true;
@@ -374,7 +362,7 @@ bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done
 // The volume's pending copy goes (it may be another file's: the volume holds one).
 Status FatFile::send_held() {
   if (!node_ || !vol_->holds_copy()) return Status::success();
-  const Status st = vol_->begin(node_.get());
+  const Status st = vol_->begin();
   return st.ok() ? vol_->send_copy() : st;
 }
 
@@ -388,7 +376,9 @@ Status FatFile::get_time(uint16_t& time, uint16_t& date) {
   return st;
 }
 
+// The date and time go into the entry at once (the close then leaves them).
 Status FatFile::set_time(uint16_t time, uint16_t date) {
+  FatVolume::Call call(node_ ? vol_.get() : nullptr);
   Status st = begin();
   if (st.ok()) st = vol_->check_writable();
   uint8_t* p = nullptr;
@@ -397,15 +387,17 @@ Status FatFile::set_time(uint16_t time, uint16_t date) {
   store16(p + node_->slot.offset + dirent::kTime, time);
   store16(p + node_->slot.offset + dirent::kDate, date);
   vol_->mark_dirty(node_->slot.sector);
-  vol_->hold(node_.get());
-  time_set_ = true;
+  st = vol_->commit();
+  if (st.ok()) time_set_ = true;
   return st;
 }
 
-// The close writes what the file holds back; a failure there is the close's critical error.
+// The close stamps a file it wrote with the clock's date and time (unless one was set); a
+// failure there is the close's critical error.
 Status FatFile::close() {
   if (!node_) return Status::fail(err::kInvalidHandle);
-  Status st = vol_->begin(node_.get());
+  FatVolume::Call call(vol_.get());
+  Status st = vol_->begin();
   // A file whose disk was changed under it is closed with nothing written.
   if (node_->gone) st = Status::success();
   if (st.ok() && modified_ && !time_set_ && !node_->gone) {

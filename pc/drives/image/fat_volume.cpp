@@ -16,7 +16,7 @@ constexpr size_t kCacheLimitSectors = 4096;
 
 FatVolume::FatVolume(std::unique_ptr<ImageStore> store, const FatLayout& layout,
                      MediumFaults faults)
-    : store_(std::move(store)), l_(layout), faults_(std::move(faults)) {
+    : store_(std::move(store)), journal_(*store_), l_(layout), faults_(std::move(faults)) {
   if (!store_->writable()) faults_.read_only = true;
 }
 
@@ -41,6 +41,8 @@ Status FatVolume::check_writable() const {
   if (faults_.not_ready) return Status::medium(crit::kNotReady, true);
   if (unknown_media_) return Status::medium(crit::kUnknownMedia, true);
   if (faults_.read_only) return Status::medium(crit::kWriteProtect, true);
+  // A failed call whose old bytes could not be written back: nothing is written over it.
+  if (journal_.stuck()) return Status::medium(crit::kWriteFault, true);
   return Status::success();
 }
 
@@ -74,12 +76,16 @@ Status FatVolume::write_sectors(uint32_t first, uint32_t count, const uint8_t* b
   return write_pieces(first, count, &piece, 1);
 }
 
-Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n) {
+Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n,
+                               bool keep) {
   if (count == 0) return Status::success();
   Status s = send_copy_before(first, count);
   if (s.ok()) s = io_check(first, count, true);
-  if (!s.ok()) return s;
   const uint32_t bps = l_.bytes_per_sector;
+  for (size_t i = 0, at = first; keep && s.ok() && i < n; at += pieces[i++].size / bps)
+    s = keep_old(uint32_t(at), uint32_t(pieces[i].size / bps), pieces[i].data);
+  if (!s.ok()) return s;
+  journal_.put_staged();
   if (!store_->write_pieces(l_.offset + uint64_t(first) * bps, pieces, n))
     return Status::medium(crit::kWriteFault, true);
   // The cached copies take what was written (a piece may be the cached sector itself) and are
@@ -97,6 +103,53 @@ Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece*
     }
   }
   return Status::success();
+}
+
+Status FatVolume::keep_old(uint32_t first, uint32_t count, const uint8_t* after) {
+  Status s = send_copy_before(first, count);
+  if (!s.ok()) return s;
+  const uint32_t bps = l_.bytes_per_sector;
+  for (uint32_t k = 0; k < count;) {
+    if (taken_by_call(first + k)) {
+      ++k;
+      continue;
+    }
+    uint32_t end = k + 1;
+    while (end < count && !taken_by_call(first + end)) ++end;
+    if (!journal_.stage(l_.offset + uint64_t(first + k) * bps, bps, end - k,
+                        after ? after + size_t(k) * bps : nullptr))
+      return Status::medium(crit::kWriteFault, true);
+    k = end;
+  }
+  return Status::success();
+}
+
+void FatVolume::note_taken(uint32_t c) {
+  if (call_marks_.size() < l_.cluster_count + 2) call_marks_.resize(l_.cluster_count + 2, 0);
+  if (c < call_marks_.size() && call_marks_[c] != (call_ | kFreedInCall)) call_marks_[c] = call_;
+}
+
+void FatVolume::note_freed(uint32_t c) {
+  if (call_marks_.size() < l_.cluster_count + 2) call_marks_.resize(l_.cluster_count + 2, 0);
+  if (c < call_marks_.size() && call_marks_[c] != call_) call_marks_[c] = call_ | kFreedInCall;
+}
+
+bool FatVolume::taken_by_call(uint32_t sector) const {
+  if (sector < l_.first_data_sector) return false;
+  const uint32_t c = (sector - l_.first_data_sector) / l_.sectors_per_cluster + 2;
+  return c < call_marks_.size() && call_marks_[c] == call_;
+}
+
+void FatVolume::leave_call() {
+  if (--call_depth_ == 0) end_call();
+}
+
+void FatVolume::end_call() {
+  journal_.end_call();
+  if (++call_ == kFreedInCall) {
+    call_marks_.clear();
+    call_ = 1;
+  }
 }
 
 bool FatVolume::copies_from(const HostBytes& from) const {
@@ -133,20 +186,6 @@ void FatVolume::drop_copy() {
   forget_pending_copy(this);
 }
 
-FatVolume::CopyMark FatVolume::copy_mark() const {
-  return copy_ ? CopyMark{copy_->serial, copy_->length, copy_->ends_file} : CopyMark{};
-}
-
-void FatVolume::cut_copy(const CopyMark& mark) {
-  if (!copy_) return;
-  if (copy_->serial != mark.serial) {
-    drop_copy();  // begun by the write that failed
-    return;
-  }
-  copy_->length = mark.length;
-  copy_->ends_file = mark.ends_file;
-}
-
 Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, const HostBytes& from,
                             uint64_t offset, bool ends_file) {
   if (n == 0) return Status::success();
@@ -167,8 +206,7 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
       drop_cached(first, end);
       return put_copy(from.fd, offset, at, n, ends_file);
     }
-    copy_ = PendingCopy{std::move(source), from.key, from.device, from.inode, offset, at, 0, false,
-                        ++copy_serial_};
+    copy_ = PendingCopy{std::move(source), from.key, from.device, from.inode, offset, at, 0, false};
     note_pending_copy(this);
   }
   copy_->length += n;
@@ -182,6 +220,7 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
 // begins past the end of the file (as a write from memory leaves there).
 Status FatVolume::put_copy(int fd, uint64_t from, uint64_t at, uint64_t length, bool ends_file) {
   const uint32_t bps = l_.bytes_per_sector;
+  journal_.put_staged();
   ImageStore::Copy copied = store_->copy_from_host(l_.offset + at, fd, from, size_t(length));
   const uint64_t end = at + length;
   if (copied == ImageStore::Copy::kDone && ends_file && end % bps != 0) {
@@ -220,7 +259,7 @@ Status FatVolume::send_copy() {
 // meanwhile (begin() then drops it with the rest of what was held).
 Status FatVolume::send_copy_from(uint64_t device, uint64_t inode) {
   if (!copy_ || copy_->device != device || copy_->inode != inode) return Status::success();
-  const Status s = begin(held_);
+  const Status s = begin();
   return s.ok() ? send_copy() : s;
 }
 
@@ -296,11 +335,10 @@ FatVolume::Group FatVolume::group_of(uint32_t s) const {
              : Group::kFat;
 }
 
-// The dirty sectors of one group (FAT sectors go to the given copy of the FAT), in ascending
-// order (write_back() sorts them); neighbours go in one write.
-Status FatVolume::write_dirty(Group group, uint32_t copy) {
+// The writes of a commit, in their order: the dirty sectors of each group (FAT sectors to each
+// copy of the FAT), ascending (write_back() sorts them), neighbours in one write.
+void FatVolume::plan_group(Group group, uint32_t copy, std::vector<PlannedWrite>& out) {
   const uint32_t bps = l_.bytes_per_sector;
-  std::vector<uint8_t> run;
   for (size_t i = 0; i < dirty_.size();) {
     const uint32_t first = dirty_[i];
     if (group_of(first) != group) {
@@ -311,32 +349,47 @@ Status FatVolume::write_dirty(Group group, uint32_t copy) {
     while (end < dirty_.size() && dirty_[end] == dirty_[end - 1] + 1 &&
            group_of(dirty_[end]) == group)
       ++end;
-    const uint32_t count = uint32_t(end - i);
-    const uint32_t target = first + (group == Group::kOther ? 0 : copy * l_.sectors_per_fat);
-    Status st = io_check(target, count, true);
-    if (!st.ok()) return st;
-    const uint8_t* data = cache_.find(first)->second.data.data();
-    if (count > 1) {
-      run.resize(size_t(count) * bps);
-      for (uint32_t k = 0; k < count; ++k)
-        std::memcpy(run.data() + size_t(k) * bps, cache_.find(first + k)->second.data.data(), bps);
-      data = run.data();
+    PlannedWrite w;
+    w.target = first + (group == Group::kOther ? 0 : copy * l_.sectors_per_fat);
+    w.count = uint32_t(end - i);
+    w.data = cache_.find(first)->second.data.data();
+    if (w.count > 1) {
+      w.run.resize(size_t(w.count) * bps);
+      for (uint32_t k = 0; k < w.count; ++k)
+        std::memcpy(w.run.data() + size_t(k) * bps, cache_.find(first + k)->second.data.data(),
+                    bps);
+      w.data = w.run.data();
     }
-    if (!store_->write(l_.offset + uint64_t(target) * bps, data, size_t(count) * bps))
-      return Status::medium(crit::kWriteFault, true);
+    out.push_back(std::move(w));
     i = end;
   }
-  return Status::success();
 }
 
+// Every sector is checked against the medium's faults and keeps its old bytes before the first
+// is written.
 Status FatVolume::write_back() {
   std::sort(dirty_.begin(), dirty_.end());
   // The pending copy's data first: what a commit writes may point at it.
   Status st = send_copy();
+  if (!st.ok() || dirty_.empty()) return st;
+  std::vector<PlannedWrite> plan;
   for (const Group g : {Group::kFat, Group::kFatLinks})
-    for (uint32_t copy = 0; copy < l_.fat_count && st.ok(); ++copy) st = write_dirty(g, copy);
-  if (st.ok()) st = write_dirty(Group::kOther, 0);
-  return st;
+    for (uint32_t copy = 0; copy < l_.fat_count; ++copy) plan_group(g, copy, plan);
+  plan_group(Group::kOther, 0, plan);
+  for (const PlannedWrite& w : plan) {
+    st = io_check(w.target, w.count, true);
+    if (!st.ok()) return st;
+  }
+  for (const PlannedWrite& w : plan) {
+    st = keep_old(w.target, w.count, w.data);
+    if (!st.ok()) return st;
+  }
+  journal_.put_staged();
+  const uint32_t bps = l_.bytes_per_sector;
+  for (const PlannedWrite& w : plan)
+    if (!store_->write(l_.offset + uint64_t(w.target) * bps, w.data, size_t(w.count) * bps))
+      return Status::medium(crit::kWriteFault, true);
+  return Status::success();
 }
 
 // After a write-back, or when what the cache holds is dropped: nothing is held back, and
@@ -345,31 +398,36 @@ void FatVolume::mark_clean() {
   for (const uint32_t s : dirty_) cache_.find(s)->second.dirty = false;
   dirty_.clear();
   link_sectors_.clear();
-  held_ = nullptr;
   ++generation_;
 }
 
 Status FatVolume::commit() {
-  const Status st = flush();
-  if (!st.ok()) abort();
+  ++call_depth_;
+  const Status st = write_back();
+  if (st.ok()) {
+    mark_clean();
+    if (cache_.size() > kCacheLimitSectors) clear_cache();
+    store_->settle();
+  } else {
+    abort();
+  }
+  leave_call();
   return st;
 }
 
 Status FatVolume::flush() {
+  ++call_depth_;
   Status st = write_back();
-  if (!st.ok()) return st;
-  mark_clean();
-  if (cache_.size() > kCacheLimitSectors) clear_cache();
+  if (st.ok()) {
+    mark_clean();
+    if (cache_.size() > kCacheLimitSectors) clear_cache();
+  } else if (journal_.holds_records()) {
+    // What it wrote goes back; the dirty sectors (a write-back leaves them dirty) stay.
+    journal_.roll_back();
+  }
   store_->settle();
+  leave_call();
   return st;
-}
-
-void FatVolume::forget(uint32_t s) {
-  auto it = cache_.find(s);
-  if (it == cache_.end() || !it->second.dirty) return;
-  cache_.erase(it);
-  std::erase(dirty_, s);
-  forget_pointers();
 }
 
 void FatVolume::trim() {
@@ -380,13 +438,16 @@ void FatVolume::trim() {
 }
 
 void FatVolume::abort() {
+  ++call_depth_;
+  const bool wrote = journal_.holds_records();
+  if (wrote) journal_.roll_back();
   drop_dirty();
   drop_copy();
   dir_indexes_.clear();
   link_sectors_.clear();
-  held_ = nullptr;
   ++generation_;
-  if (cache_.size() > kCacheLimitSectors) clear_cache();
+  // A sector written before the failure is cached with what the medium no longer holds.
+  if (wrote || cache_.size() > kCacheLimitSectors) clear_cache();
   store_->settle();
   dir_chains_.clear();
   free_known_ = false;
@@ -401,9 +462,10 @@ void FatVolume::abort() {
       node->size = load32(p + slot.offset + dirent::kSize);
     }
   }
+  leave_call();
 }
 
-Status FatVolume::begin(const OpenNode* by) {
+Status FatVolume::begin() {
   if (check_host_) {
     check_host_ = false;
     if (store_->changed_on_host()) suspect_ = true;
@@ -412,8 +474,13 @@ Status FatVolume::begin(const OpenNode* by) {
     suspect_ = false;
     revalidate();
   }
+  // The medium took the old bytes back: nothing cached is sure, and the call is undone.
+  if (journal_.stuck() && journal_.roll_back()) {
+    clear_cache();
+    abort();
+  }
   if (unknown_media_) return Status::medium(crit::kUnknownMedia, false);
-  if ((!dirty_.empty() || copy_) && held_ != by) return commit();
+  if (!dirty_.empty() || copy_) return commit();
   return Status::success();
 }
 
@@ -427,12 +494,13 @@ void FatVolume::revalidate() {
   clear_cache();
   drop_copy();
   link_sectors_.clear();
-  held_ = nullptr;
   ++generation_;
   dir_indexes_.clear();
   dir_chains_.clear();
   free_known_ = false;
   store_->changed_on_host();  // takes the file's present size
+  // A program run meanwhile may have been killed in the middle of a call on this image.
+  recover_image(*store_);
   FatLayout fresh;
   std::string why;
   unknown_media_ = !locate_volume(*store_, fresh, why);
@@ -509,6 +577,7 @@ Status FatVolume::fat_set(uint32_t n, uint32_t v) {
   mark_dirty(s);
   mark_dirty(s2);
   if (!dir_chains_.empty()) dir_chains_.clear();
+  if (old != 0 && v == 0) note_freed(n);
   if (free_known_) {
     if (old == 0 && v != 0) --free_count_;
     if (old != 0 && v == 0) ++free_count_;
@@ -621,6 +690,7 @@ Status FatVolume::allocate(uint16_t prev, uint16_t& out, bool link) {
   if (!st.ok()) return st;
   if (taken_at_.size() < l_.cluster_count + 2) taken_at_.resize(l_.cluster_count + 2, 0);
   taken_at_[found] = generation_;
+  note_taken(found);
   hint_ = uint16_t(found);
   out = uint16_t(found);
   return Status::success();
@@ -673,6 +743,7 @@ Status FatVolume::allocate_chain(uint16_t prev, uint32_t want, std::vector<uint1
       changed = true;
       --free_count_;
       taken_at_[c] = generation_;
+      note_taken(c);
       out.push_back(uint16_t(c));
       last = c;
       --want;
@@ -804,6 +875,9 @@ void FatVolume::move_node(const DirSlot& from, const DirSlot& to, const uint8_t*
 
 std::shared_ptr<FatVolume> mount_store(std::unique_ptr<ImageStore> store,
                                        const MediumFaults& faults, std::string& error) {
+  if (faults.kill_at_write) store = killed_at_write(std::move(store), faults.kill_at_write);
+  // Before anything reads the volume: what a call killed in the middle left goes back.
+  recover_image(*store);
   FatLayout layout;
   if (!locate_volume(*store, layout, error)) return nullptr;
   return std::make_shared<FatVolume>(std::move(store), layout, faults);

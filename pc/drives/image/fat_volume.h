@@ -6,39 +6,44 @@
 // group in ascending order with neighbouring sectors in one write. A FAT sector that links a
 // chain already on the medium to clusters taken since the last commit goes after the other FAT
 // sectors (every copy), so that the medium never holds such a link before the entries of the
-// clusters it leads to. An operation commits at each point where the image must be consistent,
-// in an order that never lets a directory entry point at clusters whose data or FAT links are
-// not yet on the medium. A failing write aborts: the cache drops what was not written and is
-// read again.
+// clusters it leads to. A commit checks every sector it is to write against the medium's
+// faults before it writes the first, so that a sector that refuses writes (a bad sector in the
+// second FAT) fails it with nothing written. An operation commits at each point where the
+// image must be consistent, in an order that never lets a directory entry point at clusters
+// whose data or FAT links are not yet on the medium.
 //
-// Held-back changes: the writes of one open file (its directory entry made by the create, the
-// clusters it takes, its size and date) stay in the cache, as DOS keeps them in its buffers,
-// and reach the medium at the file's close, at flush() (disk reset, before a program runs,
-// before a key wait, at the end of a run), when a write of the file fails, and before any
-// other operation on the volume begins (begin() with another node or none). Data sectors go to
-// the medium at once, before anything that points at them. A deferred write that fails is
-// reported by the call that made it: the close, the next call on the volume, or nothing for a
-// flush, which keeps the changes held for the next call to write and report.
+// Calls: a DOS call that changes the volume runs inside a Call. Before any of its writes
+// overwrites a sector that holds something of the volume as it was when the call began (any
+// sector but the data of clusters the call took), the sector's old bytes go into the undo
+// journal (undo_journal.h); the outermost Call's end drops them. A failing write aborts: the
+// journal writes every sector the call changed back (so a call that fails leaves the medium as
+// it found it, both FATs equal), and the cache drops what it holds. A kill leaves the journal
+// for the next mount, which writes it back before it reads the boot sector. A commit, flush or
+// abort outside any Call is a call of its own.
 //
-// Pending copy: the data of a write of host bytes (hold_copy()) is the one exception. It is held
-// back as one copy on the host while the writes go on from each other in both files (the same
-// source, the bytes that follow in it, the bytes that follow on the image), and sent as one
-// call: at every write-back, first of all (so it is on the medium before anything that points
-// at it), and before anything reads or writes a sector it covers (a read through any handle,
-// the cache loading the sector, a search or an absolute read, which begin with a commit
-// anyway), before a write that does not go on from it, and before its source changes on the
-// host (pending_copies.h). A copy that fails to be sent is the critical error of the call that
-// sends it; a flush keeps it held with the other changes for the next commit, a commit drops
-// it with them.
+// Nothing is held back between calls: a create, each write of a file (its data, the clusters
+// it took, its FAT links, its entry's size and start), a date set on it and its close each
+// reach the medium before the call returns, so that an entry's size and chain are in step
+// after every call: a kill between two writes leaves a shorter file, never a chain longer than
+// its size.
+//
+// Pending copy: the data of a write of host bytes (hold_copy()) is held back within its call
+// as one copy on the host while the writes go on from each other in both files (the same source,
+// the bytes that follow in it, the bytes that follow on the image), and sent as one call: at
+// every write-back, first of all (so it is on the medium before anything that points at it),
+// and before anything reads or writes a sector it covers (a read through any handle, the cache
+// loading the sector, a search or an absolute read, which begin with a commit anyway), before
+// a write that does not go on from it, and before its source changes on the host
+// (pending_copies.h). A copy that fails to be sent is the critical error of the call that sends
+// it; a commit drops it with the call's other changes.
 //
 // Cache rule: the cache is a claim about the medium, and anything that can change the image
 // behind the volume's back ends it. After a program ran (suspect_change()), and after a key wait
 // when the image file's size or modification time moved on the host (note_key_wait()), the
 // next operation begins by dropping every cached sector and chain and reading the boot sector
-// again (begin()); held-back changes are dropped with them (a flush before the program and the
-// key wait wrote them). Open files stay open when their entry still holds their name; the
-// others answer error 6. Between operations the cache holds nothing that is not on the medium,
-// apart from the changes one open file holds back.
+// again (begin()), after rolling back what the journals of dead processes left. Open files
+// stay open when their entry still holds their name; the others answer error 6. Between
+// operations the cache holds nothing that is not on the medium.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +59,7 @@
 #include "pc/drives/drive.h"
 #include "pc/drives/image/fat_layout.h"
 #include "pc/drives/image/image_store.h"
+#include "pc/drives/image/undo_journal.h"
 #include "pc/drives/pending_copies.h"
 
 namespace pc {
@@ -73,12 +79,15 @@ inline Status damaged_volume() {
 //   sector not found (8)  a sector past the volume or missing from a truncated image file
 //   general failure (0Ch) the host failing a read
 // Sector numbers of faults are the volume's logical sectors, as interrupt 25h counts them.
+// --fault X:kill=N kills the process (SIGKILL) at its Nth write to the image, before the write
+// (the kill tests).
 
 // Faults of a test medium.
 struct MediumFaults {
   bool read_only = false;
   bool not_ready = false;
   std::vector<std::pair<uint32_t, uint32_t>> bad_sectors;  // inclusive ranges
+  uint32_t kill_at_write = 0;                              // 0: never
   bool operator==(const MediumFaults&) const = default;
 };
 
@@ -135,15 +144,31 @@ class FatVolume : public PendingCopyHolder {
   void suspect_change() { suspect_ = true; }
   // A key wait ended: the next begin() checks the image file on the host first.
   void note_key_wait() { check_host_ = true; }
-  // Starts an operation of the open file `by` (null: any other operation): takes in a suspected
-  // change (see the cache rule above) and writes the changes another file holds back. The
-  // critical error "unknown media" while the image holds no FAT volume; the error of the
-  // held-back write when it fails.
-  Status begin(const OpenNode* by = nullptr);
-  // The changes now dirty in the cache are held back for the open file `by` (see above).
-  void hold(const OpenNode* by) { held_ = by; }
-  // Writes back whatever the cache holds that is not yet on the medium. On failure the changes
-  // stay held (nothing is dropped), for the next operation to write and report.
+  // Starts an operation: takes in a suspected change (see the cache rule above), tries again
+  // to roll back a call whose rollback failed, and writes back what a failed flush left
+  // dirty. The critical error "unknown media" while the image holds no FAT volume; the error of
+  // that write-back when it fails.
+  Status begin();
+  // A DOS call that may change the volume (see Calls above): its writes are rolled back when it
+  // fails, and by the next mount when the process is killed before its end. Calls nest: the
+  // outermost one's end drops the undo journal's records. Null volume: no call.
+  class Call {
+   public:
+    explicit Call(FatVolume* v) : v_(v) {
+      if (v_) ++v_->call_depth_;
+    }
+    ~Call() {
+      if (v_) v_->leave_call();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    FatVolume* v_;
+  };
+  // Writes back whatever the cache holds that is not yet on the medium (a call of its own, not
+  // for use inside a Call that has committed before). On failure the medium gets back what the
+  // flush wrote, and the changes stay dirty, for the next operation to write and report.
   Status flush();
   uint32_t cluster_bytes() const { return uint32_t(l_.sectors_per_cluster) * l_.bytes_per_sector; }
   uint32_t cluster_sector(uint32_t cluster) const {
@@ -156,8 +181,15 @@ class FatVolume : public PendingCopyHolder {
   Status write_sectors(uint32_t first, uint32_t count, const uint8_t* buf);
   // Writes `count` sectors from `first` out of pieces that follow each other (whole sectors, a
   // piece may be a cached sector that sector() gave), in one transfer. A cached sector written
-  // this way is clean afterwards, unless it lies in the FAT.
-  Status write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n);
+  // this way is clean afterwards, unless it lies in the FAT. With `keep`, every sector keeps its
+  // old bytes first (keep_old()); without, the caller kept what matters.
+  Status write_pieces(uint32_t first, uint32_t count, const WritePiece* pieces, size_t n,
+                      bool keep = true);
+  // Keeps the old bytes of the sectors [first, first + count) in the undo journal before they
+  // are overwritten (`after`: the bytes about to be written, null when not known), apart from
+  // the data of clusters the call took (free before it) and sectors kept already. The critical
+  // error write fault when the old bytes cannot be read.
+  Status keep_old(uint32_t first, uint32_t count, const uint8_t* after);
   // Whether hold_copy() takes bytes of this host file on the host: the image is a host file,
   // and another one.
   bool copies_from(const HostBytes& from) const;
@@ -173,14 +205,6 @@ class FatVolume : public PendingCopyHolder {
   // fault when the image cannot be written; the copy then stays held.
   Status send_copy();
   Status send_copy_from(uint64_t device, uint64_t inode) override;
-  // Where the pending copy ends, and the cut back to there of what a failed write added to it.
-  struct CopyMark {
-    uint64_t serial = 0;
-    uint64_t length = 0;
-    bool ends_file = false;
-  };
-  CopyMark copy_mark() const;
-  void cut_copy(const CopyMark& mark);
   // Success, or the critical error that a write would get now (write-protected, not ready).
   Status check_writable() const;
   Status check_ready() const;
@@ -192,11 +216,10 @@ class FatVolume : public PendingCopyHolder {
   Status fresh_sector(uint32_t s, uint8_t*& p);
   // Only for a sector that sector() or fresh_sector() has just given.
   void mark_dirty(uint32_t s);
-  // Drops a dirty sector from the cache (a data sector whose write failed: the medium holds
-  // what it holds).
-  void forget(uint32_t s);
-  // flush(), and on failure abort(): the operation's changes go.
+  // Writes back what the cache holds, and on failure abort()s.
   Status commit();
+  // The call fails: what it wrote goes back (the undo journal), its changes in the cache go,
+  // and the cache is read afresh where the medium changed under it.
   void abort();
   // Drops clean sectors when the cache has grown past its limit (a long walk through a large or
   // damaged directory). Only where no sector pointer is held.
@@ -268,12 +291,27 @@ class FatVolume : public PendingCopyHolder {
   // The groups of a commit, in their order.
   enum class Group { kFat, kFatLinks, kOther };
   Group group_of(uint32_t s) const;
-  Status write_dirty(Group group, uint32_t copy);
+  // One write of a commit: `count` sectors from `target`, their bytes at `data` (in the cache,
+  // or in `run` for several).
+  struct PlannedWrite {
+    uint32_t target = 0, count = 0;
+    const uint8_t* data = nullptr;
+    std::vector<uint8_t> run;
+  };
+  void plan_group(Group group, uint32_t copy, std::vector<PlannedWrite>& out);
   // Writes every dirty sector (see the consistency rule); leaves the cache as it is.
   Status write_back();
   void mark_clean();
   // Whether a cluster was taken since the last commit.
   bool fresh(uint32_t c) const { return c < taken_at_.size() && taken_at_[c] == generation_; }
+  // The clusters the present call took while they were free (their data needs no old bytes),
+  // and those it freed (which stay kept when it takes them again).
+  void note_taken(uint32_t c);
+  void note_freed(uint32_t c);
+  bool taken_by_call(uint32_t sector) const;
+  // The end of the outermost Call, or of a commit, flush or abort outside any.
+  void leave_call();
+  void end_call();
   // Drops the cache, or its dirty sectors, and what points into it.
   void clear_cache();
   // Drops the cached copies of sectors [first, end), which the medium holds newer now.
@@ -294,20 +332,25 @@ class FatVolume : public PendingCopyHolder {
     UniqueFd source;  // a descriptor of its own
     uint64_t key, device, inode;
     uint64_t from, at, length;
-    bool ends_file;   // the rest of its last sector gets zeros
-    uint64_t serial;  // tells one pending copy from the next
+    bool ends_file;  // the rest of its last sector gets zeros
   };
 
   std::unique_ptr<ImageStore> store_;
+  UndoJournal journal_;
   FatLayout l_;
   MediumFaults faults_;
   std::map<uint32_t, Cached> cache_;
   std::vector<uint32_t> dirty_;         // the dirty sectors, in the order they became dirty
   std::vector<uint32_t> link_sectors_;  // FAT sectors linking chains on the medium to fresh ones
-  const OpenNode* held_ = nullptr;      // the open file whose changes the cache holds back
   // The commit generation in which each cluster was taken (fresh() above).
   std::vector<uint32_t> taken_at_;
   uint32_t generation_ = 1;
+  // The present call, and for each cluster the call that took it while free (kFreedInCall
+  // added: freed it).
+  static constexpr uint32_t kFreedInCall = 0x80000000u;
+  uint32_t call_ = 1;
+  std::vector<uint32_t> call_marks_;
+  int call_depth_ = 0;
   // The sector sector() gave last (a walk through the FAT or a directory asks for one sector
   // many times in a row); null when there is none.
   uint32_t last_sector_ = 0;
@@ -325,7 +368,6 @@ class FatVolume : public PendingCopyHolder {
   bool check_host_ = false;
   bool unknown_media_ = false;  // the boot sector read last is no FAT volume
   std::optional<PendingCopy> copy_;
-  uint64_t copy_serial_ = 0;
 };
 
 // The image files one machine has mounted. One file mounted as two drives (or as a medium of

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kFaultReadOnly = "readonly";
 constexpr const char* kFaultNotReady = "notready";
 constexpr const char* kFaultBadSector = "badsector";
+constexpr const char* kFaultKill = "kill";
 
 std::string current_directory() {
   char buf[PATH_MAX];
@@ -41,6 +42,8 @@ std::shared_ptr<Drive> make_image_drive(const std::vector<std::string>& images,
         return nullptr;
       }
       mf.bad_sectors.emplace_back(f.first, f.last);
+    } else if (f.kind == kFaultKill) {
+      mf.kill_at_write = f.first;
     }
   }
   if (!mounted) mounted = std::make_shared<MountedImages>();

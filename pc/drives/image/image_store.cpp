@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -156,7 +157,46 @@ class HostImage : public ImageStore {
   std::pair<uint64_t, uint64_t> id_;
 };
 
+class DyingStore : public ImageStore {
+ public:
+  DyingStore(std::unique_ptr<ImageStore> inner, uint32_t n) : inner_(std::move(inner)), left_(n) {}
+  uint64_t size() const override { return inner_->size(); }
+  bool writable() const override { return inner_->writable(); }
+  bool read(uint64_t offset, uint8_t* buf, size_t n) override {
+    return inner_->read(offset, buf, n);
+  }
+  bool write(uint64_t offset, const uint8_t* buf, size_t n) override {
+    count();
+    return inner_->write(offset, buf, n);
+  }
+  bool write_pieces(uint64_t offset, const WritePiece* pieces, size_t count) override {
+    this->count();
+    return inner_->write_pieces(offset, pieces, count);
+  }
+  bool copies_on_host() const override { return inner_->copies_on_host(); }
+  Copy copy_from_host(uint64_t offset, int fd, uint64_t from, size_t n) override {
+    count();
+    return inner_->copy_from_host(offset, fd, from, n);
+  }
+  bool changed_on_host() override { return inner_->changed_on_host(); }
+  void settle() override { inner_->settle(); }
+  std::optional<std::pair<uint64_t, uint64_t>> identity() const override {
+    return inner_->identity();
+  }
+
+ private:
+  void count() {
+    if (--left_ == 0) ::kill(::getpid(), SIGKILL);
+  }
+  std::unique_ptr<ImageStore> inner_;
+  uint32_t left_;
+};
+
 }  // namespace
+
+std::unique_ptr<ImageStore> killed_at_write(std::unique_ptr<ImageStore> inner, uint32_t n) {
+  return std::make_unique<DyingStore>(std::move(inner), n);
+}
 
 bool ImageStore::write_pieces(uint64_t offset, const WritePiece* pieces, size_t count) {
   for (size_t i = 0; i < count; ++i) {

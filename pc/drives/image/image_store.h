@@ -51,6 +51,10 @@ class ImageStore {
   virtual std::optional<std::pair<uint64_t, uint64_t>> identity() const { return std::nullopt; }
 };
 
+// `inner`, killing its process (SIGKILL) at its nth write (a write, a gathered write or a copy
+// from the host), before the write: the fault of the kill tests.
+std::unique_ptr<ImageStore> killed_at_write(std::unique_ptr<ImageStore> inner, uint32_t n);
+
 // Reads n bytes of the host file `fd` from `offset`, zeros past its end; false on a read error.
 bool read_host_file(int fd, uint64_t offset, uint8_t* buf, size_t n);
 

@@ -621,40 +621,42 @@ TEST(FatHeld, a_long_write_cut_short_keeps_what_the_earlier_writes_wrote) {
   }
 }
 
-// A held-back change that cannot be written is the critical error of the call that writes it,
-// and what was on the image before stays as it was.
-TEST(FatHeld, a_held_back_write_that_fails_is_the_error_of_the_call_that_writes_it) {
-  struct Point {
-    const char* what;
-    std::function<Status(pc::FatDrive&, pc::File&)> run;
-  };
-  const Point points[] = {
-      {"close", [](pc::FatDrive&, pc::File& f) { return f.close(); }},
-      {"next call",
-       [](pc::FatDrive& d, pc::File&) {
-         pc::DirEntry e;
-         return d.stat({"OLD.TXT"}, e);
-       }},
-  };
-  for (const Point& point : points) {
-    SCOPED_TRACE(point.what);
+// Nothing is held back: a write whose data or commit cannot be written is the critical error of
+// that write, and the image is as the write found it (the file as its earlier writes left it,
+// every other file whole), however many of the write's own writes reached it. Here the store
+// takes `reached` writes and then none (as a dying process), so the write cannot roll itself
+// back; the next call on the volume does.
+TEST(FatHeld, a_write_that_fails_leaves_the_image_as_the_write_found_it) {
+  const std::string data = bytes_pattern(3000, 3);
+  // The third write: the data (one write), FAT copy 1, FAT copy 2, the entry.
+  for (int reached = 0; reached < 4; ++reached) {
+    SCOPED_TRACE(reached);
     HeldFloppy h;
     auto d = h.mount();
     ASSERT_TRUE(write_all(*d, {"OLD.TXT"}, "old").ok());
     std::unique_ptr<pc::File> f;
     ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
     uint32_t written = 0;
-    ASSERT_TRUE(write_in_chunks(*f, bytes_pattern(2000, 3), 1000, written).ok());
-    // A flush that fails keeps the changes for the next call to write and report.
-    h.store->set_budget(0);
-    EXPECT_EQ(d->flush().critical, pc::crit::kWriteFault);
-    Status st = point.run(*d, *f);
+    ASSERT_TRUE(write_in_chunks(*f, data.substr(0, 2000), 1000, written).ok());
+    EXPECT_TRUE(h.on_image({"NEW.BIN"}) == data.substr(0, 2000));
+    const uint16_t free_before = h.free_on_image();
+    h.store->set_budget(reached);
+    uint32_t done = 0;
+    Status st = f->write(reinterpret_cast<const uint8_t*>(data.data() + 2000), 1000, done);
     EXPECT_EQ(st.critical, pc::crit::kWriteFault);
     EXPECT_TRUE(st.write);
+    EXPECT_EQ(done, 0u);
     h.store->set_budget(-1);
-    EXPECT_EQ(h.on_image({"NEW.BIN"}), "(none)");
+    pc::DirEntry e;
+    EXPECT_TRUE(d->stat({"OLD.TXT"}, e).ok());
+    EXPECT_EQ(f->size(), 2000u);
+    EXPECT_TRUE(h.on_image({"NEW.BIN"}) == data.substr(0, 2000));
     EXPECT_EQ(h.on_image({"OLD.TXT"}), "old");
-    f->close();
+    EXPECT_EQ(h.free_on_image(), free_before);
+    // The file goes on from where it stands.
+    ASSERT_TRUE(f->write(reinterpret_cast<const uint8_t*>(data.data() + 2000), 1000, done).ok());
+    EXPECT_TRUE(f->close().ok());
+    EXPECT_TRUE(h.on_image({"NEW.BIN"}) == data);
   }
 }
 
