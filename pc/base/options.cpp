@@ -129,6 +129,14 @@ bool parse_fault(std::string_view v, Options& o, std::string& error) {
       error = "--fault badsector wants FIRST-LAST, got '" + std::string(range) + "'";
       return false;
     }
+  } else if (is_drive && kind.substr(0, 5) == "kill=") {
+    // X:kill=N: the process is killed at its Nth write to the image.
+    f.kind = "kill";
+    if (!parse_u32(kind.substr(5), f.first) || f.first == 0) {
+      error =
+          "--fault kill wants a count of writes from 1, got '" + std::string(kind.substr(5)) + "'";
+      return false;
+    }
   } else if (target == "LPT1" && (kind.substr(0, kind.find('=')) == "paper" ||
                                   kind.substr(0, kind.find('=')) == "offline")) {
     // LPT1:paper=N: the paper runs out after N characters.
@@ -141,7 +149,8 @@ bool parse_fault(std::string_view v, Options& o, std::string& error) {
     }
   } else {
     error = "unknown fault '" + std::string(v) +
-            "' (X:readonly, X:notready, X:badsector=FIRST-LAST, LPT1:paper[=N], LPT1:offline[=N])";
+            "' (X:readonly, X:notready, X:badsector=FIRST-LAST, X:kill=N, LPT1:paper[=N], "
+            "LPT1:offline[=N])";
     return false;
   }
   f.target = target;
@@ -250,6 +259,8 @@ std::vector<std::string> drives_for_child(const Options& o) {
 std::vector<std::string> faults_for_child(const Options& o) {
   std::vector<std::string> values;
   for (const FaultOption& f : o.faults) {
+    // The kill is the process's own: a child counts no writes towards it.
+    if (f.kind == "kill") continue;
     std::string value = f.target + ":" + f.kind;
     if (f.kind == "badsector") {
       value += "=" + std::to_string(f.first) + "-" + std::to_string(f.last);
@@ -294,6 +305,9 @@ constexpr OptionForm kFaultForms[] = {
     {"X:readonly", "the disk image of drive X: is write-protected"},
     {"X:notready", "drive X: has no medium"},
     {"X:badsector=FIRST-LAST", "those sectors of drive X: cannot be read"},
+    {"X:kill=N",
+     "the process is killed (SIGKILL) at its Nth write to the disk image of drive X:, before "
+     "the write (for tests of what a kill leaves)"},
     {"LPT1:paper[=N]",
      "the printer is out of paper (after N characters); the printer key or "
      "the key script's PrinterReady puts it right"},

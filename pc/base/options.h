@@ -22,8 +22,8 @@ struct DriveOption {
 
 struct FaultOption {
   std::string target;            // "A".."Z" or "LPT1"
-  std::string kind;              // readonly, notready, badsector, paper, offline
-  uint32_t first = 0, last = 0;  // badsector=FIRST-LAST
+  std::string kind;              // readonly, notready, badsector, kill, paper, offline
+  uint32_t first = 0, last = 0;  // badsector=FIRST-LAST, kill=N (first)
 };
 
 struct Options {

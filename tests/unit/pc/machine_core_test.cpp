@@ -228,6 +228,8 @@ TEST(Options, GoodAndBadCommandLines) {
       {{"--dos", "3.30", "--memory=256"}, true, ""},
       {{"--clock", "1988-03-05 12:00:00"}, true, ""},
       {{"--fault", "A:badsector=10-20"}, true, ""},
+      {{"--fault", "C:kill=7"}, true, ""},
+      {{"--fault", "C:kill=0"}, false, "--fault kill wants"},
       {{"--fault", "LPT1:paper", "--fault", "lpt1:offline=100"}, true, ""},
       {{"--fault", "LPT1:paper=x"}, false, "wants a count"},
       {{"--fault", "LPT1:readonly"}, false, "unknown fault"},

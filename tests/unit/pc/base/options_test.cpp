@@ -37,6 +37,8 @@ TEST(OptionTable, AChildGetsTheDrivesFaultsDosDiskettesPrinterAndClockAndNothing
                      "lpt1:paper=100",
                      "--fault",
                      "A:readonly",
+                     "--fault",
+                     "A:kill=5",
                      "--dos",
                      "3.3",
                      "--clock",
@@ -72,6 +74,7 @@ TEST(OptionTable, AChildGetsTheDrivesFaultsDosDiskettesPrinterAndClockAndNothing
   EXPECT_EQ(child.drives[0].paths, std::vector<std::string>{dir});
   EXPECT_EQ(child.drives[1].letter, 'A');
   EXPECT_EQ(child.drives[1].paths, (std::vector<std::string>{one, two}));
+  // All but the kill at a write, which is the parent's own.
   ASSERT_EQ(child.faults.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(child.faults[i].target, parent.faults[i].target);
