@@ -192,18 +192,27 @@ int Machine::idle_wait_ms(uint64_t now) {
 
 bool Machine::key_waiting(uint16_t& code) {
   if (keyboard_->peek(code)) return true;
-  const uint64_t now = timer_->elapsed_ms();
-  const int wait = idle_wait_ms(now);
-  if (!timer_->is_virtual() && wait == 0) {
+  if (timer_->is_virtual()) {
+    // Virtual time: nothing to wait for and no screen to show before the end (a bell still
+    // reaches the front end in its place among the tones).
+    if (video_->take_bell()) front_end_->tone(0, 0);
+  } else {
+    const uint64_t now = timer_->elapsed_ms();
+    const int wait = idle_wait_ms(now);
     // A program at work looks at the keyboard between files, directories or bytes: the
     // terminal is read and the screen shown once a millisecond at most.
-    if (now == last_look_ms_) {
+    if (wait == 0 && now == last_look_ms_) {
       run_tick_hooks();
       return false;
     }
     last_look_ms_ = now;
+    present();
+    return look_at_keyboard(code, wait);
   }
-  present();
+  return look_at_keyboard(code, 0);
+}
+
+bool Machine::look_at_keyboard(uint16_t& code, int wait) {
   // A polling loop whose key script has run dry would poll for ever: the run ends there. A few
   // empty polls (flushing the keyboard, a pause cut short by no key) are no such loop.
   const bool more = front_end_->collect_input(*this, false, wait);

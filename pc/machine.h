@@ -209,6 +209,7 @@ class Machine final : public InputSink, public DosMachine {
   uint64_t last_look_ms_ = ~uint64_t(0);
   std::array<uint8_t, kScreenBytes> idle_screen_{};
   int idle_wait_ms(uint64_t now);
+  bool look_at_keyboard(uint16_t& code, int wait);  // key_waiting's question to the front end
   bool tick_hooked();
   int ms_to_next_tick();
   std::function<void(int)> end_of_script_;
