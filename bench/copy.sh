@@ -44,22 +44,30 @@ mkdir "$work/fromimage"
 tvn_run() {  # source drive C (a directory or image holding A and B), destination D
   echo "$tvn --drive C=$1 --drive D=$2 --keys $work/keys --dump $work/out.txt"
 }
-# TVN's start-up also writes the directory map's log file into the root of the drive it starts
-# on (the source), and the first copy writes the destination's: only the copied files count
-# (those copied from the image have lower-case host names).
+# Every source file in the destination directory, byte for byte (TVN's start-up also writes the
+# directory map's log file there, and files copied from the image have lower-case host names).
 check() {
   [ "$(ls "$1" | grep -c -i -E '\.(BIN|DAT)$')" -eq 1004 ] || { echo "$2: not all files copied" >&2; exit 1; }
+  for f in "$work"/src/A/* "$work"/src/B/*; do
+    name=$(basename "$f")
+    copy=$(ls "$1" | grep -i -x -F "$name" | head -1)
+    [ -n "$copy" ] && cmp -s "$f" "$1/$copy" || { echo "$2: $name differs" >&2; exit 1; }
+  done
 }
 
-# Once each, to show that the copies are whole.
+# Once each, to show that the copies are whole: every file compared, the image's by taking them
+# out again with mcopy (and the image checked by fsck.fat).
 rm -rf "$work/dst" && mkdir "$work/dst"
 $(tvn_run "$work/src" "$work/dst") || true
 check "$work/dst" "TVN host to host"
-cmp "$work/src/A/ABIG1.BIN" "$work/dst/ABIG1.BIN"
-cmp "$work/src/B/B0500.DAT" "$work/dst/B0500.DAT"
+new_image "$work/dst.img"
+$(tvn_run "$work/src" "$work/dst.img") || true
+fsck.fat -n "$work/dst.img" >/dev/null || { echo "TVN host to FAT16 image: fsck.fat fails" >&2; exit 1; }
+mkdir "$work/out"
+mcopy -n -i "$work/dst.img" "::/*" "$work/out/"
+check "$work/out" "TVN host to FAT16 image"
 $(tvn_run "$work/full.img" "$work/fromimage") || true
 check "$work/fromimage" "TVN FAT16 image to host"
-cmp "$work/src/B/BBIG2.BIN" "$work/fromimage/bbig2.bin"
 rm -rf "$work/fromimage" && mkdir "$work/fromimage"
 
 empty_dir() { echo "rm -rf $1 && mkdir $1 && sync"; }

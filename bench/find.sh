@@ -56,13 +56,17 @@ done
 [ "$(find "$work/tree" -type f | wc -l)" -eq 20000 ] || { echo "the tree is not 20,000 files" >&2; exit 1; }
 
 tvn_without_log_files "$work/tvn-nolog"
-# One match, and the closing line.
-printf 'F "F0000777" Enter N\n' >"$work/find.keys"
+# One match, and the closing line. Find looks at the keyboard at every directory, and headless
+# each look finds the script's next step: the Waits after N keep the script from running dry
+# (which would end the run) before the walk ends, on any tree; the closing line's wait for a key
+# passes them at once.
+printf 'F "F0000777" Enter N Wait*100000\n' >"$work/find.keys"
 
 for drive in "$work/tree" "$work/disk.img"; do
   "$work/tvn-nolog" --drive "C=$drive" --keys "$work/find.keys" --dump "$work/screen.txt" || true
   grep -q 'Finished with FIND' "$work/screen.txt" || { echo "Find did not finish" >&2; exit 1; }
   grep -q 'F0000777.TXT' "$work/screen.txt" || { echo "Find missed its file" >&2; exit 1; }
+  grep -q 'No matching files' "$work/screen.txt" && { echo "Find reports no match" >&2; exit 1; }
 done
 
 hyperfine -N --warmup 2 --ignore-failure --export-markdown "$work/find.md" \

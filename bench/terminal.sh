@@ -21,7 +21,7 @@ command -v mc >/dev/null || { echo "mc is not installed (apt-get install mc)" >&
 runs=${RUNS:-5}
 server="tvn-bench-$$"
 T="tmux -L $server -f /dev/null"
-trap '$T kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap '$T kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/state"
 # What TVN and mc keep for themselves goes below the scratch directory.
 envs="HOME=$work/home XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/home/.config"
@@ -175,7 +175,7 @@ for d in ROOT $dirs; do
 done
 found() {  # Find's report: the match in its directory, and the closing line
   grep -q 'Finished with FIND' "$1" && grep -q 'F0000777.TXT' "$1" &&
-    grep -q 'Searching: C:\\TOP' "$1" || { echo "$2: Find's report is not whole" >&2; cat "$1" >&2; exit 1; }
+    grep -q 'Searching: *C:\\TOP' "$1" || { echo "$2: Find's report is not whole" >&2; cat "$1" >&2; exit 1; }
 }
 : >"$work/find.ms"
 n=0
