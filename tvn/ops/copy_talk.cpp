@@ -13,27 +13,20 @@ using screen::ColourClass;
 MessageLineTalk::MessageLineTalk(Program& p)
     : p_(p), started_ms_(p.m.timer().elapsed_ms()), polled_ms_(started_ms_) {}
 
-void MessageLineTalk::report_and_wait(const char* text) {
-  p_.dialogs.clear_message_line();
-  p_.scr.write_normal_string(text);
-  const screen::Key k = p_.dialogs.read_key();
-  p_.scr.keys().last_key = k.value;
-}
-
 void MessageLineTalk::cannot_open_source() {
-  report_and_wait(copy_text::kCannotOpenSource);
+  report_and_wait(p_, copy_text::kCannotOpenSource);
 }
 // The command ends after these: the key that was read is no answer to anything.
 void MessageLineTalk::directory_full() {
-  report_and_wait(copy_text::kDirectoryFull);
+  report_and_wait(p_, copy_text::kDirectoryFull);
   p_.scr.keys().last_key = 0;
 }
 void MessageLineTalk::path_not_available() {
-  report_and_wait(copy_text::kPathNotAvailable);
+  report_and_wait(p_, copy_text::kPathNotAvailable);
   p_.scr.keys().last_key = 0;
 }
 void MessageLineTalk::same_as_source() {
-  report_and_wait(copy_text::kSameAsSource);
+  report_and_wait(p_, copy_text::kSameAsSource);
 }
 
 uint8_t MessageLineTalk::overwrite_question() {

@@ -32,7 +32,6 @@ class MessageLineTalk : public CopyTalk {
   bool progress_shown() const { return shown_percent_ >= 0; }
 
  private:
-  void report_and_wait(const char* text);
   uint8_t overwrite_question();
   Program& p_;
   uint64_t started_ms_ = 0;

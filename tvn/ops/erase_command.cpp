@@ -75,12 +75,7 @@ class MessageLineEraseTalk : public FileStepTalk {
     dos_character_output(p_, screen::kBell);
     p_.m.wait_ms(kRefusalPauseMs);
   }
-  void disk_changed() override {
-    p_.dialogs.clear_message_line();
-    p_.scr.write_normal_string(text::kDiskChanged);
-    const screen::Key k = p_.dialogs.read_key();
-    p_.scr.keys().last_key = k.value;
-  }
+  void disk_changed() override { report_and_wait(p_, text::kDiskChanged); }
 
  private:
   Program& p_;

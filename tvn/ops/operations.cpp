@@ -175,6 +175,13 @@ void show_operation_screen(Program& p, const char* title, int count, OperationMo
   }
 }
 
+void report_and_wait(Program& p, const char* text) {
+  p.dialogs.clear_message_line();
+  p.scr.write_normal_string(text);
+  const screen::Key k = p.dialogs.read_key();
+  p.scr.keys().last_key = k.value;
+}
+
 void show_file_progress(Program& p, int percent) {
   if (percent < 0) {
     blank(p, os::kFirstNameRow, os::kProgressColumn, os::kProgressWidth);

@@ -94,6 +94,9 @@ FileEntry* operation_entry(Program& p);
 // passes its own title for line 1.
 void show_operation_screen(Program& p, const char* title, int count, OperationMode mode,
                            const char* first_line_title = nullptr);
+// A message of a command on the Message line, and a key waited for (it becomes the last key).
+void report_and_wait(Program& p, const char* text);
+
 // How far the current file's copy is, after its name: "  7%" to "100%"; a negative percent blanks
 // it.
 void show_file_progress(Program& p, int percent);
