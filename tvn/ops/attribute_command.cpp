@@ -15,6 +15,7 @@
 #include "tvn/app/program.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
+#include "tvn/ops/file_step_engine.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"
@@ -29,9 +30,6 @@ using screen::ColourClass;
 constexpr uint8_t kHighlightedKey = 'H';
 constexpr uint8_t kTaggedKey = 'T';
 constexpr uint8_t kDisplayKey = 'D';
-// What set attributes passes to DOS: the directory bit and the normal-file bit dropped.
-constexpr uint8_t kDosAttributeBits =
-    uint8_t(~(attribute::kDirectory | attribute::kNormalFiles) & 0xFF);
 constexpr int kErrorRow = 13;
 
 // Text at an absolute screen position in a colour class; `width` cells, padded with blanks.
@@ -94,29 +92,31 @@ void report_failure(Program& p, const char* message) {
   scr.set_text_window(screen::kFullScreen);
 }
 
+// The attribute engine's talk: each refusal in the operation screen's box, and the command ends.
+class BoxAttributeTalk : public FileStepTalk {
+ public:
+  explicit BoxAttributeTalk(Program& p) : p_(p) {}
+  void refused(const char*) override { report_failure(p_, text::kRefused); }
+  void not_there() override { report_failure(p_, text::kNotAvailable); }
+
+ private:
+  Program& p_;
+};
+
 // Sets the run's current file's attributes with the masks; in tagged mode the entry is untagged
 // with the retag mark.
-void set_attributes_of_one_file(Program& p, bool tagged) {
+Outcome set_attributes_of_one_file(Program& p, bool tagged) {
   FileEntry* e = operation_entry(p);
-  if (e == nullptr) {
-    p.dos_error.state = kDosFailed;
-    return;
+  Outcome outcome = Outcome::refused();
+  if (e != nullptr) {
+    BoxAttributeTalk talk(p);
+    FileCalls dos(p);
+    outcome = set_file_attributes(dos, p.windows.window().path, *e, p.ops.clear_mask,
+                                  p.ops.set_mask, talk);
   }
-  const uint8_t attributes = uint8_t((e->attribute() & p.ops.clear_mask) | p.ops.set_mask);
-  char path[kOperationPathSize + 1];
-  join_path(p.windows.window().path, *e, path);
-  if (dos_set_attributes(p, path, attributes & kDosAttributeBits)) {
-    e->bytes[entry::kAttribute] = attributes;
-    if (tagged && e->tag() == tag::kTagged) untag_entry(p, *e);
-    return;
-  }
-  if (p.dos_error.state != kDosFailed) return;
-  const uint8_t code = p.dos_error.code;
-  if (code == pc::err::kFileNotFound || code == pc::err::kPathNotFound) {
-    report_failure(p, text::kNotAvailable);
-  } else if (code == pc::err::kAccessDenied) {
-    report_failure(p, text::kRefused);
-  }
+  record_outcome(p, outcome);
+  if (outcome.kind == Outcome::kDone && tagged && e->tag() == tag::kTagged) untag_entry(p, *e);
+  return outcome;
 }
 
 bool confirm(Program& p) {
@@ -224,10 +224,7 @@ void attribute_command(Program& p) {
     p.ops.clear_mask = edit.clear_mask;
     p.ops.set_mask = edit.set_mask;
     p.tags.retag_marks = true;
-    run_files(p, count, [&] {
-      set_attributes_of_one_file(p, tagged);
-      return outcome_of_dos_error(p);
-    });
+    run_files(p, count, [&] { return set_attributes_of_one_file(p, tagged); });
     p.tags.retag_marks = false;
   }
   p.scr.restore_screen();

@@ -73,15 +73,4 @@ RunEnd run_files(Program& p, int count, const std::function<Outcome()>& one) {
   return end;
 }
 
-Outcome outcome_of_dos_error(const Program& p) {
-  switch (p.dos_error.state) {
-    case kDosNone:
-      return Outcome::done();
-    case kDosCritical:
-      return {Outcome::kCritical, p.dos_error.code};
-    default:
-      return {Outcome::kFailed, p.dos_error.code};
-  }
-}
-
 }  // namespace tvn

@@ -54,7 +54,5 @@ struct RunEnd {
 // order), looking at the keyboard between files: ESC stops the run, any other key is read and
 // dropped; an outcome that does not go on stops it too.
 RunEnd run_files(Program& p, int count, const std::function<Outcome()>& one);
-// The outcome of a one-file step that tells it through the DOS error state.
-Outcome outcome_of_dos_error(const Program& p);
 
 }  // namespace tvn

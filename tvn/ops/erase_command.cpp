@@ -75,7 +75,7 @@ class MessageLineEraseTalk : public FileStepTalk {
     dos_character_output(p_, screen::kBell);
     p_.m.wait_ms(kRefusalPauseMs);
   }
-  void disk_changed() override { report_and_wait(p_, text::kDiskChanged); }
+  void not_there() override { report_and_wait(p_, text::kDiskChanged); }
 
  private:
   Program& p_;

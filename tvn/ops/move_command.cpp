@@ -44,7 +44,7 @@ class MessageLineMoveTalk : public FileStepTalk {
     dos_character_output(p_, screen::kBell);
     p_.m.wait_ms(kCannotMovePauseMs);
   }
-  void disk_changed() override { report_and_wait(p_, text::kDiskChanged); }
+  void not_there() override { report_and_wait(p_, text::kDiskChanged); }
 
  private:
   Program& p_;

@@ -4,14 +4,12 @@
 
 #include <cstring>
 
-#include "pc/base/dos_errors.h"
-#include "pc/base/dos_names.h"
 #include "screen/dialogs.h"
 #include "screen/line_editor.h"
 #include "tvn/app/program.h"
-#include "tvn/listing/pattern.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
+#include "tvn/ops/file_step_engine.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"
@@ -23,7 +21,6 @@ namespace {
 namespace text = rename_text;
 namespace ml = screen::message_line;
 constexpr uint8_t kHighlightedAnswer = 'H';
-constexpr char kDot = '.';
 
 void box_error(Program& p, const char* message) {
   p.dialogs.restore_list_area_for_dialog();
@@ -54,7 +51,7 @@ bool ask_new_name(Program& p, const FileEntry& e, char answer[text::kAnswerWidth
   }
 }
 
-// A refusal that ends the command: the state stays `failed`.
+// A refusal that ends the command.
 void path_not_available(Program& p) {
   p.dialogs.prompt_for_key(ml::kRow, ml::kFirstColumn, text::kNotAvailable);
 }
@@ -66,23 +63,38 @@ void show_refusal(Program& p) {
   p.scr.write_normal_string(p.ops.refusal);
 }
 
-// DOS's error 5, with what most likely caused it; the run goes on after the pause.
-void cannot_rename(Program& p, const FileEntry& e) {
-  const char* reason = (e.attribute() & attribute::kReadOnly) ? text::kReadOnly
-                       : e.is_directory()                     ? text::kDirectory
-                                                              : text::kNameTaken;
-  p.ops.refusal = reason;
-  show_refusal(p);
-  p.m.wait_ms(kRefusalPauseMs);
-  clear_dos_error(p);
-}
+// The rename engine's talk: a bell, then the message on the Message line. DOS's error 5 is told
+// with what most likely caused it, and the run goes on after the pause.
+class MessageLineRenameTalk : public FileStepTalk {
+ public:
+  MessageLineRenameTalk(Program& p, const FileEntry& e) : p_(p), e_(e) {}
+  void refused(const char*) override {
+    dos_character_output(p_, screen::kBell);
+    p_.ops.refusal = (e_.attribute() & attribute::kReadOnly) ? text::kReadOnly
+                     : e_.is_directory()                     ? text::kDirectory
+                                                             : text::kNameTaken;
+    show_refusal(p_);
+    p_.m.wait_ms(kRefusalPauseMs);
+  }
+  // Keys typed while the rename failed are not taken as the answer.
+  void not_there() override {
+    dos_character_output(p_, screen::kBell);
+    p_.dialogs.clear_message_line();
+    p_.scr.flush_keyboard();
+    path_not_available(p_);
+  }
+
+ private:
+  Program& p_;
+  const FileEntry& e_;
+};
 
 // Renames the run's current entry. Returns whether it was renamed; ESC in the line editor sets
 // the ESC flag.
 bool rename_one_entry(Program& p) {
   FileEntry* e = operation_entry(p);
   if (e == nullptr) {
-    p.dos_error.state = kDosFailed;
+    record_outcome(p, Outcome::refused());
     return false;
   }
   char answer[text::kAnswerWidth + 1];
@@ -90,57 +102,19 @@ bool rename_one_entry(Program& p) {
     p.scr.keys().esc_flag = true;
     return false;
   }
-  FileEntry renamed = *e;
-  const char* directory = p.windows.window().path;
-  bool ok = renamed_name(answer, e->name(), renamed.bytes.data() + entry::kName);
-  if (ok) {
-    char from[kOperationPathSize + 1], to[kOperationPathSize + 1];
-    join_path(directory, *e, from);
-    join_path(directory, renamed, to);
-    ok = dos_rename(p, from, to);
-  } else {
-    // Not one file name: nothing is renamed, as for a path that is not there.
-    p.dos_error.state = kDosFailed;
-    p.dos_error.code = uint8_t(pc::err::kPathNotFound);
+  Outcome outcome;
+  {
+    MessageLineRenameTalk talk(p, *e);
+    FileCalls dos(p);
+    outcome = rename_file(dos, p.windows.window().path, *e, answer, talk);
   }
-  if (ok) {
-    std::memcpy(e->bytes.data() + entry::kName, renamed.bytes.data() + entry::kName,
-                entry::kNameAndExtensionSize);
-    if (e->tag() == tag::kTagged) untag_entry(p, *e);
-    return true;
-  }
-  if (p.dos_error.state != kDosFailed) return false;
-  dos_character_output(p, screen::kBell);
-  p.dialogs.clear_message_line();
-  const uint8_t code = p.dos_error.code;
-  if (code == pc::err::kFileNotFound || code == pc::err::kPathNotFound) {
-    path_not_available(p);
-  } else if (code == pc::err::kAccessDenied) {
-    cannot_rename(p, *e);
-  }
-  return false;
+  record_outcome(p, outcome);
+  if (outcome.kind != Outcome::kDone) return false;
+  if (e->tag() == tag::kTagged) untag_entry(p, *e);
+  return true;
 }
 
 }  // namespace
-
-bool renamed_name(const char* answer, const uint8_t* old_name,
-                  uint8_t out[entry::kNameAndExtensionSize]) {
-  int dots = 0;
-  for (const char* c = answer; *c != '\0'; ++c) {
-    if (*c == kDot) {
-      ++dots;
-    } else if (*c != '*' && *c != kPatternAny && !pc::is_dos_name_char(uint8_t(*c))) {
-      return false;
-    }
-  }
-  if (dots > 1) return false;
-  uint8_t pattern[kPatternSize + 1];
-  compile_pattern(answer, pattern);
-  for (int k = 0; k < kPatternSize; ++k) {
-    out[k] = pattern[k] == kPatternAny ? old_name[k] : pattern[k];
-  }
-  return out[0] != ' ';
-}
 
 void rename_command(Program& p) {
   p.loop.menu_position = kMenuRename;

@@ -29,11 +29,4 @@ constexpr char kNameTaken[] = "there is another one of the same name";
 // in turn gets the name typed on the message line, "*" and "?" keeping the old characters.
 void rename_command(Program& p);
 
-// The new 11-character name (8 name and 3 extension characters, blank-padded) of a Rename
-// answer for an entry named `old_name` (in the same form): letters upper-cased, "*" and "?"
-// keeping the old characters. False when the answer is not one DOS file name: a path
-// separator, a drive colon, a second dot, a character DOS refuses, or no name before the dot.
-bool renamed_name(const char* answer, const uint8_t* old_name,
-                  uint8_t out[entry::kNameAndExtensionSize]);
-
 }  // namespace tvn

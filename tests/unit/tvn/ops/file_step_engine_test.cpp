@@ -1,5 +1,6 @@
-// The engines of Erase and Move on their own, on a host directory and on an image made by
-// mkfs.fat: the outcome of each case and what the engine told its talk.
+// The engines of Erase, Move, Rename and Attribute on their own, on a host directory and on an
+// image made by mkfs.fat: the outcome of each case, what the engine told its talk and what the
+// drive holds afterwards.
 #include "tvn/ops/file_step_engine.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,27 @@ using tvn::Outcome;
 class LoggedTalk : public tvn::FileStepTalk {
  public:
   void refused(const char* name) override { log.push_back(std::string("refused ") + name); }
-  void disk_changed() override { log.push_back("disk changed"); }
+  void not_there() override { log.push_back("not there"); }
   std::vector<std::string> log;
 };
 
+enum Step : uint8_t { kErase, kMove, kRename, kAttribute };
+
 struct Case {
   const char* what;
-  bool move;           // else erase
+  Step step;
   char drive;          // C: a host directory, E: a 720 KB image
   const char* name;    // the entry worked on, in the root
-  const char* target;  // Move's destination directory
+  const char* target;  // Move: the destination directory (after the drive letter); Rename: the
+                       // answer; Attribute: the name of the bit set
   Outcome outcome;
   std::vector<std::string> talk;
   bool source_left;  // the root still holds the file afterwards
 };
+
+uint8_t bit_named(const std::string& name) {
+  return name == "label" ? tvn::attribute::kVolumeLabel : tvn::attribute::kReadOnly;
+}
 
 class FileStepEngine : public ::testing::TestWithParam<Case> {};
 
@@ -58,19 +66,41 @@ TEST_P(FileStepEngine, ReturnsItsOutcomeAndTellsItsTalk) {
   const std::string target = std::string(1, c.drive) + c.target;
   LoggedTalk talk;
   Outcome got;
+  tvn::FileEntry entry = test::make_entry(c.name);
   {
     tvn::FileCalls dos(*t.core);
-    const tvn::FileEntry entry = test::make_entry(c.name);
-    got = c.move ? tvn::move_file(dos, root.c_str(), target.c_str(), entry, talk)
-                 : tvn::erase_file(dos, root.c_str(), entry, talk);
+    switch (c.step) {
+      case kErase:
+        got = tvn::erase_file(dos, root.c_str(), entry, talk);
+        break;
+      case kMove:
+        got = tvn::move_file(dos, root.c_str(), target.c_str(), entry, talk);
+        break;
+      case kRename:
+        got = tvn::rename_file(dos, root.c_str(), entry, c.target, talk);
+        break;
+      case kAttribute:
+        got = tvn::set_file_attributes(dos, root.c_str(), entry, 0xFF, bit_named(c.target), talk);
+        break;
+    }
   }
   EXPECT_EQ(got, c.outcome) << int(got.kind) << " " << int(got.code);
   EXPECT_EQ(talk.log, c.talk);
   EXPECT_EQ(t.core->dos_error.state, tvn::kDosNone);
   uint8_t attributes = 0;
   EXPECT_EQ(t.m->dos().get_attributes((root + c.name).c_str(), attributes) == 0, c.source_left);
-  if (c.move && c.outcome.kind == Outcome::kDone) {
+  if (c.outcome.kind == Outcome::kDone && c.step == kMove) {
     EXPECT_EQ(t.m->dos().get_attributes((target + "\\" + c.name).c_str(), attributes), 0);
+  }
+  if (c.outcome.kind == Outcome::kDone && c.step == kRename) {
+    char name[tvn::kDottedNameSize];
+    tvn::dotted_name(entry, name);
+    EXPECT_EQ(t.m->dos().get_attributes((root + name).c_str(), attributes), 0) << name;
+  }
+  if (c.outcome.kind == Outcome::kDone && c.step == kAttribute) {
+    ASSERT_EQ(t.m->dos().get_attributes((root + c.name).c_str(), attributes), 0);
+    EXPECT_NE(attributes & tvn::attribute::kReadOnly, 0);
+    EXPECT_NE(entry.attribute() & tvn::attribute::kReadOnly, 0);
   }
   t.stop();
   EXPECT_TRUE(test::sh("fsck.fat -n " + test::quoted(e)));
@@ -80,9 +110,9 @@ std::vector<Case> cases() {
   std::vector<Case> all;
   for (const char drive : {'C', 'E'}) {
     const std::vector<Case> each = {
-        {"erase", false, drive, "A.TXT", "", Outcome::done(), {}, false},
+        {"erase", kErase, drive, "A.TXT", "", Outcome::done(), {}, false},
         {"erase read-only",
-         false,
+         kErase,
          drive,
          "RO.TXT",
          "",
@@ -90,16 +120,16 @@ std::vector<Case> cases() {
          {"refused RO.TXT"},
          true},
         {"erase gone",
-         false,
+         kErase,
          drive,
          "NONE.TXT",
          "",
          {Outcome::kFailed, pc::err::kFileNotFound},
-         {"disk changed"},
+         {"not there"},
          false},
-        {"move", true, drive, "A.TXT", ":\\OTHER", Outcome::done(), {}, false},
+        {"move", kMove, drive, "A.TXT", ":\\OTHER", Outcome::done(), {}, false},
         {"move onto its name",
-         true,
+         kMove,
          drive,
          "A.TXT",
          ":\\SUB",
@@ -107,14 +137,57 @@ std::vector<Case> cases() {
          {"refused A.TXT"},
          true},
         {"move gone",
-         true,
+         kMove,
          drive,
          "NONE.TXT",
          ":\\OTHER",
          {Outcome::kFailed, pc::err::kFileNotFound},
-         {"disk changed"},
+         {"not there"},
          false},
-        {"move into its own directory", true, drive, "A.TXT", ":\\", Outcome::refused(), {}, true},
+        {"move into its own directory", kMove, drive, "A.TXT", ":\\", Outcome::refused(), {}, true},
+        {"rename", kRename, drive, "A.TXT", "B.TXT", Outcome::done(), {}, false},
+        {"rename keeping the name", kRename, drive, "A.TXT", "*.BAK", Outcome::done(), {}, false},
+        {"rename onto a name there",
+         kRename,
+         drive,
+         "A.TXT",
+         "RO.TXT",
+         Outcome::skipped(),
+         {"refused A.TXT"},
+         true},
+        {"rename to no file name",
+         kRename,
+         drive,
+         "A.TXT",
+         "A.B.C",
+         {Outcome::kFailed, pc::err::kPathNotFound},
+         {"not there"},
+         true},
+        {"rename gone",
+         kRename,
+         drive,
+         "NONE.TXT",
+         "B.TXT",
+         {Outcome::kFailed, pc::err::kFileNotFound},
+         {"not there"},
+         false},
+        {"attribute", kAttribute, drive, "A.TXT", "read-only", Outcome::done(), {}, true},
+        {"attribute label",
+         kAttribute,
+         drive,
+         "A.TXT",
+         "label",
+         {Outcome::kFailed, pc::err::kAccessDenied},
+         {"refused A.TXT"},
+         true},
+        {"attribute gone",
+         kAttribute,
+         drive,
+         "NONE.TXT",
+         "read-only",
+         {Outcome::kFailed, pc::err::kFileNotFound},
+         {"not there"},
+         false},
     };
     all.insert(all.end(), each.begin(), each.end());
   }
