@@ -65,13 +65,14 @@ hyperfine -N --warmup 3 --ignore-failure --export-markdown "$work/scan.md" \
 cat "$work/scan.md"
 
 # A start that finds the log file loads the map; one that does not scans the drive (and writes
-# the log file). The log file is made once, then removed before each scanning start.
-"$tvn" --drive "C=$work/disk.img" --keys "$work/start.keys" --dump "$work/out.txt" || true
+# the log file). The log file is made once, then removed before each scanning start; it lies in
+# the image's root (--map-files root), where mdel can remove it.
+"$tvn" --map-files root --drive "C=$work/disk.img" --keys "$work/start.keys" --dump "$work/out.txt" || true
 mdir -b -i "$work/disk.img" ::/TARVO.LOG >/dev/null || { echo "no log file written" >&2; exit 1; }
 hyperfine --warmup 3 --ignore-failure --export-markdown "$work/start.md" \
   -n "TVN start, map loaded from TARVO.LOG" \
-  "$tvn --drive C=$work/disk.img --keys $work/start.keys --dump $work/out.txt" \
+  "$tvn --map-files root --drive C=$work/disk.img --keys $work/start.keys --dump $work/out.txt" \
   --prepare true --prepare "mdel -i $work/disk.img ::/TARVO.LOG" \
   -n "TVN start, map scanned" \
-  "$tvn --drive C=$work/disk.img --keys $work/start.keys --dump $work/out.txt"
+  "$tvn --map-files root --drive C=$work/disk.img --keys $work/start.keys --dump $work/out.txt"
 cat "$work/start.md"

@@ -428,9 +428,9 @@ std::string Machine::join_for_child(const ChildTerminal& terminal, const std::st
   return encode_join(join);
 }
 
-bool mount_drives(Machine& m, const Options& o, std::string& error) {
+bool mount_drives(Machine& m, const Options& o, std::string& error, KeepFilesApart keep) {
   MountedDrives mounted;
-  if (!make_drives(o, mounted, error)) return false;
+  if (!make_drives(o, mounted, error, keep)) return false;
   Dos& dos = m.dos();
   for (int d = 0; d < kDriveCount; ++d) {
     if (mounted.drives[size_t(d)]) dos.mount(d, mounted.drives[size_t(d)]);
@@ -539,6 +539,14 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
   }
   Options options;
   std::string error;
+  // Scripts and child programs say where map files go in the environment; an option wins.
+  if (const char* map_files = getenv(kMapFilesVariable);
+      map_files && *map_files && !parse_map_files(map_files, options.map_files)) {
+    fprintf(stderr, "%s: $%s wants state, root or off, got '%s'\n", name, kMapFilesVariable,
+            printable(map_files).c_str());
+    return kExitBadOption;
+  }
+  options.map_file_names = info.map_files;
   if (!parse_options(argc, argv, options, error)) {
     fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
@@ -591,7 +599,7 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
            : std::make_unique<Machine>(options, std::move(fe));
   Machine& m = *machine;
   const uint8_t single_floppy_byte = m.memory().read8(addr::kSingleFloppyDrive);
-  if (!mount_drives(m, options, error) || !m.printer().open(error)) {
+  if (!mount_drives(m, options, error, info.keep_map_files) || !m.printer().open(error)) {
     fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }

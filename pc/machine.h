@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/base/options.h"
 #include "pc/bios/keyboard.h"
@@ -21,6 +22,7 @@
 #include "pc/bios/video.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_machine.h"
+#include "pc/drives/mount.h"
 #include "pc/frontend/front_end.h"
 
 namespace pc {
@@ -44,6 +46,12 @@ struct ProgramInfo {
   const char* arguments = "[PROGRAM ARGUMENTS]";
   const char* about = nullptr;
   bool lists_machine_options = true;
+  // The dotted DOS names of the files the program keeps in the root of a drive for itself (a
+  // map of its directories), which the machine keeps apart from the drives unless
+  // --map-files says otherwise, and the wrapper that does it (pc::keep_root_files_apart,
+  // pc/drives/host/kept_files.h; named here so that programs without map files link none of it).
+  std::vector<std::string> map_files = {};
+  KeepFilesApart keep_map_files = nullptr;
 };
 
 // What a program started through EXEC by another program of this machine takes from its
@@ -219,7 +227,7 @@ class Machine final : public InputSink, public DosMachine {
 // Mounts the drives the options give (pc/drives/mount.h), sets up the diskette drives of the
 // equipment list and selects the current drive and directory. False with a message when a
 // drive cannot be mounted.
-bool mount_drives(Machine& m, const Options& o, std::string& error);
+bool mount_drives(Machine& m, const Options& o, std::string& error, KeepFilesApart keep = nullptr);
 
 // The program's main(): parses the machine options (a bad one exits with 64 and a message),
 // builds the machine and its front end, mounts the drives, loads the program and runs `entry`.

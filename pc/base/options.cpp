@@ -238,6 +238,25 @@ bool parse_flag(std::string_view, Options& o, std::string&) {
   return true;
 }
 
+constexpr struct {
+  MapFiles mode;
+  const char* name;
+} kMapFilesNames[] = {
+    {MapFiles::kStateDirectory, "state"}, {MapFiles::kRoot, "root"}, {MapFiles::kOff, "off"}};
+
+bool parse_map_files_option(std::string_view v, Options& o, std::string& error) {
+  if (parse_map_files(v, o.map_files)) return true;
+  error = "--map-files wants state, root or off, got '" + std::string(v) + "'";
+  return false;
+}
+
+// A child keeps its map files where its parent does.
+std::vector<std::string> map_files_for_child(const Options& o) {
+  for (const auto& n : kMapFilesNames)
+    if (n.mode == o.map_files) return {n.name};
+  return {};
+}
+
 std::string two_digits(int n) {
   const char digits[] = {char('0' + n / 10 % 10), char('0' + n % 10), 0};
   return digits;
@@ -332,6 +351,13 @@ constexpr OptionForm kStartForms[] = {
      "start with DOS's current drive and directory there (--start 'A:\\' for the "
      "diskette); a drive that is not mounted or a directory that does not exist is "
      "refused"}};
+constexpr OptionForm kMapFilesForms[] = {
+    {"state",
+     "keep each drive's map file (TVN's TNET.LOG, TARVO.LOG) in the user's state directory, "
+     "$XDG_STATE_HOME/tvn/maps (else ~/.local/state/tvn/maps): the default"},
+    {"root", "keep the map files in the roots of the drives"},
+    {"off", "keep no map files ($TVN_MAP_FILES gives the choice where --map-files does not)"},
+};
 constexpr OptionForm kKeysForms[] = {
     {"FILE",
      "headless: read a key script from FILE (- for standard input) instead of the "
@@ -350,7 +376,8 @@ constexpr OptionValue kValue = OptionValue::required;
 
 // A child machine (a program of this machine that another one starts through EXEC) shares its
 // parent's memory, screen and key script: it takes the drives, faults, DOS version, diskettes,
-// printer and clock, nothing of the screen, the memory size, the headless files or the start.
+// printer, clock and map-file setting, nothing of the screen, the memory size, the headless files
+// or the start.
 const MachineOption kMachineOptions[] = {
     {"drive", 0, kValue, kDriveForms, parse_drive, drives_for_child},
     {"fault", 0, kValue, kFaultForms, parse_fault, faults_for_child},
@@ -362,6 +389,7 @@ const MachineOption kMachineOptions[] = {
     {"floppies", 0, kValue, kFloppiesForms, parse_floppies, floppies_for_child},
     {"printer", 0, kValue, kPrinterForms, parse_printer, printer_for_child},
     {"start", 0, kValue, kStartForms, parse_start, nullptr},
+    {"map-files", 0, kValue, kMapFilesForms, parse_map_files_option, map_files_for_child},
     {"keys", 0, kValue, kKeysForms, parse_file<&Options::keys>, nullptr},
     {"dump", 0, kValue, kDumpForms, parse_file<&Options::dump>, nullptr},
     {"dump-attrs", 0, kValue, kDumpAttrsForms, parse_file<&Options::dump_attrs>, nullptr},
@@ -438,6 +466,16 @@ std::string roff(std::string_view text, bool minus_signs) {
 }
 
 }  // namespace
+
+bool parse_map_files(std::string_view value, MapFiles& out) {
+  for (const auto& m : kMapFilesNames) {
+    if (value == m.name) {
+      out = m.mode;
+      return true;
+    }
+  }
+  return false;
+}
 
 std::span<const MachineOption> machine_options() {
   return kMachineOptions;

@@ -26,6 +26,10 @@ struct FaultOption {
   uint32_t first = 0, last = 0;  // badsector=FIRST-LAST, kill=N (first)
 };
 
+// Where the files a program keeps in the root of a drive for itself (its map files) are kept:
+// apart, in the user's state directory (the default); in the drive's root; nowhere.
+enum class MapFiles { kStateDirectory, kRoot, kOff };
+
 struct Options {
   std::vector<DriveOption> drives;
   std::vector<FaultOption> faults;
@@ -41,6 +45,9 @@ struct Options {
   std::optional<std::string> tones;  // headless: where the tones of the run are written
   std::optional<std::string> printer;
   std::optional<std::string> start;       // --start X:\DIR: DOS's current drive and directory
+  MapFiles map_files = MapFiles::kStateDirectory;  // --map-files, else $TVN_MAP_FILES
+  // The dotted DOS names of the program's map files (its ProgramInfo gives them, not an option).
+  std::vector<std::string> map_file_names;
   std::vector<std::string> program_args;  // the program's own command line
   bool help = false;
   bool version = false;
@@ -81,6 +88,11 @@ std::string options_man_page();
 // The arguments that give a child machine what it takes of these options (machine_join.cpp
 // makes paths absolute and the clock current before it asks).
 std::vector<std::string> child_arguments(const Options& o);
+
+// The environment variable that gives --map-files where the command line does not.
+constexpr char kMapFilesVariable[] = "TVN_MAP_FILES";
+// "state", "root" or "off" as a MapFiles; false for anything else.
+bool parse_map_files(std::string_view value, MapFiles& out);
 
 constexpr int kExitBadOption = 64;
 constexpr int kExitScriptDry = 3;

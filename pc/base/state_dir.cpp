@@ -33,12 +33,7 @@ std::string state_directory() {
   return std::string();
 }
 
-bool make_state_directory(std::string& path, std::string& error) {
-  path = state_directory();
-  if (path.empty()) {
-    error = "no state directory: neither $XDG_STATE_HOME nor $HOME is an absolute path";
-    return false;
-  }
+bool make_private_directory(const std::string& path, std::string& error) {
   // The parents first, from the top: each one that is missing is made.
   for (size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
@@ -53,6 +48,15 @@ bool make_state_directory(std::string& path, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool make_state_directory(std::string& path, std::string& error) {
+  path = state_directory();
+  if (path.empty()) {
+    error = "no state directory: neither $XDG_STATE_HOME nor $HOME is an absolute path";
+    return false;
+  }
+  return make_private_directory(path, error);
 }
 
 }  // namespace pc

@@ -11,6 +11,10 @@ namespace pc {
 // made on the host.
 std::string state_directory();
 
+// Makes a directory (mode 0700) and the parents it lacks (as the umask gives them); an existing
+// directory is fine. False with a one-line message.
+bool make_private_directory(const std::string& path, std::string& error);
+
 // The state directory, made where it is missing (its own folder with mode 0700, parents as the
 // umask gives them). False with a one-line message when there is none or it cannot be made.
 bool make_state_directory(std::string& path, std::string& error);

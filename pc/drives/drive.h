@@ -241,6 +241,11 @@ class Drive {
   }
   // The directory a child process starts in when DOS's current directory is on this drive.
   virtual std::string host_start_directory() const = 0;
+  // What the root of the medium is among every drive of every run, for what the machine keeps
+  // of a drive outside it (pc/drives/host/kept_files.h): a host directory's device, inode and path;
+  // an image file's device and inode and the offset of its volume. A short text a host file
+  // name can hold; empty when the drive cannot tell (no medium, an image in memory).
+  virtual std::string root_key() { return std::string(); }
 };
 
 }  // namespace pc

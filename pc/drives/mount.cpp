@@ -6,10 +6,13 @@
 #include <climits>
 #include <filesystem>
 
+#include "pc/base/state_dir.h"
+
 namespace pc {
 
 namespace {
 constexpr int kDriveA = 0, kDriveB = 1, kDriveC = 2;
+constexpr char kMapFolder[] = "/maps";  // in the state directory
 
 std::string host_cwd() {
   char buf[PATH_MAX];
@@ -31,7 +34,7 @@ void add_product_drive(Options& o, const std::string& folder) {
       kProductDrive, {std::filesystem::path(folder).lexically_normal().string()}, true});
 }
 
-bool make_drives(const Options& o, MountedDrives& out, std::string& error) {
+bool make_drives(const Options& o, MountedDrives& out, std::string& error, KeepFilesApart keep) {
   out = MountedDrives{};
   std::vector<DriveOption> drives = o.drives;
   if (drives.empty()) drives.push_back(DriveOption{'C', {host_cwd()}});
@@ -51,6 +54,13 @@ bool make_drives(const Options& o, MountedDrives& out, std::string& error) {
       return false;
     }
   }
+  // Where the program's map files are kept apart from the drives ("" keeps none).
+  const bool apart = keep && o.map_files != MapFiles::kRoot && !o.map_file_names.empty();
+  std::string folder;
+  if (o.map_files == MapFiles::kStateDirectory) {
+    folder = state_directory();
+    if (!folder.empty()) folder += kMapFolder;
+  }
   auto mounted = std::make_shared<MountedImages>();
   for (const DriveOption& d : drives) {
     std::shared_ptr<Drive> drive;
@@ -67,6 +77,7 @@ bool make_drives(const Options& o, MountedDrives& out, std::string& error) {
         return false;
       }
     }
+    if (apart) drive = keep(std::move(drive), o.map_file_names, folder);
     const int letter = d.letter - 'A';
     if (letter >= 0 && letter < kDriveCount) out.drives[size_t(letter)] = std::move(drive);
   }

@@ -36,7 +36,16 @@ void add_product_drive(Options& o, const std::string& folder);
 // directory when a host drive holds it, else the root of the first of C: to Z: (the product
 // drive last), else A: (the
 // machine takes --start instead when it is given). An image file given for two drives is one
-// volume of both. False with a message when a drive cannot be made.
-bool make_drives(const Options& o, MountedDrives& out, std::string& error);
+// volume of both. Each drive keeps the program's map files (o.map_file_names) as o.map_files
+// says: in $XDG_STATE_HOME/tvn/maps (pc/drives/host/kept_files.h), in its root, or nowhere.
+// False with a message when a drive cannot be made.
+//
+// `keep` wraps a drive to keep the map files apart (pc::keep_root_files_apart, which a program
+// with map files passes, so that the others link none of it); null keeps them in the roots.
+using KeepFilesApart = std::shared_ptr<Drive> (*)(std::shared_ptr<Drive> drive,
+                                                  std::vector<std::string> names,
+                                                  std::string folder);
+bool make_drives(const Options& o, MountedDrives& out, std::string& error,
+                 KeepFilesApart keep = nullptr);
 
 }  // namespace pc

@@ -82,8 +82,10 @@ RunResult run_headless(const std::string& program, const std::vector<std::string
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   // A small, fixed environment, so that the memory the program finds does not depend on the
   // environment of whoever runs the tests.
+  // The program's own state (the drives' map files) goes to the run's directory too.
   std::vector<std::string> env_s = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir,
-                                    "LANG=C.UTF-8", "SHELL=/bin/sh"};
+                                    "XDG_STATE_HOME=" + dir + "/state", "LANG=C.UTF-8",
+                                    "SHELL=/bin/sh"};
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = getenv(keep)) env_s.push_back(std::string(keep) + "=" + v);
   for (const std::string& e : extras.env) {

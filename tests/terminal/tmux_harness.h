@@ -85,10 +85,13 @@ inline double cpu_percent_over(int pid, std::chrono::milliseconds period) {
          (double(period.count()) / 1000.0);
 }
 
-// A tmux server of our own with one pane of 80 x 25 (or another size).
+// A tmux server of our own with one pane of 80 x 25 (or another size). What the programs in it
+// keep for themselves goes to a state directory of the server's own, never the user's.
 class Tmux {
  public:
   explicit Tmux(const std::string& command, int cols = 80, int rows = 25) {
+    std::string dir = "/tmp/tvn-tmux-state-XXXXXX";
+    if (mkdtemp(dir.data())) state_ = dir;
     static int counter = 0;
     socket_ = "tvn_terminal_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     // Extended keys let tmux send what plain terminal bytes cannot tell apart (Ctrl-Backspace
@@ -96,12 +99,17 @@ class Tmux {
     tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
          quote(command) + " \\; set -s extended-keys on \\; set -g remain-on-exit on");
   }
-  ~Tmux() { tmux("kill-server"); }
+  ~Tmux() {
+    tmux("kill-server");
+    if (!state_.empty()) shell("rm -rf " + quote(state_));
+  }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
   std::string tmux(const std::string& args, int* status = nullptr) const {
-    return shell("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1", status);
+    return shell("env -u TMUX XDG_STATE_HOME=" + quote(state_) + " tmux -L " + socket_ +
+                     " -f /dev/null " + args + " 2>&1",
+                 status);
   }
   void send(const std::string& key) const { tmux("send-keys -t 0 " + quote(key)); }
   void type(const std::string& text) const { tmux("send-keys -t 0 -l " + quote(text)); }
@@ -132,6 +140,7 @@ class Tmux {
 
  private:
   std::string socket_;
+  std::string state_;
 };
 
 }  // namespace tmux_harness

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "pc/base/dos_names.h"
+#include "pc/base/hash.h"
 #include "pc/drives/host/host_access.h"
 #include "pc/drives/host/host_attributes.h"
 #include "pc/drives/host/host_file.h"
@@ -527,6 +529,16 @@ Status HostDrive::identify(const DosPath& path, FileIdentity& out) {
   }
   out = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), 0};
   return Status::success();
+}
+
+std::string HostDrive::root_key() {
+  struct stat st {};
+  if (fstat(root_.fd(), &st) != 0) return std::string();
+  char key[64];
+  snprintf(key, sizeof key, "host-%llx-%llx-%016llx", static_cast<unsigned long long>(st.st_dev),
+           static_cast<unsigned long long>(st.st_ino),
+           static_cast<unsigned long long>(stable_hash(root_.path())));
+  return key;
 }
 
 namespace {

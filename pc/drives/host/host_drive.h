@@ -74,6 +74,9 @@ class HostDrive : public Drive {
   std::optional<std::string> host_path(const DosPath& path) override;
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) override;
   std::string host_start_directory() const override { return root_.path(); }
+  // "host-DEVICE-INODE-HASH" in hex: the root directory's device and inode and a hash of its
+  // real path.
+  std::string root_key() override;
   // What open files hold back of their writes goes to the host.
   Status flush() override { return files_->release_held(); }
   // A program ran: no open file knows where its file ends any more.

@@ -1,6 +1,7 @@
 #include "pc/drives/image/fat_drive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -983,6 +984,17 @@ Status FatDrive::identify(const DosPath& path, FileIdentity& out) {
     out.slot = (uint64_t(f.slot.sector) << 16) | f.slot.offset;
   }
   return st;
+}
+
+std::string FatDrive::root_key() {
+  if (!vol_) return std::string();
+  const std::optional<std::pair<uint64_t, uint64_t>> id = vol_->image_identity();
+  if (!id) return std::string();
+  char key[64];
+  snprintf(key, sizeof key, "image-%llx-%llx-%llx", static_cast<unsigned long long>(id->first),
+           static_cast<unsigned long long>(id->second),
+           static_cast<unsigned long long>(vol_->layout().offset));
+  return key;
 }
 
 Status FatDrive::geometry(DiskGeometry& out) {

@@ -55,6 +55,9 @@ class FatDrive : public Drive {
   void medium_may_have_changed() override;
   void note_key_wait() override;
   std::string host_start_directory() const override { return start_dir_; }
+  // "image-DEVICE-INODE-OFFSET" in hex: the image file of the medium in the drive and the byte
+  // offset of its volume (a partition's start).
+  std::string root_key() override;
   void set_clock(Clock clock) override;
 
   // The medium in the drive (null when the last change put in an unreadable one).

@@ -139,6 +139,8 @@ class FatVolume : public PendingCopyHolder {
   FatVolume& operator=(const FatVolume&) = delete;
 
   const FatLayout& layout() const { return l_; }
+  // The image file's device and inode; nullopt for an image in memory.
+  std::optional<std::pair<uint64_t, uint64_t>> image_identity() const { return store_->identity(); }
 
   // The medium may have changed (a program ran): the next begin() reads it afresh.
   void suspect_change() { suspect_ = true; }

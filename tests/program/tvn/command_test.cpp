@@ -255,8 +255,8 @@ TEST_F(Commands, ShellFunctionFollowsTheDirectoryTvnLeftDosIn) {
   const std::string script = ". '" + std::string(TESTS_DIR) + "/../tools/tvn.sh'; cd '" + c +
                              "' && tvn --keys '" + work + "/keys' --dump /dev/null; echo $? > '" +
                              work + "/status'; pwd > '" + work + "/pwd'";
-  const std::string command =
-      "TVN_BIN='" + std::string(TVN_BIN) + "' sh -c \"" + script + "\" </dev/null 2>/dev/null";
+  const std::string command = "TVN_BIN='" + std::string(TVN_BIN) + "' XDG_STATE_HOME='" + work +
+                              "/state' sh -c \"" + script + "\" </dev/null 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_file(work + "/status"), "0\n");
   EXPECT_EQ(read_file(work + "/pwd"), c + "/two words\n");

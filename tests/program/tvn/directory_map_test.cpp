@@ -39,9 +39,10 @@ std::string tvn_not_logging() {
   return listing::tvn_configured(kDefaultSet, config::kSortName, 0);
 }
 
+// The log files in the drive's root (--map-files root), where these tests look at them.
 RunResult tvn_on(const std::string& drive, const std::string& keys,
                  const std::string& exe = tvn_logging(), std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"--drive", "C=" + drive};
+  std::vector<std::string> args = {"--map-files", "root", "--drive", "C=" + drive};
   args.insert(args.end(), extra.begin(), extra.end());
   return run_headless(exe, args, keys);
 }

@@ -66,9 +66,10 @@ std::string drive_image(const std::string& mkfs = "-F 12", int kilobytes = 1440)
   return image;
 }
 
+// A log file, where a TVN that writes one is given, lies in the image's root (--map-files root).
 RunResult tvn_on(const std::string& image, const std::string& keys,
                  const std::string& exe = listing::tvn_without_log_files()) {
-  return run_headless(exe, {"--drive", "C=" + image}, keys);
+  return run_headless(exe, {"--map-files", "root", "--drive", "C=" + image}, keys);
 }
 
 const std::vector<std::string> kFullReport = {"Searching:  C:\\",

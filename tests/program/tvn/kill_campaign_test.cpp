@@ -151,7 +151,8 @@ std::string tvn_logging() {
 RunResult tvn_run(const std::string& exe, const std::vector<std::string>& drives,
                   const std::vector<std::string>& more, const std::string& keys,
                   const RunExtras& extras) {
-  std::vector<std::string> args;
+  // The map's log file in the image's root (--map-files root), among the writes killed.
+  std::vector<std::string> args = {"--map-files", "root"};
   for (const std::string& d : drives) args.insert(args.end(), {"--drive", d});
   args.insert(args.end(), more.begin(), more.end());
   return testing_support::run_headless(exe, args, keys, "", extras);
