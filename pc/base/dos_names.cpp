@@ -1,5 +1,6 @@
 #include "pc/base/dos_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pc {
@@ -122,6 +123,13 @@ bool fcb_match(const char pattern[kFcbNameSize], const char name[kFcbNameSize]) 
 
 bool has_wildcards(const char fcb[kFcbNameSize]) {
   return memchr(fcb, kAnyChar, kFcbNameSize) != nullptr;
+}
+
+bool is_device_name(std::string_view name) {
+  static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
+                                                  "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+  const std::string_view base = name.substr(0, name.find(kDot));
+  return std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices);
 }
 
 bool to_entry_name(const std::string& s, uint8_t out[kFcbNameSize], bool strict) {

@@ -55,4 +55,9 @@ std::string from_fcb_name(const char fcb[kFcbNameSize]);
 bool fcb_match(const char pattern[kFcbNameSize], const char name[kFcbNameSize]);
 bool has_wildcards(const char fcb[kFcbNameSize]);
 
+// Does a canonical name stand for one of DOS's character devices (CON, PRN, AUX, NUL, CLOCK$,
+// COM1 to COM4, LPT1 to LPT3), with any extension? DOS keeps these names in every directory, so
+// no file or directory can be made under them.
+bool is_device_name(std::string_view name);
+
 }  // namespace pc

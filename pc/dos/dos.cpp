@@ -244,7 +244,8 @@ uint16_t Dos::make_directory(const char* path) {
   ResolvedPath r;
   const uint16_t e = resolve_directory(path, r);
   if (e) return e;
-  if (r.path.empty()) return err::kAccessDenied;
+  // DOS keeps its device names in every directory.
+  if (r.path.empty() || is_device_name(r.path.back())) return err::kAccessDenied;
   Drive* d = drive_at(r.drive);
   return run(r.drive, [&] { return d->make_directory(r.path); });
 }

@@ -18,6 +18,10 @@
 // which may change the bytes the program was told it read. A create has every handle send
 // what it holds back first (a copy, the end of a long write): the create may cut that file.
 //
+// The names of DOS's character devices (CON, NUL.TXT, ...) are refused with error 5 as the name
+// a file is created or renamed to: DOS keeps them in every directory. Files that another system
+// stored under such a name on an image can still be opened, renamed and erased.
+//
 // A copy keeps its source's long name: when a file is created under the DOS name of a file
 // that is open (or was the last one opened), the drive is offered that file's long name (its
 // host name, or the long name of its entry on a disk image), so long and mixed-case names
@@ -114,7 +118,7 @@ uint16_t Dos::create(const char* path, uint8_t attributes, uint16_t& handle) {
   r.path.swap(of->path);
   const uint16_t e = resolve(path, r);
   if (e) return e;
-  if (r.path.empty()) return err::kAccessDenied;
+  if (r.path.empty() || is_device_name(r.path.back())) return err::kAccessDenied;
   const uint16_t h = free_handle();
   if (!h) return err::kTooManyOpenFiles;
   const std::shared_ptr<Drive> drive = drives_[slot_index(r.drive)].drive;
@@ -353,7 +357,9 @@ uint16_t Dos::rename(const char* from, const char* to) {
   e = resolve(to, b);
   if (e) return e == err::kFileNotFound ? err::kAccessDenied : e;
   if (a.drive != b.drive) return err::kNotSameDevice;
-  if (a.path.empty() || b.path.empty()) return err::kAccessDenied;
+  if (a.path.empty() || b.path.empty() || is_device_name(b.path.back())) {
+    return err::kAccessDenied;
+  }
   if (holds_current_directory(a, true)) return err::kCurrentDirectory;
   Drive* d = drive_at(a.drive);
   if ((version_ & 0xFF) < kFirstVersionRenamingDirectories) {

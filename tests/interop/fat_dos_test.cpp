@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "fat_tools.h"
 #include "pc/base/bytes.h"
 #include "pc/drives/host/host_drive.h"
@@ -253,6 +256,63 @@ TEST(DosOnImages, the_disk_change_puts_in_the_next_image) {
   EXPECT_EQ(label(), "TWO");
   EXPECT_TRUE(m->change_disk('A'));
   EXPECT_EQ(label(), "ONE");
+}
+
+// DOS keeps its character devices in every directory: their names, with any extension, are
+// refused (error 5) as the name of a new file, a new directory or a rename's target, on an image
+// and on a host directory alike; names that only look like them are ordinary names.
+TEST(DosOnImages, device_names_are_refused_for_create_make_directory_and_rename) {
+  fattest::TempDir t;
+  const std::string img = t.file("a.img"), host = t.file("host");
+  ASSERT_EQ(run(fattest::tool("mkfs.fat") + " -C --invariant -F 12 " + quote(img) + " 360"), 0);
+  std::filesystem::create_directories(host);
+  std::string why;
+  auto image = pc::make_image_drive({img}, {}, why);
+  ASSERT_TRUE(image) << why;
+  auto m = test::make_machine({}, {{'A', image}, {'C', pc::make_host_drive(host)}});
+  pc::Dos& dos = m->dos();
+  const char* const kDevices[] = {"CON",  "PRN",  "AUX",     "NUL", "CLOCK$",  "COM1", "COM4",
+                                  "LPT1", "LPT3", "NUL.TXT", "con", "Aux.Dat", "PRN.", "SUB\\LPT2"};
+  const char* const kOrdinary[] = {"COM5", "LPT4", "CONS", "NULL.TXT", "COM", "CLOCK"};
+  for (const char drive : {'A', 'C'}) {
+    const std::string root = std::string(1, drive) + ":\\";
+    uint16_t h = 0;
+    ASSERT_EQ(dos.make_directory((root + "SUB").c_str()), 0);
+    ASSERT_EQ(dos.create((root + "FILE.TXT").c_str(), 0, h), 0);
+    dos.close(h);
+    for (const char* name : kDevices) {
+      SCOPED_TRACE(root + name);
+      const std::string path = root + name;
+      EXPECT_EQ(dos.create(path.c_str(), 0, h), err::kAccessDenied);
+      EXPECT_EQ(dos.make_directory(path.c_str()), err::kAccessDenied);
+      EXPECT_EQ(dos.rename((root + "FILE.TXT").c_str(), path.c_str()), err::kAccessDenied);
+    }
+    for (const char* name : kOrdinary) {
+      SCOPED_TRACE(root + name);
+      const std::string path = root + name;
+      ASSERT_EQ(dos.make_directory(path.c_str()), 0);
+      ASSERT_EQ(dos.remove_directory(path.c_str()), 0);
+      ASSERT_EQ(dos.create(path.c_str(), 0, h), 0);
+      dos.close(h);
+      ASSERT_EQ(dos.remove(path.c_str()), 0);
+    }
+    // Only what was made stays: FILE.TXT and SUB.
+    EXPECT_EQ(dos.rename((root + "FILE.TXT").c_str(), (root + "SUB\\COMX.TXT").c_str()), 0);
+    EXPECT_EQ(dos.rename((root + "SUB\\COMX.TXT").c_str(), (root + "FILE.TXT").c_str()), 0);
+  }
+  m.reset();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(host))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"file.txt", "sub"}));
+  EXPECT_TRUE(std::filesystem::is_empty(host + "/sub"));
+  std::string listing;
+  EXPECT_EQ(run(mtools("mdir -a -/ -b ::", img), &listing), 0);
+  EXPECT_TRUE(listing == "::/SUB/\n::/FILE.TXT\n" || listing == "::/FILE.TXT\n::/SUB/\n")
+      << listing;
+  std::string report;
+  EXPECT_TRUE(fattest::fsck_clean(img, &report)) << report;
 }
 
 }  // namespace
