@@ -115,7 +115,7 @@ void copy_command_run(Program& p) {
 
 }  // namespace
 
-char ask_destination_drive(Program& p, int item, char refused) {
+char ask_destination_drive(Program& p, int item, char refused, bool from_list) {
   char title[screen::kColumns + 1];
   std::snprintf(title, sizeof title, "%s%s%s", text::kCopyTitleStart, kMenu[size_t(item)].name,
                 text::kCopyTitleEnd);
@@ -129,7 +129,8 @@ char ask_destination_drive(Program& p, int item, char refused) {
   }
   uint8_t letter = k.extended ? 0 : k.value;
   if (letter >= 'a' && letter <= 'z') letter = uint8_t(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z' || p.dialogs.drive_value(letter) == kNoDrive) {
+  const bool no_source = from_list && p.dialogs.drive_value(uint8_t(refused)) == kNoDrive;
+  if (letter < 'A' || letter > 'Z' || p.dialogs.drive_value(letter) == kNoDrive || no_source) {
     p.dialogs.show_error_in_box(text::kInvalidDrive);
     return 0;
   }

@@ -14,8 +14,10 @@ void copy_command(Program& p);
 
 // The Copy command's box: "Copy <item> Files" and the destination drive's letter. 0 when the
 // command ends there: ESC, a drive the Drive table does not know ("Invalid drive."), or the
-// letter `refused` ("The destination is the same as the source.").
-char ask_destination_drive(Program& p, int item, char refused);
+// letter `refused` ("The destination is the same as the source."). A directory copy passes the
+// list's drive as `refused`, and `from_list` set: a list that has no drive yet (no directory was
+// read into its window) has nothing to copy from, and every answer gives "Invalid drive.".
+char ask_destination_drive(Program& p, int item, char refused, bool from_list = false);
 // "Overwrite existing files of the same name on drive X?": Y, N (RETURN echoes as N) or ESC.
 uint8_t ask_overwrite_all(Program& p, char drive);
 

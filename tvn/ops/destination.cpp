@@ -133,6 +133,8 @@ bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title
   screen::Screen& scr = p.scr;
   char* destination = destination_directory(p);
   const char drive = destination[0];
+  // Only a drive letter has a map (and a view record).
+  if (drive < 'A' || drive > 'Z') return false;
   scr.set_text_window(screen::kFullScreen);
   scr.clear_text_window();
   p.map_screen = MapScreenState{};

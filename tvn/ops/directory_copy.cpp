@@ -120,7 +120,7 @@ void copy_directories(Program& p) {
   DirectoryWindows& d = p.windows;
   OperationState& ops = p.ops;
   DirectoryMap& map = p.map;
-  const char drive = ask_destination_drive(p, kDirectoryItem, d.window().drive_letter());
+  const char drive = ask_destination_drive(p, kDirectoryItem, d.window().drive_letter(), true);
   if (drive == 0) return;
   ops.mode = OperationMode::kDirectory;
   ops.copy_node = 0;

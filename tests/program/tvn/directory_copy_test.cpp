@@ -219,6 +219,38 @@ TEST_F(DirectoryCopy, TheCommandsTextsAndRefusals) {
   EXPECT_TRUE(has(r, "B2.DAT"));
 }
 
+// A list that has read no directory has no drive to copy directories from: F4 at start-up shows
+// the empty previous window, and a start drive whose root cannot be read leaves the list without
+// one. Every destination letter then gives "Invalid drive.", and nothing is scanned or written.
+TEST_F(DirectoryCopy, AListWithNoDriveYetRefusesEveryDestination) {
+  const std::string c = image(dir, "c.img", "-F 16", 16384);
+  const std::string a = image(dir, "a.img", "-F 12", 1440);
+  ASSERT_TRUE(listing::mmd(c, "/SUB"));
+  const std::string bad = image(dir, "bad.img", "-F 12 -r 16", 720);
+  const std::string a_before = read_file(a);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"the previous window at start-up",
+       {"--drive", "C=" + c, "--drive", "A=" + a},
+       "F4 \"C\" \"D\" \"A\""},
+      {"an unreadable root at start-up",
+       {"--drive", "C=" + bad, "--fault", "C:badsector=7-19"},
+       "Wait \"x\" Wait \"x\" Wait \"x\" \"C\" \"D\" \"C\""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const RunResult r = run_headless(listing::tvn_without_log_files(), k.args, k.keys);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(has(r, "Invalid drive.")) << join(r.screen);
+  }
+  EXPECT_TRUE(read_file(a) == a_before);
+  EXPECT_TRUE(fsck_clean(c));
+}
+
 // ESC between two files of the first directory: the rest is not copied, the list comes back on
 // its own directory, and the next directory copy finds the tags that were left.
 TEST_F(DirectoryCopy, EscDuringTheRunStopsItAndLeavesTheTagsForTheNextCopy) {
