@@ -35,11 +35,14 @@ void box_error(Program& p, const char* title, const char* message) {
 }
 
 // The default destination on another drive: the directory current on its map when log files
-// are kept, else DOS's current directory of the drive.
-void default_destination(Program& p, char drive) {
+// are kept, else DOS's current directory of the drive. False after a critical error of the
+// drive while its map was loaded (the user has been told): the command ends.
+bool default_destination(Program& p, char drive) {
   char* destination = destination_directory(p);
-  if (tvn_configuration.log_files && map_current_directory(p, drive, destination)) return;
+  if (tvn_configuration.log_files && map_current_directory(p, drive, destination)) return true;
+  if (p.dos_error.state == kDosCritical) return false;
   current_directory_path(p, drive, destination);
+  return true;
 }
 
 // The list as the command found it, with the copied files' retag marks.
@@ -71,8 +74,10 @@ void copy_files(Program& p, uint8_t choice) {
   bool use_map = drive == w.drive_letter();
   if (use_map) {
     std::memcpy(destination_directory(p), w.path, sizeof w.path);
-  } else {
-    default_destination(p, drive);
+  } else if (!default_destination(p, drive)) {
+    p.scr.restore_screen();
+    redraw_counts(p);
+    return;
   }
   for (;;) {
     if (use_map && !choose_destination_on_map(p, MapPurpose::kCopy, text::kCopyMapTitle)) {

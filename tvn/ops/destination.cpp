@@ -114,6 +114,7 @@ void scan_for_directory_copy(Program& p, char drive) {
 
 bool map_current_directory(Program& p, char drive, char out[68]) {
   if (p.map.drive != drive) make_map_current(p, drive, true);
+  if (p.dos_error.state == kDosCritical) return false;
   clear_dos_error(p);
   if (p.map.drive != drive) return false;
   return node_path(p.map, p.map.selected_node, out);

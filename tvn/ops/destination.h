@@ -17,7 +17,8 @@ enum class MapPurpose : uint8_t { kCopy, kMove, kDirectoryCopy };
 bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title);
 
 // The path of the directory that is current on a drive's map (loading or scanning it when it is
-// not the map in memory); false when the drive has no map to give.
+// not the map in memory); false when the drive has no map to give. After a critical error of the
+// drive the DOS error state stays `critical`: the command ends.
 bool map_current_directory(Program& p, char drive, char out[68]);
 
 // After Copy, with log files kept: when choosing the destination left another drive's map in

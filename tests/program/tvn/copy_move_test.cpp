@@ -210,6 +210,26 @@ TEST_F(CopyMove, ImageToImageOntoTheNextMediumWithCOrSkippedWithS) {
   }
 }
 
+// With log files kept, Copy to another drive loads that drive's map for the default
+// destination: a drive that is not ready shows its critical error there, and the command ends
+// with it instead of going on to the confirmation.
+TEST_F(CopyMove, ADriveNotReadyWhileItsMapIsLoadedEndsTheCommand) {
+  write_file(c + "/HELLO.TXT", "hello");
+  const std::string a = image(dir, "a.img", "-F 12", 1440);
+  const std::string a_before = read_file(a);
+  const std::string logging =
+      listing::tvn_configured(listing::kDefaultSearchSet, config::kSortName, 1);
+  const std::vector<std::string> args = {"--drive", "C=" + c,  "--drive",
+                                         "A=" + a,  "--fault", "A:notready"};
+  RunResult r = run_headless(logging, args, "\"T\" \"A\" \"C\" \"T\" \"A\"");
+  EXPECT_TRUE(has(r, "DRIVE IS NOT READY")) << join(r.screen);
+  r = run_headless(logging, args, "\"T\" \"A\" \"C\" \"T\" \"A\" \"x\"");
+  EXPECT_FALSE(has(r, "Press RETURN to start")) << join(r.screen);
+  EXPECT_FALSE(has(r, "DRIVE IS NOT READY"));
+  EXPECT_EQ(listing::path_field(r), "C:\\") << join(r.screen);
+  EXPECT_TRUE(read_file(a) == a_before);
+}
+
 TEST_F(CopyMove, TheDiskFullPromptAsksForANewDisk) {
   write_file(c + "/A.BIN", std::string(200000, 'a'));
   const std::string one = image(dir, "one.img", "-F 12", 160);
