@@ -103,6 +103,9 @@ class FindRun {
     std::memcpy(shown, path, n);
     shown[n] = 0;
     put(out_, kPathColumn, shown, ColourClass::kHighlight);
+    // The whole heading line is highlighted, the blanks between and after the words too.
+    p_.scr.fill_cells(screen::attribute_offset(out_, 1), attr(ColourClass::kHighlight),
+                      kHeadingWidth);
   }
 
   // Called by the scan with each match.
@@ -140,7 +143,8 @@ class FindRun {
     if (!found_any) {
       advance();
       clear_row(out_);
-      put(out_, kNoMatchesColumn, find_text::kNoMatches, ColourClass::kNormal);
+      put(out_, kNoMatchesColumn, find_text::kNoMatches, kNoMatchesAttribute);
+      p_.scr.fill_cells(screen::attribute_offset(out_, 1), kNoMatchesAttribute, screen::kColumns);
     }
     scr.flush_keyboard();
     read_key();

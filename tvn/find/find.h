@@ -4,6 +4,8 @@
 // directory map's scan in its find mode; the map itself is as it was afterwards.
 #pragma once
 
+#include <cstdint>
+
 #include "tvn/menu/pattern_prompt.h"
 
 namespace tvn {
@@ -37,7 +39,9 @@ constexpr int kNameColumn = 6;
 constexpr int kKeyLineColumn = 18;
 constexpr int kFinishedColumn = 21;
 constexpr int kNoMatchesColumn = 23;
-constexpr int kQuestionLine = 6;  // inside the message box
+constexpr uint8_t kNoMatchesAttribute = 0x20;  // the whole line of "No matching files found."
+constexpr int kHeadingWidth = 79;              // the cells of a "Searching:" line in class 0
+constexpr int kQuestionLine = 6;               // inside the message box
 constexpr int kQuestionColumn = 5;
 constexpr uint8_t kPromptHelpTopic = 11;
 constexpr uint8_t kPauseHelpTopic = 12;

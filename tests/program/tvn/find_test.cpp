@@ -91,7 +91,13 @@ TEST(Find, ReportsMatchesAtEveryDepth) {
   EXPECT_EQ(row(r, 1), "  Find File -- Search for:REPORT.*") << join(r.screen);
   EXPECT_EQ(rows(r, 3, 13), kFullReport) << join(r.screen);
   EXPECT_EQ(row(r, 25), kFinished);
-  EXPECT_EQ(r.attrs[2].substr(0, 2), "70") << "the heading is highlighted";
+  // Each heading line is highlighted across its 79 columns, blanks and all.
+  std::string highlighted;
+  for (int i = 0; i < 79; ++i) highlighted += "70";
+  for (const int heading : {3, 6, 9, 12}) {
+    EXPECT_EQ(r.attrs.at(size_t(heading - 1)).substr(0, highlighted.size()), highlighted)
+        << "line " << heading;
+  }
   EXPECT_TRUE(shell("fsck.fat -n " + listing::quote(image)));
 }
 
@@ -113,6 +119,10 @@ TEST(Find, NoMatchingFilesFound) {
             (std::vector<std::string>{"Searching:  C:\\D",
                                       "                      No matching files found."}))
       << join(r.screen);
+  // Its line is painted with attribute 20h from end to end.
+  std::string painted;
+  for (int i = 0; i < 80; ++i) painted += "20";
+  EXPECT_EQ(r.attrs.at(3).substr(0, painted.size()), painted);
   EXPECT_EQ(row(r, 25), kFinished);
 }
 
