@@ -43,9 +43,10 @@ bool ask_new_name(Program& p, const FileEntry& e, char answer[text::kAnswerWidth
   scr.write_normal_string(text::kTo);
   for (;;) {
     answer[0] = '\0';
-    const screen::EditEnd end =
-        p.dialogs.edit_line(std::span<char>(answer, text::kAnswerWidth + 1), ml::kRow, column,
-                            text::kAnswerWidth, screen::edit_flag::kUpperCase);
+    const screen::EditEnd end = p.dialogs.edit_line(
+        std::span<char>(answer, text::kAnswerWidth + 1), ml::kRow, column, text::kAnswerWidth,
+        screen::edit_flag::kHighlightField | screen::edit_flag::kUpperCase |
+            screen::edit_flag::kRecall);
     if (end == screen::EditEnd::kEsc) return false;
     if (answer[0] != '\0') return true;
   }

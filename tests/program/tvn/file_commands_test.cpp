@@ -249,6 +249,11 @@ TEST_F(FileCommands, RenameShowsItsLineAndAsksAgainOnAnEmptyAnswer) {
   EXPECT_EQ(row(r, 2).substr(4, 54), "(Type the new name for the file, or press ESC to stop)");
   EXPECT_EQ(row(r, 4).substr(1, 26), "Rename the file  A.TXT  to");
   EXPECT_TRUE(has(r, "Renaming this file  ===>  A.TXT"));
+  // The answer's field: 12 cells in class 0 after "to " (columns 29 to 40).
+  std::string field;
+  for (int i = 0; i < 12; ++i) field += "70";
+  EXPECT_EQ(r.attrs.at(3).substr(2 * 28, field.size()), field) << join(r.attrs);
+  EXPECT_NE(r.attrs.at(3).substr(2 * 40, 2), "70");
   r = tvn(c, "\"R\" Enter");
   EXPECT_EQ(row(r, 4).substr(1, 26), "Rename the file  A.TXT  to");
   r = tvn(c, "\"R\" Enter \"B.TXT\" Enter");
