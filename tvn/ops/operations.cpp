@@ -140,7 +140,8 @@ void show_operation_screen(Program& p, const char* title, int count, OperationMo
                               ? os::kDirectoryModePathColumn
                               : from_column + int(std::strlen(os::kFrom));
   put(p, os::kFromRow, path_column, list_directory, ColourClass::kNormal);
-  const int to_column = int(std::strlen(title)) + os::kToColumnAfterTitle;
+  // Under the colon of line 1's " From: ", whichever title that line shows.
+  const int to_column = int(std::strlen(line_one)) + os::kToColumnAfterTitle;
   put(p, os::kToRow, to_column, os::kTo, ColourClass::kLabel);
   put(p, os::kToRow, to_column + int(std::strlen(os::kTo)), destination_directory(p),
       ColourClass::kNormal);

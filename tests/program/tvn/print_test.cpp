@@ -230,6 +230,8 @@ TEST_F(PrintFiles, TaggedFilesPrintInListOrderAndKeepTheRetagMark) {
   RunResult r = tvn("Space Space Down Space \"P\" \"T\"");
   EXPECT_TRUE(has(r, "Press RETURN to start printing or ESC to stop")) << join(r.screen);
   EXPECT_TRUE(has(r, "Print From: C:\\"));
+  // Line 2's "To:" stands with its colon under the colon of line 1's " From: ".
+  EXPECT_EQ(r.screen.at(1).find(": "), r.screen.at(0).find(": ")) << join(r.screen);
   EXPECT_TRUE(has(r, "Printing this file  ===>  ALL.BIN"));
   r = tvn("Space Space Down Space \"P\" \"T\" Enter");
   EXPECT_EQ(read_file(printer), all_bytes + "\f" + "bee\r\nline two\r\n\f" + "\f");
