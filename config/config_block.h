@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pc/base/dos_layout.h"
 
@@ -38,6 +39,20 @@ constexpr uint8_t kSystem = pc::attr::kSystem;
 constexpr uint8_t kReadOnly = pc::attr::kReadOnly;
 constexpr uint8_t kArchive = pc::attr::kArchive;
 }  // namespace search
+
+// A text field of the block as a NUL-terminated string: its bytes up to the first NUL or to the
+// field's end, whichever comes first. A block edited by hand or damaged may hold a field with no
+// NUL at all; every reader takes the field's text through this.
+template <size_t N>
+struct FieldText {
+  char text[N + 1] = {};
+};
+template <size_t N>
+FieldText<N> field_text(const char (&field)[N]) {
+  FieldText<N> t;
+  std::memcpy(t.text, field, strnlen(field, N));
+  return t;
+}
 
 enum SortMethod : uint8_t {
   kSortName = 0,

@@ -113,23 +113,6 @@ FileError write_configuration(pc::Dos& dos, const char* path, const FieldArea im
   return e;
 }
 
-void copy_fields(const uint8_t* from, uint8_t* to) {
-  auto copy_string = [&](size_t at, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      to[at + i] = from[at + i];
-      if (from[at + i] == 0) break;
-    }
-  };
-  to[field::kSearchAttributes] = from[field::kSearchAttributes];
-  copy_string(field::kSearchSpec, kSearchSpecSize);
-  to[field::kSortMethod] = from[field::kSortMethod];
-  to[field::kSortDirection] = from[field::kSortDirection];
-  to[field::kLogFiles] = from[field::kLogFiles];
-  to[field::kFirstLoggedDrive] = from[field::kFirstLoggedDrive];
-  copy_string(field::kEditorPath, kPathSize);
-  copy_string(field::kHelpPath, kPathSize);
-}
-
 const char* describe(FileError e) {
   switch (e) {
     case FileError::kNone:

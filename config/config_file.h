@@ -41,6 +41,8 @@ FileError write_configuration(pc::Dos& dos, const char* path, const FieldArea im
 
 // The working copy's fields from the image, and back, as the configurator copies them: the
 // bytes, and the strings up to and with their NUL (the image keeps older bytes behind a new NUL).
+// A string with no NUL in its field is cut to the field's length (one byte less), so the copy is
+// always terminated: the configurator shows it cut and writes it back so.
 void copy_fields(const uint8_t* from, uint8_t* to);
 
 const char* describe(FileError e);

@@ -121,7 +121,7 @@ void edit_file(Program& p, uint8_t key) {
     dotted_name(*e, name);
     argument = name;
   }
-  run_external_program(p, tvn_configuration.editor_path, argument.c_str());
+  run_external_program(p, config::field_text(tvn_configuration.editor_path).text, argument.c_str());
 }
 
 }  // namespace tvn

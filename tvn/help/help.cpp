@@ -292,7 +292,8 @@ void show_help(Program& p) {
 
   uint16_t handle = 0;
   clear_dos_error(p);
-  bool open = dos_open(p, tvn_configuration.help_path, kOpenForReading, handle);
+  bool open =
+      dos_open(p, config::field_text(tvn_configuration.help_path).text, kOpenForReading, handle);
   if (!open) open = find_help_file(p, handle);
   if (open) {
     scr.set_text_window(kTextTop, 1, kTextBottom, screen::kColumns);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "config/config_block.h"
+
 namespace tvn {
 
 bool match_record(const uint8_t* rec, const uint8_t* pattern, uint8_t mask, uint8_t& state) {
@@ -50,9 +52,12 @@ void compile_pattern(const char* specification, uint8_t out[kPatternSize + 1]) {
   constexpr int kLastNamePosition = entry::kNameSize - 1;
   std::memset(out, ' ', kPatternSize);
   out[kPatternSize] = 0;
+  // Never past the longest specification a field holds (the Configuration block's may have no
+  // NUL).
   const char* c = specification;
+  const char* const end = specification + strnlen(specification, config::kSearchSpecSize);
   for (int position = 0; position < kPatternSize;) {
-    if (*c == 0) break;
+    if (c == end) break;
     if (*c == '.') {
       position = entry::kExtension;
       ++c;

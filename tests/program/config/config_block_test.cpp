@@ -9,11 +9,15 @@
 #include "config/config_file.h"
 #include "support/elf_file.h"
 #include "support/headless_run.h"
+#include "support/test_machine.h"
 
 namespace {
 
+using testing_support::join;
 using testing_support::load_address;
 using testing_support::read_file;
+using testing_support::run_headless;
+using testing_support::RunResult;
 using testing_support::symbol_address;
 
 std::vector<size_t> find_all(const std::string& hay, const uint8_t* needle, size_t n) {
@@ -48,6 +52,52 @@ TEST(ConfigurationBlock, LiesOnceInTheExecutableWhereTheProgramReadsIt) {
   const uint64_t settings = symbol_address(exe, "tvn_configuration");
   ASSERT_NE(settings, 0u);
   EXPECT_EQ(load_address(exe, at[0]), settings);
+}
+
+// A block edited by hand or damaged can hold text fields with no NUL: every reader stops at the
+// field's end. F1 opens the help file by its path, F9 and Alt-F9 start the editor by its path,
+// and the list and the directory copy compile the search specification; under the sanitizers a
+// read past the field would end the run.
+TEST(ConfigurationBlock, TextFieldsThatFillTheirRoomAreReadOnlyToTheFieldsEnd) {
+  const std::string dir = testing_support::make_temp_dir("unterminated");
+  const std::string exe = dir + "/TVN.EXE";
+  std::filesystem::copy_file(TVN_BIN, exe);
+  std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+  {
+    auto m = test::make_machine({}, {{'C', pc::make_host_drive(dir)}});
+    config::FieldArea area;
+    config::BlockLocation where;
+    ASSERT_EQ(config::read_configuration(m->dos(), "TVN.EXE", area, where),
+              config::FileError::kNone);
+    const auto fill = [&](size_t at, size_t size, const std::string& start, char with) {
+      std::memset(area + at, with, size);
+      std::memcpy(area + at, start.data(), start.size());
+    };
+    fill(config::field::kSearchSpec, config::kSearchSpecSize, "*.TXT", ' ');
+    fill(config::field::kEditorPath, config::kPathSize, "C:\\", 'E');
+    fill(config::field::kHelpPath, config::kPathSize, "C:\\", 'H');
+    area[config::field::kLogFiles] = 0;
+    ASSERT_EQ(config::write_configuration(m->dos(), "TVN.EXE", area), config::FileError::kNone);
+  }
+  const std::string c = testing_support::make_temp_dir("c");
+  testing_support::write_file(c + "/A.TXT", "a");
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"the list", "", "A       .TXT"},
+      {"F1", "F1", "Can't find TVN.HLP -- press letter of drive"},
+      {"F9", "F9", "Path (or file) not available"},
+      {"Alt-F9", "Alt-F9", "Path (or file) not available"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const RunResult r = run_headless(exe, {"--drive", "C=" + c}, k.keys);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(join(r.screen).find(k.shown), std::string::npos) << join(r.screen);
+  }
 }
 
 TEST(ConfigurationBlock, DistributionHoldsTheExecutableUnderItsDosName) {

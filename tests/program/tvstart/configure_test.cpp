@@ -278,6 +278,29 @@ TEST(TvstartConfigure, LongPathsNotApplicableRowsAndRefusals) {
   EXPECT_TRUE(shows(unsorted, 10, 35, "Not Applicable"));
 }
 
+// Text fields that fill their room without a NUL (a block edited by hand or damaged): shown cut
+// to the field's length, and written back terminated there, the rest of the file as it was.
+TEST(TvstartConfigure, FieldsWithoutATerminatorAreShownCutAndWrittenBackTerminated) {
+  Fields f;
+  f.spec = "*.TXT" + std::string(8, 'S');         // 13 bytes
+  f.editor = "C:\\" + std::string(58, 'E');       // 61 bytes
+  f.help = "C:\\TARVO\\" + std::string(52, 'H');  // 61 bytes
+  const Dir d(small_tvn(f));
+  const RunResult shown = d.run(kConfigure);
+  EXPECT_TRUE(shows(shown, 6, 35, f.spec.substr(0, 12) + " ")) << join(shown.screen);
+  EXPECT_TRUE(shows(shown, 16, 35, f.editor.substr(0, 39) + "*"));
+  const std::string before = read_file(d.path + "/TVN.EXE");
+  d.run(std::string(kConfigure) + kSave);
+  const std::string area = d.area();
+  EXPECT_EQ(text_field(area, config::field::kSearchSpec), f.spec.substr(0, 12));
+  EXPECT_EQ(text_field(area, config::field::kEditorPath), f.editor.substr(0, 60));
+  EXPECT_EQ(text_field(area, config::field::kHelpPath), f.help.substr(0, 60));
+  const std::string after = read_file(d.path + "/TVN.EXE");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 3010), before.substr(0, 3010));
+  EXPECT_EQ(after.substr(3150), before.substr(3150));
+}
+
 TEST(TvstartConfigure, DriveEditorRefusesLettersOfNoDrive) {
   Fields f;
   f.drive = 'Q';
