@@ -225,6 +225,9 @@ Status FatFile::read(uint8_t* buf, uint32_t n, uint32_t& done) {
   if (pos_ >= node_->size) return Status::success();
   uint32_t m = uint32_t(std::min<uint64_t>(n, node_->size - pos_));
   st = load_chain();
+  // A chain that cannot be followed fails the read as a sector that cannot be found would: a
+  // critical error, so that the reader is told and stops.
+  if (!st.ok() && !st.is_critical()) st = Status::medium(crit::kSectorNotFound, false);
   if (st.ok()) st = transfer(pos_, buf, nullptr, m);
   if (!st.ok()) return st;
   done = m;

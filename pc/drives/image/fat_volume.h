@@ -76,7 +76,8 @@ inline Status damaged_volume() {
 //   write protect (0)     --fault X:readonly or a read-only image file: every write
 //   CRC error (4)         reading a sector of --fault X:badsector=FIRST-LAST
 //   write fault (0Ah)     writing such a sector, or the host refusing a write
-//   sector not found (8)  a sector past the volume or missing from a truncated image file
+//   sector not found (8)  a sector past the volume or missing from a truncated image file, and
+//                         reading a file whose cluster chain is damaged
 //   general failure (0Ch) the host failing a read
 // Sector numbers of faults are the volume's logical sectors, as interrupt 25h counts them.
 // --fault X:kill=N kills the process (SIGKILL) at its Nth write to the image, before the write

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,53 @@ TEST_F(CopyMove, AFullDisketteGoesOnOnTheNextMediumAfterTheDiskChangeKey) {
   EXPECT_TRUE(fsck_clean(one));
   EXPECT_TRUE(fsck_clean(two));
   EXPECT_TRUE(has(r, "PATH   >> C:\\")) << join(r.screen);
+}
+
+// Sets FAT12 entry n to v in both FATs of a 1.44 MB image made by mkfs.fat (one reserved sector,
+// two FATs of nine sectors).
+void set_fat12(const std::string& img, uint32_t n, uint16_t v) {
+  std::fstream f(img, std::ios::in | std::ios::out | std::ios::binary);
+  for (const std::streamoff fat : {512, 512 + 9 * 512}) {
+    const std::streamoff at = fat + std::streamoff(n + n / 2);
+    uint8_t b[2];
+    f.seekg(at);
+    f.read(reinterpret_cast<char*>(b), 2);
+    uint16_t w = uint16_t(b[0] | b[1] << 8);
+    w = n % 2 ? uint16_t((w & 0x000F) | v << 4) : uint16_t((w & 0xF000) | v);
+    b[0] = uint8_t(w), b[1] = uint8_t(w >> 8);
+    f.seekp(at);
+    f.write(reinterpret_cast<const char*>(b), 2);
+  }
+}
+
+// A file whose cluster chain is damaged cannot be read: the read is a critical error, shown on
+// the top line as any failing medium is, and the command ends there with no copy left and the
+// file still tagged.
+TEST_F(CopyMove, ADamagedClusterChainIsACriticalErrorAndLeavesNoCopy) {
+  const std::string staging = make_temp_dir("staging");
+  write_file(staging + "/BIG.BIN", std::string(300000, 'x'));
+  write_file(staging + "/OK.TXT", "fine");
+  struct Case {
+    const char* what;
+    uint16_t entry_100;
+  };
+  const Case cases[] = {
+      {"a loop", 50}, {"an early end", 0xFFF}, {"past the last cluster", 4000}, {"free", 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string a =
+        image(dir, std::string("a") + std::to_string(k.entry_100) + ".img", "-F 12", 1440);
+    ASSERT_TRUE(listing::mcopy(a, {staging + "/BIG.BIN", staging + "/OK.TXT"}, "/"));
+    set_fat12(a, 100, k.entry_100);  // BIG.BIN holds clusters 2 to 587
+    const std::string out = make_temp_dir("out");
+    const std::string keys = "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\"";
+    RunResult r = tvn({"C=" + a, "D=" + out}, keys);
+    EXPECT_NE(row(r, 1).find("GENERAL DISK ERROR"), std::string::npos) << join(r.screen);
+    r = tvn({"C=" + a, "D=" + out}, keys + " Wait*10 \"x\"");
+    EXPECT_TRUE(has(r, "PATH   >> C:\\")) << join(r.screen);
+    EXPECT_TRUE(has(r, "║   2║ Tagged")) << join(r.screen);
+    EXPECT_TRUE(fs::is_empty(out));
+  }
 }
 
 // From an image onto a 160 KB diskette that fills with the first of two files: C after the

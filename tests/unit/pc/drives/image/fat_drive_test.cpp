@@ -287,31 +287,36 @@ TEST(FatFile, read_only_files_refuse_writing_and_removal) {
   EXPECT_EQ(e.attr, pc::attr::kReadOnly | pc::attr::kHidden);
 }
 
-// A file A.BIN of three clusters (2, 3, 4) whose chain or entry is then damaged.
+// A file A.BIN of three clusters (2, 3, 4) whose chain or entry is then damaged. A damaged
+// chain fails the read as the critical error "sector not found", as a sector that cannot be read
+// does, so that whoever copies the file is told and stops; an impossible entry is refused with
+// the damaged volume's DOS error.
 struct Damage {
   const char* what;
   std::function<void(Floppy&)> apply;
+  bool chain;
 };
 
 const Damage kDamages[] = {
-    {"chain loops", [](Floppy& f) { f.set_fat(4, 2); }},
-    {"chain leaves the volume", [](Floppy& f) { f.set_fat(3, 3000); }},
-    {"chain runs into a free cluster", [](Floppy& f) { f.set_fat(3, 0); }},
-    {"chain runs into a bad cluster", [](Floppy& f) { f.set_fat(3, 0xFF7); }},
-    {"chain shorter than the size", [](Floppy& f) { f.set_fat(3, 0xFFF); }},
+    {"chain loops", [](Floppy& f) { f.set_fat(4, 2); }, true},
+    {"chain leaves the volume", [](Floppy& f) { f.set_fat(3, 3000); }, true},
+    {"chain runs into a free cluster", [](Floppy& f) { f.set_fat(3, 0); }, true},
+    {"chain runs into a bad cluster", [](Floppy& f) { f.set_fat(3, 0xFF7); }, true},
+    {"chain shorter than the size", [](Floppy& f) { f.set_fat(3, 0xFFF); }, true},
     {"start cluster outside the volume",
-     [](Floppy& f) { pc::store16(f.entry(kRootSector, 0) + pc::dirent::kCluster, 4000); }},
+     [](Floppy& f) { pc::store16(f.entry(kRootSector, 0) + pc::dirent::kCluster, 4000); }, false},
     {"start cluster 1",
-     [](Floppy& f) { pc::store16(f.entry(kRootSector, 0) + pc::dirent::kCluster, 1); }},
+     [](Floppy& f) { pc::store16(f.entry(kRootSector, 0) + pc::dirent::kCluster, 1); }, false},
     {"no start cluster with a size",
-     [](Floppy& f) { pc::store16(f.entry(kRootSector, 0) + pc::dirent::kCluster, 0); }},
+     [](Floppy& f) { pc::store16(f.entry(kRootSector, 0) + pc::dirent::kCluster, 0); }, false},
     {"size larger than the volume",
-     [](Floppy& f) { pc::store32(f.entry(kRootSector, 0) + pc::dirent::kSize, 0xFFFFFFF0u); }},
+     [](Floppy& f) { pc::store32(f.entry(kRootSector, 0) + pc::dirent::kSize, 0xFFFFFFF0u); },
+     false},
 };
 
 class FatDamage : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(FatDamage, gives_a_dos_error_and_leaves_the_drive_usable) {
+TEST_P(FatDamage, fails_the_read_and_leaves_the_drive_usable) {
   Floppy fl;
   fl.put(fl.entry(kRootSector, 0), "A       BIN", 0, 2, 1536);
   fl.set_fat(2, 3), fl.set_fat(3, 4), fl.set_fat(4, 0xFFF);
@@ -319,9 +324,15 @@ TEST_P(FatDamage, gives_a_dos_error_and_leaves_the_drive_usable) {
   auto d = fl.mount();
   std::string got;
   Status st = read_all(*d, {"A.BIN"}, got);
-  EXPECT_EQ(st.error, pc::kDamagedVolumeError) << GetParam().what;
-  EXPECT_FALSE(st.is_critical());
-  // Appending fails the same way; removing it frees what can be followed, and ends.
+  if (GetParam().chain) {
+    EXPECT_TRUE(st.is_critical()) << GetParam().what;
+    EXPECT_EQ(st.critical, pc::crit::kSectorNotFound);
+    EXPECT_FALSE(st.write);
+  } else {
+    EXPECT_EQ(st.error, pc::kDamagedVolumeError) << GetParam().what;
+    EXPECT_FALSE(st.is_critical());
+  }
+  // Appending fails with a DOS error; removing it frees what can be followed, and ends.
   std::unique_ptr<pc::File> f;
   if (d->open_file({"A.BIN"}, 2, f).ok()) {
     f->set_position(f->size());
