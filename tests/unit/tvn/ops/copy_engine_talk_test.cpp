@@ -280,4 +280,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyEngineTalk, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
+// Copy Directory's destination path on both drive kinds: the missing directories are made and
+// the last becomes DOS's current directory; a file in the way of a directory fails with DOS's
+// error and makes nothing below it.
+TEST(MakeDestinationPath, MakesWhatIsMissingOrFailsWithDosError) {
+  for (const char drive : {'C', 'E'}) {
+    SCOPED_TRACE(std::string(1, drive));
+    test::EngineMachine t;
+    t.dir.write("c/ONE/FILE", "x");
+    const std::string e = t.dir / "e.img";
+    ASSERT_TRUE(test::sh("mkfs.fat -C --invariant -F 12 " + test::quoted(e) + " 720"));
+    ASSERT_TRUE(test::sh("mmd -i " + test::quoted(e) + " ::/ONE"));
+    ASSERT_TRUE(test::sh("mcopy -i " + test::quoted(e) + " " + test::quoted(t.dir / "c/ONE/FILE") +
+                         " ::/ONE/FILE"));
+    t.start({{'C', {t.dir / "c"}}, {'E', {e}}});
+    const std::string root = std::string(1, drive) + ":\\";
+    Outcome made, blocked;
+    {
+      tvn::FileCalls dos(*t.core);
+      made = tvn::make_destination_path(dos, (root + "ONE\\TWO\\THREE").c_str());
+      blocked = tvn::make_destination_path(dos, (root + "ONE\\FILE\\UNDER").c_str());
+    }
+    EXPECT_EQ(made, Outcome::done());
+    EXPECT_EQ(blocked.kind, Outcome::kFailed);
+    EXPECT_NE(blocked.code, 0);
+    EXPECT_EQ(t.core->dos_error.state, tvn::kDosNone);
+    uint8_t attributes = 0;
+    EXPECT_EQ(t.m->dos().get_attributes((root + "ONE\\TWO\\THREE").c_str(), attributes), 0);
+    EXPECT_NE(t.m->dos().get_attributes((root + "ONE\\FILE\\UNDER").c_str(), attributes), 0);
+    t.stop();
+    EXPECT_TRUE(test::sh("fsck.fat -n " + test::quoted(e)));
+  }
+}
+
 }  // namespace
