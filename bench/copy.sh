@@ -18,16 +18,7 @@
 . "$(dirname "$0")/tvn_bench.inc"
 export MTOOLS_SKIP_CHECK=1
 
-for part in A B; do
-  mkdir -p "$work/src/$part"
-  head -c 23592960 /dev/urandom >"$work/src/$part/${part}BIG1.BIN"
-  head -c 23592960 /dev/urandom >"$work/src/$part/${part}BIG2.BIN"
-  i=1
-  while [ $i -le 500 ]; do
-    head -c 10240 /dev/urandom >"$work/src/$part/${part}$(printf '%04d' $i).DAT"
-    i=$((i + 1))
-  done
-done
+for part in A B; do make_copy_files "$work/src/$part" "$part"; done
 copy_keys='"T" "A" "C" "T" "D" Enter "Y" Wait*2000'
 printf 'F5 %s "." Down F5 %s\n' "$copy_keys" "$copy_keys" >"$work/keys"
 new_image() {

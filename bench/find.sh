@@ -1,7 +1,9 @@
 #!/bin/sh
 # TVN's Find with no pause over a whole drive, headless, side by side with its peers: find -iname
 # on the same tree on the host (TVN in DOS mode) and mdir -/ -b on the same tree in a FAT16 image
-# (TVN in direct mode). Whole processes, with hyperfine.
+# (TVN in direct mode). Whole processes, with hyperfine. The floor of a walk that asks the host
+# for each entry's status, as a DOS search must: find -printf %s. The goal on the host: at most
+# 2.0 x find -iname.
 #   bench/find.sh BUILD_DIR     (BUILD_DIR holds bin/tvn, a release build: make build)
 #
 # The tree: 550 directories (the root and 549 below it in three levels) holding 20,000 files,
@@ -11,49 +13,12 @@
 . "$(dirname "$0")/tvn_bench.inc"
 export MTOOLS_SKIP_CHECK=1
 
-# 10 top directories, 6 below each, 8 below each of those, until 549.
-mkdir "$work/tree"
-count=0
-dirs=""
-for t in 01 02 03 04 05 06 07 08 09 10; do
-  [ $count -ge 549 ] && continue
-  dirs="$dirs TOP$t"
-  count=$((count + 1))
-  for m in 1 2 3 4 5 6; do
-    [ $count -ge 549 ] && continue
-    dirs="$dirs TOP$t/MID$m"
-    count=$((count + 1))
-    for l in 1 2 3 4 5 6 7 8 9; do
-      [ $count -ge 549 ] && continue
-      dirs="$dirs TOP$t/MID$m/LEAF$l"
-      count=$((count + 1))
-    done
-  done
-done
+make_find_tree "$work/tree"
 mkfs.fat -C --invariant -F 16 "$work/disk.img" 65536 >/dev/null
 # shellcheck disable=SC2046
-mmd -i "$work/disk.img" $(for d in $dirs; do printf '::/%s ' "$d"; done)
-# 20,000 files: FILE00001.TXT ... spread over the root and the 549 directories.
-n=0
-i=0
-for d in ROOT $dirs; do
-  here=$(( (20000 - n) / (550 - i) ))
-  host="$work/tree"
-  [ "$d" = ROOT ] || host="$work/tree/$d"
-  mkdir -p "$host"
-  k=0
-  while [ $k -lt $here ]; do
-    n=$((n + 1))
-    k=$((k + 1))
-    printf 'x' >"$host/$(printf 'F%07d.TXT' $n)"
-  done
-  target="::/"
-  [ "$d" = ROOT ] || target="::/$d/"
-  mcopy -i "$work/disk.img" "$host"/F*.TXT "$target"
-  i=$((i + 1))
-done
-[ "$(find "$work/tree" -type d | wc -l)" -eq 550 ] || { echo "the tree is not 550" >&2; exit 1; }
-[ "$(find "$work/tree" -type f | wc -l)" -eq 20000 ] || { echo "the tree is not 20,000 files" >&2; exit 1; }
+mmd -i "$work/disk.img" $(for d in $tree_dirs; do printf '::/%s ' "$d"; done)
+mcopy -i "$work/disk.img" "$work"/tree/F*.TXT ::/
+for d in $tree_dirs; do mcopy -i "$work/disk.img" "$work/tree/$d"/F*.TXT "::/$d/"; done
 
 tvn_without_log_files "$work/tvn-nolog"
 # One match, and the closing line. Find looks at the keyboard at every directory, and headless
@@ -75,5 +40,7 @@ hyperfine -N --warmup 2 --ignore-failure --export-markdown "$work/find.md" \
   -n "mdir -/ -b, FAT16 image" "mdir -/ -b -i $work/disk.img ::/" \
   -n "TVN Find, host directory (DOS)" \
   "$work/tvn-nolog --drive C=$work/tree --keys $work/find.keys --dump $work/out.txt" \
-  -n "find -iname, host directory" "find $work/tree -iname F0000777.*"
+  -n "find -iname, host directory" "find $work/tree -iname F0000777.*" \
+  -n "find -printf %s, host directory (the floor: one status per entry)" \
+  "find $work/tree -printf %s"
 cat "$work/find.md"

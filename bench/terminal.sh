@@ -70,14 +70,7 @@ headless_ms() { # keys-file drive-arguments...
 }
 
 # --- Copy Tagged --------------------------------------------------------------------------------
-mkdir -p "$work/src"
-head -c 23592960 /dev/urandom >"$work/src/ABIG1.BIN"
-head -c 23592960 /dev/urandom >"$work/src/ABIG2.BIN"
-i=1
-while [ $i -le 500 ]; do
-  head -c 10240 /dev/urandom >"$work/src/A$(printf '%04d' $i).DAT"
-  i=$((i + 1))
-done
+make_copy_files "$work/src" A
 # Every source file in the destination, byte for byte.
 same_files() {
   [ "$(ls "$2" | grep -c -E '\.(BIN|DAT)$')" -eq 502 ] || { echo "$3: not every file copied" >&2; exit 1; }
@@ -138,41 +131,7 @@ copy_tmux=$(median <"$work/tvn.ms")
 copy_mc=$(median <"$work/mc.ms")
 
 # --- Find ---------------------------------------------------------------------------------------
-# 550 directories (the root, 10 top, 6 below each, 9 below each of those, until 549) holding
-# 20,000 files, 36 or 37 each.
-mkdir "$work/tree"
-count=0
-dirs=""
-for t in 01 02 03 04 05 06 07 08 09 10; do
-  [ $count -ge 549 ] && continue
-  dirs="$dirs TOP$t"
-  count=$((count + 1))
-  for m in 1 2 3 4 5 6; do
-    [ $count -ge 549 ] && continue
-    dirs="$dirs TOP$t/MID$m"
-    count=$((count + 1))
-    for l in 1 2 3 4 5 6 7 8 9; do
-      [ $count -ge 549 ] && continue
-      dirs="$dirs TOP$t/MID$m/LEAF$l"
-      count=$((count + 1))
-    done
-  done
-done
-n=0
-i=0
-for d in ROOT $dirs; do
-  here=$(((20000 - n) / (550 - i)))
-  host="$work/tree"
-  [ "$d" = ROOT ] || host="$work/tree/$d"
-  mkdir -p "$host"
-  k=0
-  while [ $k -lt $here ]; do
-    n=$((n + 1))
-    k=$((k + 1))
-    printf 'x' >"$host/$(printf 'F%07d.TXT' $n)"
-  done
-  i=$((i + 1))
-done
+make_find_tree "$work/tree"
 found() {  # Find's report: the match in its directory, and the closing line
   grep -q 'Finished with FIND' "$1" && grep -q 'F0000777.TXT' "$1" &&
     grep -q 'Searching: *C:\\TOP' "$1" || { echo "$2: Find's report is not whole" >&2; cat "$1" >&2; exit 1; }
