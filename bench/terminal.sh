@@ -12,8 +12,10 @@
 # Each timed run gets a tmux server of its own (80 x 25) and a fresh destination after the writes
 # of the run before reached the disk (sync). The end is seen by polling the pane (a few ms a
 # look). The headless span is the whole run less a run that stops right before the starting key,
-# so that both sides leave out the start-up. Every result is checked: each copied file against
-# its source, Find's report, the printout byte for byte. RUNS (default 5) runs each; medians.
+# so that both sides leave out the start-up; the pane's own round trip for a key that only shows
+# a new screen is measured too (the floor of a timing in tmux). Every result is checked: each
+# copied file against its source, Find's report, the printout byte for byte. RUNS (default 5)
+# runs each; medians.
 # Needs tmux and mc (apt-get install tmux mc); TVN keeps its state under a scratch directory.
 . "$(dirname "$0")/tvn_bench.inc"
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
@@ -184,6 +186,17 @@ print_tmux=$(median <"$work/print.ms")
 # --- Waiting ------------------------------------------------------------------------------------
 pane_start "$tvn --drive C=$work/p"
 wait_for 'F6- DOS Cmd'
+# The measuring floor: a key whose work is nothing but a new screen (F2, the status screen) takes
+# this long from send-keys to the pane showing it.
+: >"$work/floor.ms"
+n=0
+while [ $n -lt "$runs" ]; do
+  timed F2 'Current Startup Drive' >>"$work/floor.ms"
+  $T send-keys Escape
+  wait_for 'F6- DOS Cmd'
+  n=$((n + 1))
+done
+floor=$(median <"$work/floor.ms")
 pid=$(pane_pid)
 a=$(cpu_ticks "$pid")
 sleep 10
@@ -198,8 +211,8 @@ hz=$(getconf CLK_TCK)
 
 echo "Copy Tagged 502 files / 52 MB, host to host (ms, medians of $runs):"
 echo "  TVN in tmux $copy_tmux, TVN headless $copy_headless (whole run $copy_full), mc's copy in tmux $copy_mc"
-echo "$copy_tmux $copy_headless $copy_mc" | awk '{ printf "  tmux / headless %.2f (goal <= 1.2), tmux / mc %.2f (goal <= 1.0)\n", $1 / $2, $1 / $3 }'
+echo "$copy_tmux $copy_headless $copy_mc $floor" | awk '{ printf "  tmux / headless %.2f (goal <= 1.2), tmux / mc %.2f (goal <= 1.0); less the measuring floor of %s ms: %.2f\n", $1 / $2, $1 / $3, $4, ($1 - $4) / $2 }'
 echo "Find over 550 directories / 20,000 files (ms): TVN in tmux $find_tmux, headless $find_headless (whole run $find_full)"
-echo "$find_tmux $find_headless" | awk '{ printf "  tmux / headless %.2f (goal <= 1.2)\n", $1 / $2 }'
+echo "$find_tmux $find_headless $floor" | awk '{ printf "  tmux / headless %.2f (goal <= 1.2); less the measuring floor: %.2f\n", $1 / $2, ($1 - $3) / $2 }'
 echo "Print of 1 MB to a file in tmux: $print_tmux ms (goal <= 2000)"
 echo "$a $b $c $d $hz" | awk '{ printf "CPU while waiting, 10 s each: main screen %.1f%%, status screen %.1f%% of a core (goal <= 2%%)\n", ($2 - $1) * 100 / $5 / 10, ($4 - $3) * 100 / $5 / 10 }'
