@@ -1,9 +1,9 @@
 // Fuzz target: the reader of an undo journal's file, which lies in the user's state directory
 // and may hold anything (a torn write, another program's bytes). Nothing may crash or read past
 // the input; every record it gives lies inside the input, has the shape its kind allows and the
-// checksum it carries, and they follow each other from the input's first byte. The input is read
-// as it is, and once more with the checksum of every record that has room for one put right, so
-// that the fuzzer reaches records that are whole.
+// checksum it carries, and they follow each other from the input's first byte, all of one call. The
+// input is read as it is, and once more with the checksum of every record that has room for one put
+// right, so that the fuzzer reaches records that are whole.
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +24,7 @@ void check(const uint8_t* data, size_t size) {
     if (r.kind == kOldBytes ? (r.length == 0 || r.length > kMaxLength) : r.length != 0)
       __builtin_trap();
     if (pc::crc32(data + at, body) != pc::load32(data + at + body)) __builtin_trap();
+    if (r.call != pc::load32(data + kCall)) __builtin_trap();
     at += body + kChecksumBytes;
   }
 }

@@ -400,13 +400,13 @@ Status FatDrive::free_slot(DirKey dir, DirSlot& out) {
   }
 }
 
-Status FatDrive::put_entry(const DirSlot& slot, const uint8_t entry[fat::kEntryBytes]) {
+Status FatDrive::put_entry(const DirSlot& slot, const uint8_t entry[fat::kEntryBytes], bool last) {
   uint8_t* p = nullptr;
   Status st = vol_->sector(slot.sector, p);
   if (!st.ok()) return st;
   std::memcpy(p + slot.offset, entry, fat::kEntryBytes);
   vol_->mark_dirty(slot.sector);
-  return vol_->commit();
+  return last ? vol_->commit_last() : vol_->commit();
 }
 
 // `count` free slots one after the other in `dir`, the first of them in `first`; a subdirectory
@@ -741,7 +741,7 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
       st = free_slot(parent, f.slot);
     if (st.ok()) {
       index_added(parent, f.slot, f.entry);
-      st = put_entry(f.slot, f.entry);
+      st = put_entry(f.slot, f.entry, true);
     }
   }
   if (!st.ok()) {
@@ -946,7 +946,7 @@ Status FatDrive::set_attributes(const DosPath& path, uint8_t attributes) {
   st = vol_->check_writable();
   if (!st.ok()) return st;
   f.entry[dirent::kAttr] = uint8_t((attributes & kChangeableAttributes) | (old & attr::kDirectory));
-  st = put_entry(f.slot, f.entry);
+  st = put_entry(f.slot, f.entry, true);
   if (!st.ok()) vol_->abort();
   return st;
 }

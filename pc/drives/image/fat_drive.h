@@ -86,7 +86,8 @@ class FatDrive : public Drive {
   Status locate(const DosPath& path, Found& f);
   Status locate_parent(const DosPath& path, DirKey& parent, uint8_t name[11]);
   Status free_slot(DirKey dir, DirSlot& out);
-  Status put_entry(const DirSlot& slot, const uint8_t entry[fat::kEntryBytes]);
+  // The entry into its slot, committed; `last`: as the call's last write (commit_last()).
+  Status put_entry(const DirSlot& slot, const uint8_t entry[fat::kEntryBytes], bool last = false);
   Status free_run(DirKey dir, uint32_t count, DirSlot& first, bool& found);
   Status place_entry(DirKey dir, const uint8_t entry[fat::kEntryBytes],
                      const std::vector<LongEntry>& parts, DirSlot& slot);

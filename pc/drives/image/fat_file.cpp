@@ -291,7 +291,7 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, cons
   // The abort (the commit's own when it fails) gives the node its start and size from the
   // medium again, its chain to be read anew.
   if (!st.ok()) vol_->abort();
-  if (st.ok()) st = vol_->commit();
+  if (st.ok()) st = vol_->commit_last();
   if (!st.ok()) return st;
   node_->size = new_size;
   node_->start = start;
@@ -390,7 +390,7 @@ Status FatFile::set_time(uint16_t time, uint16_t date) {
   store16(p + node_->slot.offset + dirent::kTime, time);
   store16(p + node_->slot.offset + dirent::kDate, date);
   vol_->mark_dirty(node_->slot.sector);
-  st = vol_->commit();
+  st = vol_->commit_last();
   if (st.ok()) time_set_ = true;
   return st;
 }
@@ -407,7 +407,7 @@ Status FatFile::close() {
     st = vol_->check_writable();
     if (st.ok()) st = update_entry(node_->size, node_->start, true);
   }
-  if (st.ok() && !node_->gone) st = vol_->commit();
+  if (st.ok() && !node_->gone) st = vol_->commit_last();
   if (!st.ok()) return st;
   node_.reset();
   return st;

@@ -146,6 +146,8 @@ void FatVolume::leave_call() {
 
 void FatVolume::end_call() {
   journal_.end_call();
+  // The call's own writes moved the file's stamp on the host: that is no change from outside.
+  store_->settle();
   if (++call_ == kFreedInCall) {
     call_marks_.clear();
     call_ = 1;
@@ -367,7 +369,7 @@ void FatVolume::plan_group(Group group, uint32_t copy, std::vector<PlannedWrite>
 
 // Every sector is checked against the medium's faults and keeps its old bytes before the first
 // is written.
-Status FatVolume::write_back() {
+Status FatVolume::write_back(bool last) {
   std::sort(dirty_.begin(), dirty_.end());
   // The pending copy's data first: what a commit writes may point at it.
   Status st = send_copy();
@@ -380,12 +382,16 @@ Status FatVolume::write_back() {
     st = io_check(w.target, w.count, true);
     if (!st.ok()) return st;
   }
-  for (const PlannedWrite& w : plan) {
-    st = keep_old(w.target, w.count, w.data);
+  const uint32_t bps = l_.bytes_per_sector;
+  constexpr uint64_t kPage = 4096;
+  const uint64_t at = l_.offset + uint64_t(plan[0].target) * bps;
+  const bool alone = last && plan.size() == 1 && !journal_.holds_records() &&
+                     at / kPage == (at + uint64_t(plan[0].count) * bps - 1) / kPage;
+  for (size_t i = 0; !alone && i < plan.size(); ++i) {
+    st = keep_old(plan[i].target, plan[i].count, plan[i].data);
     if (!st.ok()) return st;
   }
   journal_.put_staged();
-  const uint32_t bps = l_.bytes_per_sector;
   for (const PlannedWrite& w : plan)
     if (!store_->write(l_.offset + uint64_t(w.target) * bps, w.data, size_t(w.count) * bps))
       return Status::medium(crit::kWriteFault, true);
@@ -402,12 +408,19 @@ void FatVolume::mark_clean() {
 }
 
 Status FatVolume::commit() {
+  return commit_with(false);
+}
+
+Status FatVolume::commit_last() {
+  return commit_with(true);
+}
+
+Status FatVolume::commit_with(bool last) {
   ++call_depth_;
-  const Status st = write_back();
+  const Status st = write_back(last);
   if (st.ok()) {
     mark_clean();
     if (cache_.size() > kCacheLimitSectors) clear_cache();
-    store_->settle();
   } else {
     abort();
   }
@@ -425,7 +438,6 @@ Status FatVolume::flush() {
     // What it wrote goes back; the dirty sectors (a write-back leaves them dirty) stay.
     journal_.roll_back();
   }
-  store_->settle();
   leave_call();
   return st;
 }
@@ -448,7 +460,6 @@ void FatVolume::abort() {
   ++generation_;
   // A sector written before the failure is cached with what the medium no longer holds.
   if (wrote || cache_.size() > kCacheLimitSectors) clear_cache();
-  store_->settle();
   dir_chains_.clear();
   free_known_ = false;
   // Handles take their file's start and size from the medium again.

@@ -221,6 +221,10 @@ class FatVolume : public PendingCopyHolder {
   void mark_dirty(uint32_t s);
   // Writes back what the cache holds, and on failure abort()s.
   Status commit();
+  // commit() as the last write of the call: when nothing of the call needed keeping before and
+  // it is one write that lies in one page of the image file (which a kill leaves whole or not
+  // there), it goes without the undo journal.
+  Status commit_last();
   // The call fails: what it wrote goes back (the undo journal), its changes in the cache go,
   // and the cache is read afresh where the medium changed under it.
   void abort();
@@ -302,8 +306,10 @@ class FatVolume : public PendingCopyHolder {
     std::vector<uint8_t> run;
   };
   void plan_group(Group group, uint32_t copy, std::vector<PlannedWrite>& out);
-  // Writes every dirty sector (see the consistency rule); leaves the cache as it is.
-  Status write_back();
+  // Writes every dirty sector (see the consistency rule); leaves the cache as it is. `last`: see
+  // commit_last().
+  Status write_back(bool last = false);
+  Status commit_with(bool last);
   void mark_clean();
   // Whether a cluster was taken since the last commit.
   bool fresh(uint32_t c) const { return c < taken_at_.size() && taken_at_[c] == generation_; }

@@ -116,10 +116,12 @@ std::vector<UndoRecord> parse_undo_records(const uint8_t* bytes, size_t n) {
     r.length = load32(p + kLength);
     r.offset = load64(p + kOffset);
     r.next_checksum = load32(p + kNextChecksum);
+    r.call = load32(p + kCall);
     r.next_unknown = (load32(p + kFlags) & kNextUnknown) != 0;
     const bool shape = (r.kind == kOldBytes && r.length > 0 && r.length <= kMaxLength) ||
                        (r.kind == kNextWrite && r.length == 0);
     if (!shape || n - at - kHeaderBytes - kChecksumBytes < r.length) break;
+    if (!out.empty() && r.call != out.front().call) break;
     const size_t body = kHeaderBytes + r.length;
     if (crc32(p, body) != load32(p + body)) break;
     r.old = p + kHeaderBytes;
@@ -204,6 +206,7 @@ void UndoJournal::append_record(uint32_t kind, uint64_t offset, const uint8_t* o
   store64(p + kOffset, offset);
   store32(p + kNextChecksum, after ? crc32(after, after_length) : 0);
   store32(p + kFlags, after ? 0 : kNextUnknown);
+  store32(p + kCall, call_);
   if (length) std::memcpy(p + kHeaderBytes, old, length);
   store32(p + kHeaderBytes + length, crc32(p, kHeaderBytes + length));
 }
@@ -257,8 +260,11 @@ void UndoJournal::end_call() {
   if (stuck_) return;
   kept_.clear();
   last_checksum_.clear();
+  ++call_;
   if (fd_ && file_bytes_ > 0) {
-    if (::ftruncate(fd_.get(), 0) == 0) {
+    // The first record's kind zeroed: the file holds no record.
+    const uint8_t none[4] = {};
+    if (write_all(fd_.get(), none, sizeof none, undo_record::kKind)) {
       file_bytes_ = 0;
     } else {
       drop_file();
@@ -301,7 +307,7 @@ void recover_image(ImageStore& store) {
     if (!read_whole(fd.get(), bytes)) continue;
     // Another image's journal waits for that image's next mount, unless it holds nothing.
     if (name.compare(0, prefix.size(), prefix) != 0) {
-      if (bytes.empty()) ::unlink(path.c_str());
+      if (parse_undo_records(bytes.data(), bytes.size()).empty()) ::unlink(path.c_str());
       continue;
     }
     const std::vector<UndoRecord> records = parse_undo_records(bytes.data(), bytes.size());

@@ -11,15 +11,19 @@
 // The file: <state directory>/undo/<device>-<inode>-<process>-<n> (the image file's identity in
 // hex, the process id and a count of the process's journals), one for each mounted volume,
 // locked (flock) while the volume is mounted, so that a mount rolls back only the journals of
-// dead processes (and removes the empty ones it finds, of any image). It is a run of records, each
-// told whole from torn by its checksum:
+// dead processes (and removes the empty ones it finds, of any image). It holds the records of
+// the call under way from its first byte on, each told whole from torn by its checksum:
 //   kind (DWORD), length (DWORD), image offset (QWORD), checksum of the bytes written next
-//   (DWORD), flags (DWORD), the old bytes [length], CRC-32 of all the bytes before (DWORD).
-// A torn record (its checksum fails) ends the file: its sector was never written, since a
-// record is whole in the file before the write it announces. The rollback writes the old bytes
-// back newest first, and only when every sector the journal names holds its old bytes or the
-// bytes of a write the journal announced: an image changed since by anything else (a repair, a
-// tool) is left as it is, and the journal goes.
+//   (DWORD), flags (DWORD), the call's number (DWORD), the old bytes [length], CRC-32 of all
+//   the bytes before (DWORD).
+// The call's end zeroes the first record's kind (the file is not cut: the next call writes over
+// it), so a journal holds records only while a call is under way; what follows the records of
+// one call (an earlier, longer call's) has another number, and a torn record (its checksum
+// fails) ends them too: its sector was never written, since a record is whole in the file
+// before the write it announces. The rollback writes the old bytes back newest first, and only
+// when every sector the journal names holds its old bytes or the bytes of a write the journal
+// announced: an image changed since by anything else (a repair, a tool) is left as it is, and
+// the journal goes.
 //
 // Power loss is not covered: nothing is synced, so the journal may lose what the image keeps.
 #pragma once
@@ -40,7 +44,8 @@ constexpr size_t kLength = 4;         // DWORD: the old bytes that follow the he
 constexpr size_t kOffset = 8;         // QWORD: the image byte they stand at
 constexpr size_t kNextChecksum = 16;  // DWORD: CRC-32 of the bytes about to be written there
 constexpr size_t kFlags = 20;         // DWORD: kNextUnknown
-constexpr size_t kHeaderBytes = 24;
+constexpr size_t kCall = 24;          // DWORD: the number of the call, the same in all its records
+constexpr size_t kHeaderBytes = 28;
 constexpr size_t kChecksumBytes = 4;  // DWORD after the old bytes: CRC-32 of the record before it
 constexpr uint32_t kOldBytes = 1;     // a sector's old bytes, before its first write in the call
 constexpr uint32_t kNextWrite = 2;    // (no old bytes) a later write of a sector kept already
@@ -97,7 +102,8 @@ class UndoJournal {
   std::vector<uint8_t> staged_;
   UniqueFd fd_;
   std::string path_;
-  uint64_t file_bytes_ = 0;
+  uint64_t file_bytes_ = 0;  // of the present call's records
+  uint32_t call_ = 1;
   bool no_file_ = false;  // the file cannot be made or written: memory only
   bool stuck_ = false;
 };
@@ -115,6 +121,7 @@ void recover_image(ImageStore& store);
 struct UndoRecord {
   uint32_t kind = 0;
   uint64_t offset = 0;
+  uint32_t call = 0;
   uint32_t next_checksum = 0;
   bool next_unknown = false;
   const uint8_t* old = nullptr;
