@@ -77,7 +77,7 @@ CreateHint Dos::name_hint_for(const ResolvedPath& p) const {
   }
   if (best) {
     CreateHint hint(best->long_name);
-    hint.executable = best->executable;
+    hint.permissions = best->permissions;
     return hint;
   }
   return name == last_source_name_ ? last_source_hint_ : CreateHint();
@@ -156,10 +156,10 @@ uint16_t Dos::open(const char* path, uint8_t mode, uint16_t& handle) {
       of.long_name = base_name(*host);
     }
   }
-  of.executable = of.file->host_executable();
+  of.permissions = of.file->host_permissions();
   last_source_name_ = of.path.back();
   last_source_hint_ = CreateHint(of.long_name);
-  last_source_hint_.executable = of.executable;
+  last_source_hint_.permissions = of.permissions;
   handle = h;
   return err::kNone;
 }

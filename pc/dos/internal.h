@@ -17,9 +17,9 @@ struct Dos::OpenFile {
   int letter = 0;
   uint8_t access = 0;  // 0 read, 1 write, 2 both
   DosPath path;
-  std::string long_name;    // the file's long name, for copies (File::long_name)
-  bool executable = false;  // the host may run it: so may a copy
-  uint32_t serial = 0;      // order of opening
+  std::string long_name;  // the file's long name, for copies (File::long_name)
+  int permissions = CreateHint::kNoPermissions;  // its host permission bits, for a copy
+  uint32_t serial = 0;                           // order of opening
   bool written = false;
   bool time_set = false;
   std::optional<FileIdentity> identity;  // what the file is, once asked

@@ -85,7 +85,10 @@ struct CreateHint {
   CreateHint(std::string name) : long_name(std::move(name)) {}  // NOLINT
   // The source's long name (File::long_name), or empty.
   std::string long_name;
-  bool executable = false;  // the source is a host file that may be run
+  // The source's host permission bits (read, write and run for owner, group and others), or
+  // kNoPermissions when it is no host file.
+  int permissions = kNoPermissions;
+  static constexpr int kNoPermissions = -1;
 };
 
 // An open file. Positions are 64-bit so that host files past 4 GB copy whole; DOS itself
@@ -134,8 +137,9 @@ class File {
     (void)out;
     return false;
   }
-  // Whether the host may run the file (a host file with execute permission).
-  virtual bool host_executable() const { return false; }
+  // The file's host permission bits (a host file: its mode's 0777 part), for a copy to take;
+  // CreateHint::kNoPermissions for a file of no host drive.
+  virtual int host_permissions() const { return CreateHint::kNoPermissions; }
   // The name the file carries beside its DOS name, in UTF-8, for a copy to keep: on a host
   // drive the host's name of the file (its last part), on a disk image the long name stored
   // with its entry (or its short name in the case another system marked for it); else empty.

@@ -299,6 +299,9 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     // name in lower case, the DOS name itself; each made only when it is tried.
     const bool hint_suits = !name_hint.empty() && l->find_host(name_hint) == HostListing::kNone &&
                             host_name_suits(name_hint, name);
+    // A copy of a host file takes its permission bits, the umask applied, as cp gives them.
+    const mode_t new_mode =
+        hint.permissions != CreateHint::kNoPermissions ? mode_t(hint.permissions) : kNewFileMode;
     int e = EEXIST;
     for (int k = hint_suits ? 0 : 1; k < 3; ++k) {
       std::string c = k == 0 ? name_hint : k == 1 ? host_name_for(name) : name;
@@ -307,7 +310,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
       }
       l->child_rel_into(c, rel_buffer_);
       fd = root_.open_beneath(rel_buffer_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              kNewFileMode);
+                              new_mode);
       if (fd) {
         host = std::move(c);
         break;
@@ -325,13 +328,19 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
     listings_.note_change(*l);
   }
   // The attributes asked for: read-only through the permissions (the handle stays writable),
-  // the others in the extended attribute where the host can keep it. A copy of a program, and
-  // a file with a program's DOS name, can be run by whoever may read it.
+  // the others in the extended attribute where the host can keep it. A new file is writable
+  // unless asked to be read-only, and a new file with a program's DOS name can be run by
+  // whoever may read it; a file that was there keeps its own mode unless made read-only.
   struct stat st {};
   const bool seen = fstat(fd.get(), &st) == 0;
   if (seen) {
-    mode_t m = (attributes & attr::kReadOnly) ? (st.st_mode & ~kWriteBits) : (st.st_mode | S_IWUSR);
-    if (hint.executable || is_program_name(name)) m |= (m & kReadBits) >> 2;
+    mode_t m = st.st_mode;
+    if (attributes & attr::kReadOnly) {
+      m &= ~kWriteBits;
+    } else if (fresh) {
+      m |= S_IWUSR;
+      if (is_program_name(name)) m |= (m & kReadBits) >> 2;
+    }
     if ((m & 07777) != (st.st_mode & 07777)) fchmod(fd.get(), m & 07777);
   }
   const bool archive_marked =

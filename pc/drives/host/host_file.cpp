@@ -20,6 +20,8 @@ namespace pc {
 
 namespace {
 
+constexpr mode_t kPermissionBits = 0777;  // what a copy takes of its source
+
 // The blocks of a file in which the host gets long runs of writes (see HostFile::write).
 constexpr uint64_t kHostBlock = 64 * 1024;
 // The shortest write whose end a file holds back, and where held bytes end at the latest (the
@@ -263,14 +265,14 @@ class HostFile : public File {
 
   uint64_t position() const override { return pos_; }
   void set_position(uint64_t pos) override { pos_ = pos; }
-  bool host_executable() const override {
+  int host_permissions() const override {
     struct stat st {};
     if (at_open_ && !written_) {
       st = *at_open_;
     } else if (fstat(fd_.get(), &st) != 0) {
-      return false;
+      return CreateHint::kNoPermissions;
     }
-    return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    return int(st.st_mode & kPermissionBits);
   }
   std::string long_name() const override { return host_name_; }
   uint64_t size() const override {

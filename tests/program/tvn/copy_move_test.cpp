@@ -3,6 +3,7 @@
 // run, a full diskette continued on the next medium, and the copies left on host directories and
 // on images made by mkfs.fat (checked with mtools and fsck.fat -n).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,58 @@ TEST_F(CopyMove, OverwriteAllYesOverwritesAndNoAsksForEachFile) {
   tvn({"C=" + c, "D=" + d}, "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\"");
   EXPECT_EQ(read_file(d + "/A.TXT"), "new a");
   EXPECT_EQ(read_file(d + "/B.TXT"), "newer b");
+}
+
+// A new host file made by a copy gets its source's permission bits less the umask, as cp gives
+// them (from an image: 666 less the umask, without the write bits when the copy is made
+// read-only); a file that is overwritten keeps its own mode.
+TEST_F(CopyMove, ACopyOntoAHostDirectoryGetsItsSourcesPermissionsAndAnOverwrittenFileKeepsItsOwn) {
+  struct Case {
+    const char* what;
+    mode_t source, umask, existing, expected;  // existing 0: no file there before
+    bool from_image, read_only;
+  };
+  const Case cases[] = {
+      {"a private file", 0600, 022, 0, 0600, false, false},
+      {"a program", 0755, 022, 0, 0755, false, false},
+      {"a program for its owner", 0700, 022, 0, 0700, false, false},
+      {"the umask applies", 0664, 077, 0, 0600, false, false},
+      {"overwritten: its own mode", 0755, 022, 0640, 0640, false, false},
+      {"overwritten: private stays private", 0644, 022, 0600, 0600, false, false},
+      {"from an image", 0, 022, 0, 0644, true, false},
+      {"from an image, umask 077", 0, 077, 0, 0600, true, false},
+      {"read-only from an image", 0, 022, 0, 0444, true, true},
+  };
+  for (const Case& k : cases) {
+    const std::string from = make_temp_dir("from"), to = make_temp_dir("to");
+    std::string source_drive = "C=" + from;
+    if (k.from_image) {
+      const std::string a = image(from, "a.img", "-F 12", 1440);
+      write_file(from + "/FILE.TXT", "data");
+      ASSERT_TRUE(shell(listing::mtools(a, "mcopy", quote(from + "/FILE.TXT") + " ::/")));
+      if (k.read_only) {
+        ASSERT_TRUE(listing::mattrib(a, "+r", "/FILE.TXT"));
+      }
+      source_drive = "C=" + a;
+    } else {
+      write_file(from + "/FILE.TXT", "data");
+      fs::permissions(from + "/FILE.TXT", fs::perms(k.source));
+    }
+    if (k.existing) {
+      write_file(to + "/FILE.TXT", "old");
+      fs::permissions(to + "/FILE.TXT", fs::perms(k.existing));
+    }
+    const mode_t old_umask = umask(k.umask);
+    const RunResult r = tvn({source_drive, "D=" + to}, "\"C\" \"H\" \"D\" Enter \"Y\"");
+    umask(old_umask);
+    // A file from an image gets its DOS name in lower case.
+    const std::string copy = to + (k.from_image ? "/file.txt" : "/FILE.TXT");
+    ASSERT_EQ(read_file(copy), "data") << k.what << "\n" << join(r.screen);
+    struct stat st {};
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, k.expected)
+        << k.what << std::oct << " got " << (st.st_mode & 0777);
+  }
 }
 
 // A 160 KB diskette full after the first file; the second goes on the next medium after the
