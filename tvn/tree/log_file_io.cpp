@@ -1,9 +1,12 @@
 // Reading and writing a drive's directory-map log file through DOS.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "tvn/app/core.h"
+#include "tvn/listing/file_entry.h"
 #include "tvn/tree/log_file.h"
+#include "tvn/tree/map.h"
 
 namespace tvn {
 
@@ -11,6 +14,22 @@ namespace {
 
 constexpr uint8_t kOpenForReading = 0;
 constexpr uint8_t kNormalFile = 0;
+constexpr char kAliasMark = '~';
+// Every directory a search can find: hidden and system ones too.
+constexpr uint8_t kAnyDirectory = attribute::kDirectory | attribute::kHidden | attribute::kSystem;
+
+// On a drive read through DOS the machine makes the short names of long host names. A map saved
+// when it made them another way names aliases that are no longer there: such a map is no map
+// of the drive. True when every directory of the map whose name is an alias is there.
+bool aliases_present(Core& c, const DirectoryMap& map) {
+  char path[kNodePathSize + 1];
+  for (int i = 1; i <= map.last_node; ++i) {
+    const DirectoryNode& n = map.nodes[size_t(i)];
+    if (std::find(n.name.begin(), n.name.end(), kAliasMark) == n.name.end()) continue;
+    if (!node_path(map, i, path) || !dos_find_first(c, path, kAnyDirectory)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -29,7 +48,8 @@ bool read_log_file(Core& c, DirectoryMap& map, char drive) {
     c.dos_error.state = state;
     c.dos_error.code = code;
   }
-  return read && decode_log_file(bytes.data(), done, map);
+  if (!read || !decode_log_file(bytes.data(), done, map)) return false;
+  return !c.reader.dos_mode || aliases_present(c, map);
 }
 
 bool write_log_file(Core& c, const DirectoryMap& map, char drive) {

@@ -6,6 +6,7 @@
 
 #include "pc/base/cp437.h"
 #include "pc/base/dos_names.h"
+#include "pc/base/hash.h"
 
 namespace pc {
 
@@ -14,6 +15,8 @@ namespace {
 constexpr char kReplacement = '_';
 constexpr char kAliasMark = '~';
 constexpr size_t kMaxHostName = 255;
+constexpr char kTailLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr unsigned kHashedTries = 8;  // hashed aliases tried before a numbered one
 
 // Folds one part of a host name into DOS characters; clears `fits` when anything was lost. The
 // host's UTF-8 characters become the code page's characters where it has them.
@@ -61,15 +64,14 @@ FoldedName fold_host_name(const std::string& host) {
   size_t start = 0;
   while (start < host.size() && host[start] == '.') ++start;
   if (start > 0) f.fits = false;  // a hidden host name: its dot is no part of a DOS name
-  const std::string rest = host.substr(start);
+  std::string rest = host.substr(start);
+  // Blanks are dropped, and every dot but the last.
+  if (std::erase(rest, ' ') > 0) f.fits = false;
   const size_t dot = rest.rfind('.');
   std::string base = rest.substr(0, dot);
   std::string ext = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
   if (dot != std::string::npos && ext.empty()) f.fits = false;  // "NAME." is no host name of DOS
-  if (base.find('.') != std::string::npos) {
-    std::replace(base.begin(), base.end(), '.', kReplacement);
-    f.fits = false;
-  }
+  if (std::erase(base, '.') > 0) f.fits = false;
   f.base = fold_part(base, f.fits);
   f.ext = fold_part(ext, f.fits);
   if (f.base.empty()) {
@@ -85,19 +87,48 @@ FoldedName fold_host_name(const std::string& host) {
 
 namespace {
 
-// The first alias from `next` on that `is_free` accepts; `next` then names the number after it.
+// An alias: the first letters of the folded base, the mark and a tail, then the extension.
+std::string alias_with_tail(const FoldedName& f, const std::string& tail) {
+  const size_t keep = tail.size() + 1 < size_t(kBaseNameSize) ? kBaseNameSize - tail.size() - 1 : 1;
+  std::string name = f.base.substr(0, keep) + kAliasMark + tail;
+  if (!f.ext.empty()) name += "." + f.ext;
+  return name;
+}
+
+// The alias a host name gets of itself: its tail is a hash of the whole host name, two letters
+// of kTailLetters; a try after the first hashes the name with the try's number.
+std::string hashed_alias(const FoldedName& f, std::string_view host, unsigned attempt) {
+  uint64_t h = stable_hash(host);
+  if (attempt > 0) h = stable_hash(std::to_string(attempt), h);
+  constexpr uint64_t kBase = sizeof kTailLetters - 1;
+  const uint64_t v = h % (kBase * kBase);
+  return alias_with_tail(f, std::string{kTailLetters[v / kBase], kTailLetters[v % kBase]});
+}
+
+// The first numbered alias "PREFIX~N.EXT" from `next` on that `is_free` accepts; `next` then
+// names the number after it.
 template <class IsFree>
 std::string first_free_alias(const FoldedName& f, unsigned& next, const IsFree& is_free) {
   for (unsigned n = std::max(next, 1u);; ++n) {
-    const std::string suffix = kAliasMark + std::to_string(n);
-    const size_t keep = suffix.size() < size_t(kBaseNameSize) ? kBaseNameSize - suffix.size() : 1;
-    std::string name = f.base.substr(0, keep) + suffix;
-    if (!f.ext.empty()) name += "." + f.ext;
+    std::string name = alias_with_tail(f, std::to_string(n));
     if (is_free(name)) {
       next = n + 1;
       return name;
     }
   }
+}
+
+// The alias of a host name that `is_free` accepts: its hashed alias, else one of the next
+// tries, and only where all of those are taken (a directory of thousands of names of one
+// prefix) a numbered one.
+template <class IsFree>
+std::string alias_for(const FoldedName& f, std::string_view host, unsigned& next_numbered,
+                      const IsFree& is_free) {
+  for (unsigned attempt = 0; attempt < kHashedTries; ++attempt) {
+    std::string name = hashed_alias(f, host, attempt);
+    if (is_free(name)) return name;
+  }
+  return first_free_alias(f, next_numbered, is_free);
 }
 
 // Which ASCII characters a plain host name may hold as they are: DOS name characters, small
@@ -117,9 +148,10 @@ std::string alias_family(const FoldedName& f) {
 
 }  // namespace
 
-std::string make_alias(const FoldedName& f, const std::set<std::string>& taken) {
+std::string make_alias(const FoldedName& f, std::string_view host,
+                       const std::set<std::string>& taken) {
   unsigned next = 1;
-  return first_free_alias(f, next, [&](const std::string& name) { return !taken.count(name); });
+  return alias_for(f, host, next, [&](const std::string& name) { return !taken.count(name); });
 }
 
 size_t plain_dos_name(std::string_view host, char out[]) {
@@ -177,14 +209,15 @@ void assign_dos_names(const std::vector<uint32_t>& fresh, DosNameTable& table) {
   }
   std::sort(pending.begin(), pending.end(),
             [&](uint32_t a, uint32_t b) { return table.host(a) < table.host(b); });
-  // Names of one family try the same aliases in the same order: each goes on from where the
-  // last one of its family stopped, so that many long names sharing a prefix cost no more than
-  // one try each.
+  // Each takes its hashed alias, the first in bytewise order where two would share one. Where
+  // numbered aliases are needed, names of one family go on from where the last one of the
+  // family stopped, so that many of them cost no more than one try each.
   std::map<std::string, unsigned> next_in_family;
   for (const uint32_t e : pending) {
-    const FoldedName f = fold_host_name(std::string(table.host(e)));
-    const std::string alias = first_free_alias(
-        f, next_in_family[alias_family(f)],
+    const std::string host(table.host(e));
+    const FoldedName f = fold_host_name(host);
+    const std::string alias = alias_for(
+        f, host, next_in_family[alias_family(f)],
         [&](const std::string& name) { return table.holder(name) == DosNameTable::kFree; });
     table.give(e, alias);
   }

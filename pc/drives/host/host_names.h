@@ -2,11 +2,14 @@
 // that does not fit, and the host name of a file that DOS creates.
 //
 // A host name fits when it is an 8.3 name apart from case ("ReadMe.Txt" is README.TXT, "café"
-// is CAFÉ in code page 437). Any other name gets an alias: its characters folded (UTF-8 to code
-// page 437, small letters to capitals, characters DOS refuses or the code page lacks to "_",
-// leading dots dropped, inner dots to "_"), the base cut so that "~N" fits into 8 characters,
-// and the extension cut to 3. Aliases are given in the bytewise order of the host names so that
-// the same directory always gives the same aliases, and never empty ("..." becomes "_~1").
+// is CAFÉ in code page 437). Any other name gets an alias that depends on that name alone: its
+// characters folded (UTF-8 to code page 437, small letters to capitals, blanks, leading dots
+// and every dot but the last dropped, other characters DOS refuses or the code page lacks to
+// "_"), the first five letters of the base, "~" and two letters (0-9, A-Z) of a hash of the
+// whole host name, and the extension cut to 3: "A long file name.txt" is ALONG~IT.TXT in every
+// run and beside any other names. Where two names of a directory would get one alias, the first
+// in bytewise order keeps it and the other takes the next of a few further hashes (then, past
+// those, a numbered alias NAME~N); an alias is never empty ("..." becomes "_~IX").
 #pragma once
 
 #include <cstdint>
@@ -32,8 +35,9 @@ struct FoldedName {
 
 FoldedName fold_host_name(const std::string& host);
 
-// The first alias "PREFIX~N.EXT" (N = 1, 2, ...) of a folded name that is not in `taken`.
-std::string make_alias(const FoldedName& f, const std::set<std::string>& taken);
+// The alias of the host name `host` (folded as `f`) that is not in `taken`.
+std::string make_alias(const FoldedName& f, std::string_view host,
+                       const std::set<std::string>& taken);
 
 // The DOS name of a plain host name (ASCII, already an 8.3 name apart from case), written to
 // `out` upper case; its length, or 0 for any other name (fold_host_name decides those).

@@ -140,7 +140,7 @@ TEST_F(Commands, FileNameKeysTypeTheHostNameOfAnAliasedEntry) {
   const std::string longest(120, 'x');
   write_file(c + "/" + longest + ".txt", "l\n");
   tvn("F6 \"echo \" F6 \"> LONG.OUT\" Enter Esc Esc");
-  EXPECT_EQ(read_file(c + "/LONG.OUT"), "XXXXXX~1.TXT\n");
+  EXPECT_EQ(read_file(c + "/LONG.OUT"), "XXXXX~ER.TXT\n");
 }
 
 TEST_F(Commands, F8OpensAShellThatExitReturnsFrom) {

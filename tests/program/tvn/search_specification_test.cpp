@@ -45,12 +45,12 @@ class SearchSpecification : public ::testing::Test {
     const std::string staging = make_temp_dir("f7img");
     const std::string img = listing::make_image(staging, "-F 12", 1440);
     std::vector<std::string> files;
-    for (const char* n : {"A.BAK", "B.TXT", "HIDDEN~1"}) {
+    for (const char* n : {"A.BAK", "B.TXT", "HIDDE~G5"}) {  // the alias of .hidden on the host
       write_file(staging + "/" + n, n);
       files.push_back(staging + "/" + n);
     }
     EXPECT_TRUE(listing::mcopy(img, files, "/"));
-    EXPECT_TRUE(listing::mattrib(img, "+h", "/HIDDEN~1"));
+    EXPECT_TRUE(listing::mattrib(img, "+h", "/HIDDE~G5"));
     EXPECT_TRUE(listing::mmd(img, "/OLD.BAK"));
     EXPECT_TRUE(listing::mmd(img, "/SUB"));
     return img;
@@ -83,7 +83,7 @@ TEST_F(SearchSpecification, WhatTheListShows) {
       {"DIR off", "F7 Enter Right Space Enter", {"A       .BAK", "B       .TXT"}},
       {"HID on",
        "F7 Enter Right Right Space Enter",
-       {"A       .BAK", "B       .TXT", "HIDDEN~1    ", "OLD     .BAK", "SUB         "}},
+       {"A       .BAK", "B       .TXT", "HIDDE~G5    ", "OLD     .BAK", "SUB         "}},
       {"ESC in the editor keeps the list",
        "F7 Ctrl-Backspace \"*.BAK\" Enter Esc",
        {"A       .BAK", "B       .TXT", "OLD     .BAK", "SUB         "}},

@@ -140,10 +140,10 @@ TEST(TvstartInstall, SourceDirectoryUnderAnotherSpellingIsRefusedAndKeptWhole) {
     std::string keys;
     bool second_letter;
   } cases[] = {
-      {"trailing dot", "Enter\n\"c\"\nBackspace*5\n\"TARVOF~1.\"\n", false},
-      {"through another directory", "Enter\n\"c\"\nBackspace*5\n\"X\\\\..\\\\TARVOF~1\"\n", false},
-      {"the short alias", "Enter\n\"c\"\nBackspace*5\n\"tarvof~1\"\n", false},
-      {"another drive letter", "Enter\n\"e\"\nBackspace*5\n\"TARVOF~1\"\n", true},
+      {"trailing dot", "Enter\n\"c\"\nBackspace*5\n\"TARVO~LM.\"\n", false},
+      {"through another directory", "Enter\n\"c\"\nBackspace*5\n\"X\\\\..\\\\TARVO~LM\"\n", false},
+      {"the short alias", "Enter\n\"c\"\nBackspace*5\n\"tarvo~lm\"\n", false},
+      {"another drive letter", "Enter\n\"e\"\nBackspace*5\n\"TARVO~LM\"\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -84,11 +84,11 @@ TEST_F(DosServices, FindFillsTheRecordAndAppliesTheAttributeRules) {
   c.write("sub/a.txt", "");
   ASSERT_EQ(dos().set_attributes("C:\\SYS.COM", attr::kSystem), 0);
 
-  EXPECT_EQ(find_set("C:\\*.*", 0), (std::set<std::string>{"README.TXT", "LONG_F~1.TXT"}));
+  EXPECT_EQ(find_set("C:\\*.*", 0), (std::set<std::string>{"README.TXT", "LONGF~ZC.TXT"}));
   EXPECT_EQ(find_set("C:\\*.*", attr::kDirectory),
-            (std::set<std::string>{"README.TXT", "LONG_F~1.TXT", "SUB"}));
+            (std::set<std::string>{"README.TXT", "LONGF~ZC.TXT", "SUB"}));
   EXPECT_EQ(find_set("C:\\*.*", 0x16),
-            (std::set<std::string>{"README.TXT", "LONG_F~1.TXT", "SUB", "HID~1", "SYS.COM"}));
+            (std::set<std::string>{"README.TXT", "LONGF~ZC.TXT", "SUB", "HID~BA", "SYS.COM"}));
   EXPECT_EQ(find_set("C:\\*.*", attr::kVolume), std::set<std::string>{});
   EXPECT_EQ(find_set("c:\\sub\\*.*", attr::kDirectory),
             (std::set<std::string>{".", "..", "A.TXT"}));
@@ -315,15 +315,15 @@ TEST_F(DosServices, RenameMovesWithinADriveOnly) {
 TEST_F(DosServices, ACopyBetweenHostDrivesKeepsTheSourceHostName) {
   c.write("Mixed Case Name.txt", "payload");
   uint16_t src = 0, dst = 0, done = 0;
-  ASSERT_EQ(dos().open("C:\\MIXED_~1.TXT", 0, src), 0);
-  ASSERT_EQ(dos().create("D:\\MIXED_~1.TXT", attr::kArchive, dst), 0);
+  ASSERT_EQ(dos().open("C:\\MIXED~U9.TXT", 0, src), 0);
+  ASSERT_EQ(dos().create("D:\\MIXED~U9.TXT", attr::kArchive, dst), 0);
   uint8_t buf[64];
   ASSERT_EQ(dos().read(src, buf, sizeof buf, done), 0);
   ASSERT_EQ(dos().write(dst, buf, done, done), 0);
   dos().close(src);
   dos().close(dst);
   EXPECT_EQ(d.read("Mixed Case Name.txt"), "payload");
-  EXPECT_EQ(find_all("D:\\*.*", 0), std::vector<std::string>{"MIXED_~1.TXT"});
+  EXPECT_EQ(find_all("D:\\*.*", 0), std::vector<std::string>{"MIXED~U9.TXT"});
 }
 
 // A file that DOS creates on a host drive under a program's DOS name can be run, as DOS runs

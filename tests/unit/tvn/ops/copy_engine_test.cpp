@@ -454,7 +454,7 @@ TEST_F(CopyEngine, AHostCopyKeepsTheLongNameAndTheExecutePermission) {
   chmod((dir_ / "c/notes.txt").c_str(), 0640);
   start({{'C', {dir_ / "c"}}, {'D', {dir_ / "d"}}});
   to("D:\\");
-  select("BUILD_~1.SH");
+  select("BUILD~KB.SH");
   EXPECT_EQ(copy(), tvn::kDosNone);
   select("NOTES.TXT");
   EXPECT_EQ(copy(), tvn::kDosNone);

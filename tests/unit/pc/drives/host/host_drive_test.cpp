@@ -48,26 +48,29 @@ TEST(HostNames, FoldOrAlias) {
       {"ReadMe.Txt", true, "README.TXT"},
       {"TVN.EXE", true, "TVN.EXE"},
       {"noext", true, "NOEXT"},
-      {"Long File Name.txt", false, "LONG_F~1.TXT"},
-      {"verylongname.c", false, "VERYLO~1.C"},
-      {"archive.tar.gz", false, "ARCHIV~1.GZ"},
-      {"name.html", false, "NAME~1.HTM"},
-      {".bashrc", false, "BASHRC~1"},
-      {"...", false, "_~1"},
-      {"test [test]", false, "TEST__~1"},
-      {"a+b", false, "A_B~1"},
-      {"caf\xc3\xa9.txt", true, "CAF\x90.TXT"},             // é is in the code page
-      {"CAF\xc3\x89.TXT", true, "CAF\x90.TXT"},             // so is É
-      {"voil\xc3\xa0.txt", false, "VOILA~1.TXT"},           // à has no capital there
-      {"\xe6\x97\xa5\xe6\x9c\xac.txt", false, "__~1.TXT"},  // no such characters
-      {"caf\x82.txt", false, "CAF_~1.TXT"},                 // no UTF-8
-      {"trailing.", false, "TRAILI~1"},
+      {"Long File Name.txt", false, "LONGF~ZC.TXT"},  // blanks dropped
+      {"verylongname.c", false, "VERYL~5B.C"},
+      {"archive.tar.gz", false, "ARCHI~7J.GZ"},
+      {"my.long.name.txt", false, "MYLON~DK.TXT"},  // every dot but the last dropped
+      {"ab.cd.txt", false, "ABCD~59.TXT"},
+      {"A long file name.txt", false, "ALONG~IT.TXT"},  // the letters mtools takes
+      {"name.html", false, "NAME~B1.HTM"},
+      {".bashrc", false, "BASHR~6G"},
+      {"...", false, "_~IX"},
+      {"test [test]", false, "TEST_~9R"},
+      {"a+b", false, "A_B~YD"},
+      {"caf\xc3\xa9.txt", true, "CAF\x90.TXT"},              // é is in the code page
+      {"CAF\xc3\x89.TXT", true, "CAF\x90.TXT"},              // so is É
+      {"voil\xc3\xa0.txt", false, "VOILA~OY.TXT"},           // à has no capital there
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", false, "__~D3.TXT"},  // no such characters
+      {"caf\x82.txt", false, "CAF_~ZV.TXT"},                 // no UTF-8
+      {"trailing.", false, "TRAIL~UP"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
     const pc::FoldedName f = pc::fold_host_name(c.host);
     EXPECT_EQ(f.fits, c.fits);
-    const std::string dos = f.fits ? f.dos() : pc::make_alias(f, {});
+    const std::string dos = f.fits ? f.dos() : pc::make_alias(f, c.host, {});
     EXPECT_EQ(dos, c.dos);
     EXPECT_FALSE(dos.empty());
   }
@@ -78,12 +81,12 @@ TEST(HostNames, AssignmentIsDeterministicAndUnique) {
       "readme.txt", "README.TXT", "Long File Name.txt", "Long File Names.txt", "LONG_F~1.TXT", "x"};
   std::set<std::string> taken;
   const auto a = pc::assign_dos_names(names, taken);
-  // Bytewise order: "LONG_F~1.TXT" < "Long File..." < "README.TXT" < "readme.txt".
+  // Bytewise order: "README.TXT" < "readme.txt": the first keeps the name they share.
   EXPECT_EQ(a.at("README.TXT"), "README.TXT");
-  EXPECT_EQ(a.at("readme.txt"), "README~1.TXT");
+  EXPECT_EQ(a.at("readme.txt"), "READM~WH.TXT");
   EXPECT_EQ(a.at("LONG_F~1.TXT"), "LONG_F~1.TXT");
-  EXPECT_EQ(a.at("Long File Name.txt"), "LONG_F~2.TXT");
-  EXPECT_EQ(a.at("Long File Names.txt"), "LONG_F~3.TXT");
+  EXPECT_EQ(a.at("Long File Name.txt"), "LONGF~ZC.TXT");
+  EXPECT_EQ(a.at("Long File Names.txt"), "LONGF~OH.TXT");
   EXPECT_EQ(a.at("x"), "X");
   std::set<std::string> again_taken;
   std::vector<std::string> reversed(names.rbegin(), names.rend());
@@ -91,28 +94,37 @@ TEST(HostNames, AssignmentIsDeterministicAndUnique) {
   EXPECT_EQ(taken.size(), names.size());
 }
 
-// Many long names of one prefix: the numbers run on without a gap past ~9 and ~99, whatever was
-// taken before, and the names of other prefixes or extensions keep their own series.
-TEST(HostNames, ManyAliasesOfOnePrefixAreNumberedInTurn) {
+// An alias is its name's alone: names added to the directory, or taken away, change none, and
+// it is the same in every run. Two names whose aliases would meet: the first in bytewise order
+// keeps it, alone or not. Thousands of names of one prefix, more than the hashes tell apart,
+// stay unique, the last of them numbered.
+TEST(HostNames, AnAliasDependsOnItsNameAlone) {
+  std::set<std::string> t1, t2, t3, t4, t5;
+  const auto few = pc::assign_dos_names({"longname_1.txt", "longname_2.txt"}, t1);
+  const auto more = pc::assign_dos_names(
+      {"longname_0.txt", "longname_1.txt", "longname_2.txt", "longname_3.txt"}, t2);
+  EXPECT_EQ(few.at("longname_1.txt"), "LONGN~5M.TXT");
+  EXPECT_EQ(few.at("longname_2.txt"), "LONGN~J7.TXT");
+  EXPECT_EQ(more.at("longname_1.txt"), "LONGN~5M.TXT");
+  EXPECT_EQ(more.at("longname_2.txt"), "LONGN~J7.TXT");
+  EXPECT_EQ(more.at("longname_0.txt"), "LONGN~89.TXT");
+  const auto alone = pc::assign_dos_names({"Long Name Da.txt"}, t3);
+  const auto both = pc::assign_dos_names({"Long Name Da.txt", "Long Name Ch.txt"}, t4);
+  EXPECT_EQ(alone.at("Long Name Da.txt"), "LONGN~UR.TXT");
+  EXPECT_EQ(both.at("Long Name Ch.txt"), "LONGN~UR.TXT");
+  EXPECT_EQ(both.at("Long Name Da.txt"), "LONGN~YE.TXT");  // its next hash
   std::vector<std::string> names;
-  for (int i = 0; i < 120; ++i)
-    names.push_back("shared_prefix_" + std::to_string(1000 + i) + ".text");
-  names.push_back("shared_other.txt");
-  names.push_back("sharedX_long_name.text");
-  std::set<std::string> taken = {"SHARED~3.TEX", "SHARE~10.TEX"};
-  const auto a = pc::assign_dos_names(names, taken);
-  // Bytewise, "sharedX" comes before "shared_": it takes the first alias of the series.
-  EXPECT_EQ(a.at("sharedX_long_name.text"), "SHARED~1.TEX");
-  EXPECT_EQ(a.at("shared_prefix_1000.text"), "SHARED~2.TEX");
-  EXPECT_EQ(a.at("shared_prefix_1001.text"), "SHARED~4.TEX");
-  EXPECT_EQ(a.at("shared_prefix_1006.text"), "SHARED~9.TEX");
-  EXPECT_EQ(a.at("shared_prefix_1007.text"), "SHARE~11.TEX");
-  EXPECT_EQ(a.at("shared_prefix_1008.text"), "SHARE~12.TEX");
-  EXPECT_EQ(a.at("shared_prefix_1119.text"), "SHAR~123.TEX");
-  EXPECT_EQ(a.at("shared_other.txt"), "SHARED~1.TXT");
+  for (int i = 0; i < 3000; ++i) names.push_back("shared_prefix_" + std::to_string(i) + ".text");
+  const auto a = pc::assign_dos_names(names, t5);
   std::set<std::string> unique;
-  for (const auto& [host, dos] : a) EXPECT_TRUE(unique.insert(dos).second) << dos;
-  EXPECT_EQ(taken.size(), names.size() + 2);
+  size_t numbered = 0;
+  for (const auto& [host, dos] : a) {
+    EXPECT_TRUE(unique.insert(dos).second) << dos;
+    EXPECT_EQ(dos.substr(dos.size() - 4), ".TEX") << dos;
+    if (dos.find('~') != 5) ++numbered;  // a hashed alias has five letters before its mark
+  }
+  EXPECT_EQ(t5.size(), names.size());
+  EXPECT_GT(numbered, 0u);
 }
 
 // The quick way for plain 8.3 host names gives what folding gives, and leaves every other
@@ -295,16 +307,16 @@ TEST_F(HostDriveTest, ShowsDosNamesAndFindsThemInAnyCase) {
   dir.write("README.TXT", "upper");
   dir.write(".profile", "dot");
   dir.mkdir("Sub Dir");
-  EXPECT_EQ(names(), (std::set<std::string>{"LONG_F~1.TXT", "README.TXT", "README~1.TXT",
-                                            "PROFIL~1", "SUB_DI~1"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"LONGF~ZC.TXT", "README.TXT", "READM~WH.TXT",
+                                            "PROFI~RM", "SUBDI~HA"}));
   DirEntry e;
-  ASSERT_TRUE(drive->stat({"README~1.TXT"}, e).ok());
+  ASSERT_TRUE(drive->stat({"READM~WH.TXT"}, e).ok());
   EXPECT_EQ(e.size, 5u);  // "lower": README.TXT sorts first and keeps its own name
-  ASSERT_TRUE(drive->stat({"PROFIL~1"}, e).ok());
+  ASSERT_TRUE(drive->stat({"PROFI~RM"}, e).ok());
   EXPECT_TRUE(e.attr & pc::attr::kHidden);
-  EXPECT_TRUE(drive->stat({"SUB_DI~1"}, e).ok());
+  EXPECT_TRUE(drive->stat({"SUBDI~HA"}, e).ok());
   EXPECT_TRUE(e.attr & pc::attr::kDirectory);
-  EXPECT_EQ(drive->host_path({"LONG_F~1.TXT"}), dir / "Long File Name.txt");
+  EXPECT_EQ(drive->host_path({"LONGF~ZC.TXT"}), dir / "Long File Name.txt");
 }
 
 TEST_F(HostDriveTest, AliasesStayForTheRunWhenNamesComeAndGo) {
@@ -312,7 +324,7 @@ TEST_F(HostDriveTest, AliasesStayForTheRunWhenNamesComeAndGo) {
   EXPECT_EQ(names(), std::set<std::string>{"README.TXT"});
   // A name that sorts first and folds the same appears: the old file keeps its DOS name.
   dir.write("README.TXT", "2");
-  EXPECT_EQ(names(), (std::set<std::string>{"README.TXT", "README~1.TXT"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"README.TXT", "READM~Y9.TXT"}));
   DirEntry e;
   ASSERT_TRUE(drive->stat({"README.TXT"}, e).ok());
   EXPECT_EQ(drive->host_path({"README.TXT"}), dir / "ReadMe.txt");
@@ -371,21 +383,22 @@ TEST_F(HostDriveTest, ALargeDirectoryKeepsEveryNameFindable) {
 // Paths through directories the host changed since their listings were read: a directory
 // renamed away, another taking its DOS name, one new, are all found as a fresh look finds them.
 TEST_F(HostDriveTest, PathsThroughChangedDirectoriesFollowTheHost) {
-  dir.mkdir("Long Directory A/inner");
-  dir.write("Long Directory A/a.txt", "a");
-  EXPECT_EQ(names(), std::set<std::string>{"LONG_D~1"});
-  EXPECT_EQ(names({"LONG_D~1", "INNER"}), (std::set<std::string>{".", ".."}));
-  ASSERT_EQ(rename((dir / "Long Directory A").c_str(), (dir / "other").c_str()), 0);
-  dir.mkdir("Long Directory B/inner");
-  dir.write("Long Directory B/b.txt", "b");
+  // Two long names whose aliases meet (LONGD~Z4): the second takes it once the first is gone.
+  dir.mkdir("Long Directory Oy/inner");
+  dir.write("Long Directory Oy/a.txt", "a");
+  EXPECT_EQ(names(), std::set<std::string>{"LONGD~Z4"});
+  EXPECT_EQ(names({"LONGD~Z4", "INNER"}), (std::set<std::string>{".", ".."}));
+  ASSERT_EQ(rename((dir / "Long Directory Oy").c_str(), (dir / "other").c_str()), 0);
+  dir.mkdir("Long Directory Pd/inner");
+  dir.write("Long Directory Pd/b.txt", "b");
   dir.mkdir("new");
   dir.write("new/n.txt", "n");
   stamp(dir.path(), 1000000000);
-  EXPECT_EQ(names({"LONG_D~1"}), (std::set<std::string>{".", "..", "B.TXT", "INNER"}));
+  EXPECT_EQ(names({"LONGD~Z4"}), (std::set<std::string>{".", "..", "B.TXT", "INNER"}));
   DirEntry e;
   EXPECT_TRUE(drive->stat({"NEW", "N.TXT"}, e).ok());
-  EXPECT_EQ(drive->host_path({"LONG_D~1", "INNER"}), dir / "Long Directory B/inner");
-  EXPECT_EQ(names(), (std::set<std::string>{"LONG_D~1", "NEW", "OTHER"}));
+  EXPECT_EQ(drive->host_path({"LONGD~Z4", "INNER"}), dir / "Long Directory Pd/inner");
+  EXPECT_EQ(names(), (std::set<std::string>{"LONGD~Z4", "NEW", "OTHER"}));
 }
 
 TEST_F(HostDriveTest, SeesWhatTheHostChangesMeanwhile) {
@@ -403,12 +416,12 @@ TEST_F(HostDriveTest, SeesWhatTheHostChangesMeanwhile) {
 // directory was last read: a host name gone, its DOS name taken by another, the file gone.
 TEST_F(HostDriveTest, AFileOpensAsTheHostHasItNow) {
   dir.write("a.txt", "old a");
-  dir.write("Long Name One.txt", "one");
-  EXPECT_EQ(names(), (std::set<std::string>{"A.TXT", "LONG_N~1.TXT"}));
+  dir.write("Long Name Ch.txt", "one");  // its alias is the one "Long Name Da.txt" would get
+  EXPECT_EQ(names(), (std::set<std::string>{"A.TXT", "LONGN~UR.TXT"}));
   unlink((dir / "a.txt").c_str());
   dir.write("A.txt", "new a");
-  unlink((dir / "Long Name One.txt").c_str());
-  dir.write("Long Name Two.txt", "two");
+  unlink((dir / "Long Name Ch.txt").c_str());
+  dir.write("Long Name Da.txt", "two");
   const auto read_all = [&](const DosPath& path, std::string& out) {
     std::unique_ptr<pc::File> f;
     const Status s = drive->open_file(path, 0, f);
@@ -422,7 +435,7 @@ TEST_F(HostDriveTest, AFileOpensAsTheHostHasItNow) {
   std::string got;
   ASSERT_TRUE(read_all({"A.TXT"}, got).ok());
   EXPECT_EQ(got, "new a");
-  ASSERT_TRUE(read_all({"LONG_N~1.TXT"}, got).ok());
+  ASSERT_TRUE(read_all({"LONGN~UR.TXT"}, got).ok());
   EXPECT_EQ(got, "two");
   unlink((dir / "A.txt").c_str());
   EXPECT_EQ(read_all({"A.TXT"}, got).error, pc::err::kFileNotFound);
@@ -624,7 +637,7 @@ TEST_F(HostDriveTest, AttributesMapToPermissionsDotsAndTheExtendedAttribute) {
 
   // The hidden bit of a dot name is its dot: it cannot be cleared.
   dir.write(".hidden", "h");
-  const std::string alias = "HIDDEN~1";
+  const std::string alias = "HIDDE~G5";
   ASSERT_TRUE(drive->stat({alias}, e).ok());
   EXPECT_TRUE(e.attr & pc::attr::kHidden);
   EXPECT_EQ(drive->set_attributes({alias}, 0).error, pc::err::kAccessDenied);
@@ -990,9 +1003,9 @@ TEST_F(HostDriveTest, RenameMovesBetweenDirectoriesAndKeepsLongNames) {
   dir.write("Long File Name.txt", "x");
   dir.write("b.txt", "b");
   dir.mkdir("dest");
-  ASSERT_TRUE(drive->rename({"LONG_F~1.TXT"}, {"DEST", "LONG_F~1.TXT"}).ok());
+  ASSERT_TRUE(drive->rename({"LONGF~ZC.TXT"}, {"DEST", "LONGF~ZC.TXT"}).ok());
   EXPECT_TRUE(dir.exists("dest/Long File Name.txt"));
-  ASSERT_TRUE(drive->rename({"DEST", "LONG_F~1.TXT"}, {"SHORT.TXT"}).ok());
+  ASSERT_TRUE(drive->rename({"DEST", "LONGF~ZC.TXT"}, {"SHORT.TXT"}).ok());
   EXPECT_TRUE(dir.exists("short.txt"));
   EXPECT_EQ(drive->rename({"SHORT.TXT"}, {"B.TXT"}).error, pc::err::kAccessDenied);
   EXPECT_EQ(drive->rename({"NONE.TXT"}, {"C.TXT"}).error, pc::err::kFileNotFound);
@@ -1057,7 +1070,7 @@ TEST_F(HostDriveTest, FreeSpaceFitsSixteenBitFields) {
 TEST_F(HostDriveTest, HostPathsMapBackToDosPaths) {
   dir.mkdir("Some Dir/inner");
   EXPECT_EQ(drive->dos_path_of_host(dir.path()), DosPath{});
-  EXPECT_EQ(drive->dos_path_of_host(dir / "Some Dir/inner"), (DosPath{"SOME_D~1", "INNER"}));
+  EXPECT_EQ(drive->dos_path_of_host(dir / "Some Dir/inner"), (DosPath{"SOMED~4Y", "INNER"}));
   EXPECT_EQ(drive->dos_path_of_host("/"), std::nullopt);
   EXPECT_EQ(drive->host_start_directory(), dir.path());
 }
