@@ -176,4 +176,49 @@ TEST(MapFiles, ABadSettingIsRefusedBeforeTheProgramStarts) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// Browsing writes nothing: moving about the list, F3, F5, the map, F1, F2, view, find, space,
+// a copy's destination letter typed and then cancelled, and F10 leave `ls -la` of every mounted
+// host directory and the bytes of every mounted image as they were, with either as C:.
+TEST(MapFiles, BrowsingLeavesEveryHostDirectoryAndImageAsItWas) {
+  const std::string dir = make_temp_dir("host"), state = make_temp_dir("state");
+  for (const char* d : {"SUB", "SUB/DEEP", "Long Directory"}) fs::create_directories(dir + "/" + d);
+  listing::host_file(dir, "readme.txt", 300);
+  listing::host_file(dir, "A long file name.txt", 20);
+  listing::host_file(dir + "/SUB", "inner.dat", 40);
+  const std::string image = listing::make_image(make_temp_dir("image"), "-F 12", 1440);
+  ASSERT_TRUE(mmd(image, "/DOS") && mmd(image, "/DOS/UTIL"));
+  ASSERT_TRUE(listing::mcopy(image, {dir + "/readme.txt"}, "/DOS"));
+  const std::string host_before = ls_la(dir), image_before = read_file(image);
+  const char* const scripts[] = {
+      "Down Down Up End Home PgDn PgUp",
+      "F3 \"D\" Down F3 \"C\"",
+      "F5 Esc F5 \"\\\\SUB\" Enter F4",
+      "D Down Right Left Esc",
+      "D L \"D\" Esc",
+      "F1 Esc",
+      "F2 Esc",
+      "Down \"V\" Esc",
+      "\"F\" \"*.TXT\" Enter N Esc Esc",
+      "\"S\" Esc",
+      "\"C\" \"H\" \"D\" Esc Esc",
+      "F10 \"Y\"",
+  };
+  for (const bool image_first : {false, true}) {
+    const std::vector<std::string> drives =
+        image_first ? std::vector<std::string>{"C=" + image, "D=" + dir}
+                    : std::vector<std::string>{"C=" + dir, "D=" + image};
+    for (const char* keys : scripts) {
+      std::vector<std::string> args;
+      for (const std::string& d : drives) args.insert(args.end(), {"--drive", d});
+      RunExtras extras;
+      extras.env = {"XDG_STATE_HOME=" + state};
+      run_headless(listing::tvn_configured(listing::kDefaultSearchSet, config::kSortName, 1), args,
+                   keys, "", extras);
+      EXPECT_EQ(ls_la(dir), host_before) << keys << (image_first ? " (image as C:)" : "");
+      EXPECT_TRUE(read_file(image) == image_before)
+          << keys << (image_first ? " (image as C:)" : "") << ": the image changed";
+    }
+  }
+}
+
 }  // namespace
