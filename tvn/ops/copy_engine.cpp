@@ -181,12 +181,13 @@ Outcome copy_one_file(FileCalls& dos, const CopyFile& f, CopyTalk& talk) {
       dos.remove(destination);
       return Outcome::failure(closed.ok() ? dated : closed);
     }
-    // DOS marks every new file for backup, as the create would have. A drive that cannot keep an
-    // attribute leaves the copy as it is; a failing medium ends the command.
-    const uint8_t final_attributes = uint8_t(attributes | attribute::kArchive);
+    // The copy takes exactly the source's four bits. Written and closed, it reads as archive
+    // (DOS marks every written file for backup); any other set is given to it, a source without
+    // the archive bit giving a copy without it. A drive that cannot keep an attribute leaves the
+    // copy as it is; a failing medium ends the command.
     Outcome outcome = Outcome::done();
-    if (final_attributes != attribute::kArchive) {
-      r = dos.set_attributes(destination, final_attributes);
+    if (attributes != attribute::kArchive) {
+      r = dos.set_attributes(destination, attributes);
       if (r.critical) outcome = Outcome::failure(r);
     }
     if (outcome.kind == Outcome::kDone && (f.search_attributes & attribute::kArchive) &&

@@ -260,6 +260,60 @@ TEST_F(CopyMove, ADamagedClusterChainIsACriticalErrorAndLeavesNoCopy) {
   }
 }
 
+// The copy gets exactly the source's read-only, hidden, system and archive bits, from an image
+// onto an image and onto a host directory (where they are stored beside the file): a source
+// without the archive bit gives a copy without it.
+TEST_F(CopyMove, ACopyGetsExactlyTheSourcesFourAttributeBits) {
+  namespace attr = pc::attr;
+  struct Source {
+    const char* name;
+    const char* flags;  // for mattrib
+    uint8_t bits;
+  };
+  const Source sources[] = {
+      {"R.TXT", "-a +r", attr::kReadOnly},
+      {"N.TXT", "-a", 0},
+      {"HS.TXT", "-a +h +s", attr::kHidden | attr::kSystem},
+      {"A.TXT", "+a", attr::kArchive},
+      {"RHA.TXT", "+a +r +h", attr::kReadOnly | attr::kHidden | attr::kArchive},
+  };
+  const std::string staging = make_temp_dir("staging");
+  const std::string src = image(dir, "src.img", "-F 12", 1440);
+  for (const Source& s : sources) {
+    write_file(staging + "/" + s.name, s.name);
+    ASSERT_TRUE(listing::mcopy(src, {staging + "/" + s.name}, "/"));
+    ASSERT_TRUE(listing::mattrib(src, s.flags, std::string("/") + s.name));
+  }
+  const std::string a = image(dir, "dst.img", "-F 12", 1440);
+  // Hidden and system files in the list; the archive bit not in the set, so the sources keep it.
+  const std::string exe =
+      listing::tvn_configured(config::search::kNormal | config::search::kDirectory |
+                                  config::search::kHidden | config::search::kSystem,
+                              config::kSortName);
+  for (const char* to : {"A", "D"}) {
+    const RunResult r =
+        run_headless(exe, {"--drive", "C=" + src, "--drive", "A=" + a, "--drive", "D=" + d},
+                     std::string("\"T\" \"A\" \"C\" \"T\" \"") + to + "\" Enter \"Y\"");
+    EXPECT_TRUE(has(r, "PATH   >> C:\\")) << join(r.screen);
+  }
+  std::string why;
+  auto m = test::make_machine({}, {{'A', pc::make_image_drive({a}, {}, why)},
+                                   {'C', pc::make_image_drive({src}, {}, why)},
+                                   {'D', pc::make_host_drive(d)}});
+  for (const char drive : {'C', 'A', 'D'}) {
+    for (const Source& s : sources) {
+      const std::string path = std::string(1, drive) + ":\\" + s.name;
+      uint8_t bits = 0xFF;
+      EXPECT_EQ(m->dos().get_attributes(path.c_str(), bits), 0) << path;
+      EXPECT_EQ(int(bits), int(s.bits)) << path;
+    }
+  }
+  m.reset();
+  EXPECT_EQ(on_image(a, "RHA.TXT"), "RHA.TXT");
+  EXPECT_EQ(read_file(d + "/r.txt"), "R.TXT");
+  EXPECT_TRUE(fsck_clean(a));
+}
+
 // From an image onto a 160 KB diskette that fills with the first of two files: C after the
 // disk-change key puts the second on the next medium, asking again there for a file of its name
 // unless the run said overwrite; S passes it over and leaves it tagged. (The keys wait until the
