@@ -223,9 +223,11 @@ bool load_topic(Program& p, uint16_t handle, const uint8_t* table, uint8_t topic
 }
 
 void set_help_path(const char* path) {
+  // The path, cut to the field, and NULs to the field's end.
   char* dest = tvn_configuration.help_path;
-  std::strncpy(dest, path, config::kPathSize - 1);
-  dest[config::kPathSize - 1] = 0;
+  const size_t length = strnlen(path, config::kPathSize - 1);
+  std::memcpy(dest, path, length);
+  std::memset(dest + length, 0, config::kPathSize - length);
 }
 
 // Tries the product's names in \TARVO and in the root of the drive. A critical error stops
