@@ -6,11 +6,9 @@ set -e
 src=$1
 work=$2
 seconds=${3:-15}
-mkdir -p "$work/seeds" "$work/corpus"
-cxx=${FUZZ_CXX:-clang++}
-$cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" "$src/tests/fuzz/config_fuzz.cpp" "$src/config/config_file_fields.cpp" \
-  "$src/tvn/listing/pattern.cpp" -o "$work/config_fuzz"
+. "$(dirname "$0")/fuzz_common.sh"
+fuzz_build config_fuzz "$src/tests/fuzz/config_fuzz.cpp" "$src/config/config_file_fields.cpp" \
+  "$src/tvn/listing/pattern.cpp"
 
 # Seeds: the default field area, and one whose three text fields hold no NUL.
 { printf '\220*.*\000\000\000\000\000\000\000\000\000\000\000\000\001C'
@@ -19,5 +17,4 @@ $cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover
 { printf '\220'; printf '%013d' 0 | tr 0 '.'; printf '\000\000\001C'
   printf '%061d' 0 | tr 0 'E'; printf '%061d' 0 | tr 0 'H'; } >"$work/seeds/full"
 
-"$work/config_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=200 \
-  -print_final_stats=1 "$work/corpus" "$work/seeds"
+fuzz_run config_fuzz "$seconds" -max_len=200

@@ -9,11 +9,8 @@ work=$2
 seconds=$3
 shift 3
 PATH="$PATH:/usr/sbin:/sbin"
-mkdir -p "$work/seeds" "$work/corpus"
-cxx=${FUZZ_CXX:-clang++}
-# shellcheck disable=SC2086
-$cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" "$@" -o "$work/fat_fuzz"
+. "$(dirname "$0")/fuzz_common.sh"
+fuzz_build fat_fuzz "$@"
 
 # Seeds: the system area and first clusters of populated images, behind their selector byte.
 seed() {  # selector image name
@@ -37,5 +34,4 @@ make_image f1440 2 "-F 12" 1440
 make_image f16 3 "-F 16 -s 1" 2170
 make_image p16 7 "-F 16 -s 1" 2160
 
-"$work/fat_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$work/corpus" "$work/seeds"
+fuzz_run fat_fuzz "$seconds"

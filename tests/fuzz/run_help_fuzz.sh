@@ -7,10 +7,7 @@ src=$1
 work=$2
 help=$3
 seconds=${4:-20}
-mkdir -p "$work/seeds" "$work/corpus"
-cxx=${FUZZ_CXX:-clang++}
-$cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" "$src/tests/fuzz/help_fuzz.cpp" "$src/tvn/help/help_file.cpp" -o "$work/help_fuzz"
+. "$(dirname "$0")/fuzz_common.sh"
+fuzz_build help_fuzz "$src/tests/fuzz/help_fuzz.cpp" "$src/tvn/help/help_file.cpp"
 cp "$help" "$work/seeds/TVN.HLP"
-"$work/help_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=70000 \
-  -print_final_stats=1 "$work/corpus" "$work/seeds"
+fuzz_run help_fuzz "$seconds" -max_len=70000

@@ -6,11 +6,9 @@ set -e
 src=$1
 work=$2
 seconds=${3:-30}
-mkdir -p "$work/seeds" "$work/corpus"
-cxx=${FUZZ_CXX:-clang++}
-$cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" "$src/tests/fuzz/log_file_fuzz.cpp" "$src/tvn/tree/log_file.cpp" \
-  "$src/tvn/tree/node_name.cpp" -o "$work/log_file_fuzz"
+. "$(dirname "$0")/fuzz_common.sh"
+fuzz_build log_file_fuzz "$src/tests/fuzz/log_file_fuzz.cpp" "$src/tvn/tree/log_file.cpp" \
+  "$src/tvn/tree/node_name.cpp"
 
 # Seeds: a map of the root alone, and one of the root with A and A\B.TX.
 node() {  # name (11 bytes, octal escapes allowed) depth
@@ -21,5 +19,4 @@ node() {  # name (11 bytes, octal escapes allowed) depth
   node 'B       TX ' 2; } >"$work/seeds/tree"
 for s in root tree; do truncate -s 10457 "$work/seeds/$s"; done
 
-"$work/log_file_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=10500 -print_final_stats=1 "$work/corpus" "$work/seeds"
+fuzz_run log_file_fuzz "$seconds" -max_len=10500

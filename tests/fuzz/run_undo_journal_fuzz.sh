@@ -8,16 +8,12 @@ src=$1
 work=$2
 seconds=$3
 shift 3
-mkdir -p "$work/seeds" "$work/corpus"
-cxx=${FUZZ_CXX:-clang++}
-# shellcheck disable=SC2086
-$cxx -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" "$@" -o "$work/undo_journal_fuzz"
+. "$(dirname "$0")/fuzz_common.sh"
+fuzz_build undo_journal_fuzz "$@"
 
 # Seed: the header of a record of 16 old bytes at offset 512, the bytes and room for the
 # checksum (the target puts it right on its second reading).
 { printf '\001\000\000\000\020\000\000\000\000\002\000\000\000\000\000\000'
   printf '\000\000\000\000\000\000\000\000'; head -c 20 /dev/zero; } >"$work/seeds/record"
 
-"$work/undo_journal_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$work/corpus" "$work/seeds"
+fuzz_run undo_journal_fuzz "$seconds"
