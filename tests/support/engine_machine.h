@@ -1,6 +1,9 @@
 // A bare machine for the tests of TVN's engines: drives mounted from a temporary directory, a
 // process to own the handles, and TVN's core on it. No TVN is started, no screen is drawn and no
 // key is read; the engine under test talks through a test implementation of its talk.
+//
+// The directory reader also works on what start-up leaves in the core (the DOS version, the
+// Drive table, the Work segment and the search buffer): `prepare_reader` gives it that.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,16 +33,41 @@ struct EngineMachine {
   TempDir dir;
   std::unique_ptr<pc::Machine> m;
   std::unique_ptr<tvn::Core> core;
+  std::vector<char> drive_letters;  // of the drives mounted
 
   // Mounts the drives.
   void start(const std::vector<pc::DriveOption>& drives) {
     pc::Options o;
     o.drives = drives;
-    m = make_machine();
+    start(o);
+  }
+  // A machine of these options (DOS version, faults) with their drives mounted.
+  void start(const pc::Options& o) {
+    m = make_machine(o);
     std::string error;
     ASSERT_TRUE(pc::mount_drives(*m, o, error)) << error;
     ASSERT_TRUE(m->create_process({"TEST.EXE", 0x100, 0x100}, {}));
     core = std::make_unique<tvn::Core>(*m);
+    for (const pc::DriveOption& d : o.drives) drive_letters.push_back(d.letter);
+  }
+  // What start-up leaves for the directory reader, through TVN's own DOS calls: the DOS version,
+  // a Drive table in which every mounted drive is read sector by sector, a Work segment of 64 KB
+  // (the FAT window) behind a data segment of 64 KB (the sector buffer), and the search buffer
+  // where DOS put the process's DTA.
+  void prepare_reader() {
+    tvn::StartupState& s = core->start;
+    s.psp_segment = m->psp_segment();
+    s.dos_major = uint8_t(tvn::dos_version(*core) & 0xFF);
+    for (const char letter : drive_letters) {
+      s.drive_table[size_t(letter - 'A')] = tvn::kDirectDrive;
+    }
+    constexpr uint16_t kSegmentParagraphs = 0x1000;
+    uint16_t largest = 0;
+    ASSERT_TRUE(tvn::dos_resize(*core, s.psp_segment,
+                                uint16_t(m->data_segment() - s.psp_segment + kSegmentParagraphs),
+                                largest));
+    ASSERT_TRUE(tvn::dos_allocate(*core, kSegmentParagraphs, s.work_segment, largest));
+    core->dos_error.search_buffer = tvn::dos_dta(*core);
   }
   // Ends the machine, so that its images can be read by mtools and fsck.fat.
   void stop() {

@@ -1,6 +1,8 @@
-// Directory reading in one process: the compiled pattern, the filter, the size text, the walk of
-// damaged cluster chains (which must end and keep what was read), the path walk through hidden
-// directories, and the pool shared by the two windows when an entry is taken out.
+// Directory reading: the compiled pattern, the filter and the size text; on a bare machine the
+// walk of damaged cluster chains (which must end and keep what was read), the geometry of both
+// drive parameter block layouts, the path walk through hidden directories and what a reading
+// says happened; in a started TVN the pool shared by the two windows when an entry is taken out
+// and the bar after an operation.
 #include "tvn/listing/reader.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include "config/config_block.h"
 #include "pc/bios/memory.h"
+#include "support/engine_machine.h"
 #include "support/started_tvn.h"
 #include "support/test_machine.h"
 #include "tvn/app/program.h"
@@ -169,11 +172,7 @@ TEST(FormatSize, GroupsDigitsAndKeepsToElevenCharactersInLargerUnitsWhereItMust)
   }
 }
 
-// --- Reading images in one process --------------------------------------------------------------
-
-bool shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+// --- Reading images on a bare machine -----------------------------------------------------------
 
 // A FAT image with SUB holding E1 to E50 (52 records with "." and "..": four clusters of one
 // sector each).
@@ -186,9 +185,9 @@ std::string make_sub_image(const test::TempDir& dir, const std::string& mkfs, in
     files += " " + (dir / ("e/E" + std::to_string(i)));
   }
   EXPECT_TRUE(
-      shell("mkfs.fat -C --invariant " + mkfs + " " + image + " " + std::to_string(kilobytes)));
-  EXPECT_TRUE(shell("MTOOLS_SKIP_CHECK=1 mmd -i " + image + " ::/SUB"));
-  EXPECT_TRUE(shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + files + " ::/SUB/"));
+      test::sh("mkfs.fat -C --invariant " + mkfs + " " + image + " " + std::to_string(kilobytes)));
+  EXPECT_TRUE(test::sh("mmd -i " + image + " ::/SUB"));
+  EXPECT_TRUE(test::sh("mcopy -i " + image + files + " ::/SUB/"));
   return image;
 }
 
@@ -263,27 +262,19 @@ class ConfigurationGuard {
   config::ConfigBlock saved_;
 };
 
-// TVN started on drive C (the image) with DOS in `directory`; its start-up reads that directory
-// into window 0.
-using Started = test::StartedTvn;
-
-Started start_in(const std::string& image, const char* directory, uint8_t dos_major = 5,
-                 uint8_t dos_minor = 0, const std::vector<pc::FaultOption>& faults = {}) {
-  test::TvnStart how;
-  how.options = test::drive_c(image);
-  how.options.dos_major = dos_major;
-  how.options.dos_minor = dos_minor;
-  how.options.faults = faults;
-  how.current_drive = 'C';
-  how.directory = directory;
-  return test::start_tvn(how);
+// A listing of `path` that may use the pool from `first` on.
+tvn::Listing listing_of(const char* path, int first = 0) {
+  tvn::Listing l;
+  std::strcpy(l.path, path);
+  l.first_index = first;
+  l.last_index = tvn::kLastPoolIndex;
+  return l;
 }
 
-std::vector<std::string> window_names(tvn::Program& p, int window) {
+std::vector<std::string> listed_names(tvn::EntryPool& pool, const tvn::Listing& l) {
   std::vector<std::string> out;
-  const tvn::Listing& w = p.windows.slots[size_t(window)];
-  for (int k = 0; k < w.entry_count(); ++k) {
-    const FileEntry& e = p.windows.entry_at(w.first_index + k);
+  for (int k = 0; k < l.entry_count(); ++k) {
+    const FileEntry& e = pool.entry_at(l.first_index + k);
     std::string name(reinterpret_cast<const char*>(e.name()), tvn::entry::kNameSize);
     out.push_back(name.substr(0, name.find(' ')));
   }
@@ -296,8 +287,33 @@ std::vector<std::string> e_names(int from, int to) {
   return out;
 }
 
+// The reader on a bare machine with the image as drive C: no TVN is started and nothing is
+// sorted, so a listing keeps the order read.
+struct BareReader {
+  test::EngineMachine t;
+  std::unique_ptr<tvn::EntryPool> pool = std::make_unique<tvn::EntryPool>();
+
+  explicit BareReader(const std::string& image, uint8_t dos_major = 5, uint8_t dos_minor = 0,
+                      const std::vector<pc::FaultOption>& faults = {}) {
+    pc::Options o = test::drive_c(image);
+    o.dos_major = dos_major;
+    o.dos_minor = dos_minor;
+    o.faults = faults;
+    t.start(o);
+    t.prepare_reader();
+  }
+  tvn::Core& core() { return *t.core; }
+  // The listing's drive made ready and its directory read, as a window reads it.
+  tvn::ReadOutcome read(tvn::Listing& l, const tvn::ListingFilter& filter) {
+    tvn::read_drive_geometry(core(), l);
+    tvn::load_fat_window(core(), l);
+    return tvn::read_listing(core(), *pool, l, filter, tvn::StartAt::kPath);
+  }
+};
+
+const tvn::ListingFilter kEverything{"*.*", 0x90};
+
 TEST(DirectoryChain, ADamagedChainEndsTheReadingWithWhatWasRead) {
-  ConfigurationGuard unsorted;
   struct Volume {
     const char* what;
     std::string mkfs;
@@ -334,12 +350,15 @@ TEST(DirectoryChain, ADamagedChainEndsTheReadingWithWhatWasRead) {
       FatEditor fat(image);
       fat.set(chain[d.cluster], d.value);
       fat.save();
-      Started s = start_in(image, "C:\\SUB");
-      ASSERT_EQ(s.exit_code, -1) << v.what << ", " << d.what;
-      EXPECT_STREQ(s.p->windows.slots[0].path, "C:\\SUB") << v.what << ", " << d.what;
-      EXPECT_EQ(window_names(*s.p, 0), e_names(1, d.entries)) << v.what << ", " << d.what;
-      EXPECT_EQ(s.p->windows.slots[0].file_count, d.entries) << v.what << ", " << d.what;
-      EXPECT_EQ(s.p->dos_error.state, tvn::kDosNone) << v.what << ", " << d.what;
+      {
+        BareReader r(image);
+        tvn::Listing l = listing_of("C:\\SUB");
+        EXPECT_EQ(r.read(l, kEverything), tvn::ReadOutcome::kRead) << v.what << ", " << d.what;
+        EXPECT_STREQ(l.path, "C:\\SUB") << v.what << ", " << d.what;
+        EXPECT_EQ(listed_names(*r.pool, l), e_names(1, d.entries)) << v.what << ", " << d.what;
+        EXPECT_EQ(l.file_count, d.entries) << v.what << ", " << d.what;
+        EXPECT_EQ(r.core().dos_error.state, tvn::kDosNone) << v.what << ", " << d.what;
+      }
       // The damage undone for the next case.
       FatEditor undo(image);
       undo.set(chain[d.cluster], intact.get(chain[d.cluster]));
@@ -349,16 +368,16 @@ TEST(DirectoryChain, ADamagedChainEndsTheReadingWithWhatWasRead) {
 }
 
 TEST(DirectoryChain, GeometryIsTakenAlikeFromTheShortAndTheLongDriveParameterBlock) {
-  ConfigurationGuard unsorted;
   test::TempDir dir;
   const std::string image = make_sub_image(dir, "-F 16 -s 4", 40000);
   struct Version {
     uint8_t major, minor;
   };
   for (const Version v : {Version{3, 30}, Version{4, 0}, Version{5, 0}}) {
-    Started s = start_in(image, "C:\\SUB", v.major, v.minor);
-    ASSERT_EQ(s.exit_code, -1);
-    const tvn::DriveGeometry& g = s.p->windows.slots[0].geometry;
+    BareReader r(image, v.major, v.minor);
+    tvn::Listing l = listing_of("C:\\SUB");
+    EXPECT_EQ(r.read(l, kEverything), tvn::ReadOutcome::kRead) << int(v.major);
+    const tvn::DriveGeometry& g = l.geometry;
     EXPECT_EQ(g.bytes_per_sector, 512) << int(v.major);
     EXPECT_EQ(g.sectors_per_cluster, 4) << int(v.major);
     EXPECT_TRUE(g.fat16) << int(v.major);
@@ -367,7 +386,7 @@ TEST(DirectoryChain, GeometryIsTakenAlikeFromTheShortAndTheLongDriveParameterBlo
     EXPECT_EQ(g.sectors_per_fat, 80) << int(v.major);
     EXPECT_EQ(g.first_root_sector, g.first_fat_sector + 2 * 80) << int(v.major);
     EXPECT_EQ(g.first_data_sector - g.first_root_sector, 32) << int(v.major);
-    EXPECT_EQ(window_names(*s.p, 0), e_names(1, 50)) << int(v.major);
+    EXPECT_EQ(listed_names(*r.pool, l), e_names(1, 50)) << int(v.major);
   }
 }
 
@@ -375,12 +394,10 @@ TEST(ResolvePath, AHiddenDirectoryIsWalkedOnlyWithHiddenInTheSearchSet) {
   test::TempDir dir;
   const std::string image = dir / "disk.img";
   dir.write("DEEP.TXT", "x");
-  ASSERT_TRUE(shell("mkfs.fat -C --invariant -F 12 " + image + " 1440"));
-  ASSERT_TRUE(shell("MTOOLS_SKIP_CHECK=1 mmd -i " + image + " ::/HID ::/HID/INNER ::/OPEN"));
-  ASSERT_TRUE(shell("MTOOLS_SKIP_CHECK=1 mattrib -i " + image + " +h ::/HID"));
-  ASSERT_TRUE(
-      shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " " + (dir / "DEEP.TXT") + " ::/HID/INNER/"));
-  ConfigurationGuard unsorted;
+  ASSERT_TRUE(test::sh("mkfs.fat -C --invariant -F 12 " + image + " 1440"));
+  ASSERT_TRUE(test::sh("mmd -i " + image + " ::/HID ::/HID/INNER ::/OPEN"));
+  ASSERT_TRUE(test::sh("mattrib -i " + image + " +h ::/HID"));
+  ASSERT_TRUE(test::sh("mcopy -i " + image + " " + (dir / "DEEP.TXT") + " ::/HID/INNER/"));
   struct Case {
     uint8_t set;
     const char* path;
@@ -391,45 +408,24 @@ TEST(ResolvePath, AHiddenDirectoryIsWalkedOnlyWithHiddenInTheSearchSet) {
       {0x92, "C:\\HID\\INNER", {"DEEP"}},
   };
   for (const Case& c : cases) {
-    tvn_configuration.search_attributes = c.set;
-    Started s = start_in(image, "C:\\HID\\INNER");
-    ASSERT_EQ(s.exit_code, -1);
-    EXPECT_STREQ(s.p->windows.slots[0].path, c.path) << int(c.set);
-    EXPECT_EQ(window_names(*s.p, 0), c.names) << int(c.set);
+    BareReader r(image);
+    tvn::Listing l = listing_of("C:\\HID\\INNER");
+    r.read(l, tvn::ListingFilter{"*.*", c.set});
+    EXPECT_STREQ(l.path, c.path) << int(c.set);
+    EXPECT_EQ(listed_names(*r.pool, l), c.names) << int(c.set);
   }
 }
 
-// --- The reader as an engine -----------------------------------------------------------------
-
-// A listing of `path` that may use the pool from `first` on.
-tvn::Listing listing_of(const char* path, int first) {
-  tvn::Listing l;
-  std::strcpy(l.path, path);
-  l.first_index = first;
-  l.last_index = tvn::kLastPoolIndex;
-  return l;
-}
-
-std::vector<std::string> listed_names(tvn::EntryPool& pool, const tvn::Listing& l) {
-  std::vector<std::string> out;
-  for (int k = 0; k < l.entry_count(); ++k) {
-    const FileEntry& e = pool.entry_at(l.first_index + k);
-    std::string name(reinterpret_cast<const char*>(e.name()), tvn::entry::kNameSize);
-    out.push_back(name.substr(0, name.find(' ')));
-  }
-  return out;
-}
-
-std::string screen_text(tvn::Program& p) {
-  return std::string(reinterpret_cast<const char*>(p.scr.video_memory(0)), 80 * 25 * 2);
+// The text screen's memory, where anything drawn would land.
+std::string video_text(test::EngineMachine& t) {
+  return std::string(
+      reinterpret_cast<const char*>(t.m->memory().at(pc::FarPtr{pc::addr::kColourVideoSeg, 0})),
+      80 * 25 * 2);
 }
 
 TEST(ReadListing, FillsTheListingItIsGivenAndSaysWhatHappenedWithoutDrawing) {
-  ConfigurationGuard unsorted;
   test::TempDir dir;
   const std::string image = make_sub_image(dir, "-F 12", 1440);
-  const tvn::ListingFilter all{"*.*", 0x90};
-  auto pool = std::make_unique<tvn::EntryPool>();
   struct Case {
     const char* what;
     bool bad_sector;  // SUB's second cluster, sector 34; the start in the root does not touch it
@@ -453,28 +449,37 @@ TEST(ReadListing, FillsTheListingItIsGivenAndSaysWhatHappenedWithoutDrawing) {
   for (const Case& c : cases) {
     std::vector<pc::FaultOption> faults;
     if (c.bad_sector) faults.push_back({"C", "badsector", 34, 34});
-    Started s = start_in(image, "C:\\", 5, 0, faults);
-    ASSERT_EQ(s.exit_code, -1) << c.what;
-    tvn::Program& p = *s.p;
-    const std::string before = screen_text(p);
-    p.start.drive_table[2] = c.network ? tvn::kNetworkDrive : tvn::kDirectDrive;
+    BareReader r(image, 5, 0, faults);
+    tvn::Core& core = r.core();
+    const std::string before = video_text(r.t);
+    core.start.drive_table[2] = c.network ? tvn::kNetworkDrive : tvn::kDirectDrive;
     tvn::Listing l = listing_of(c.path, c.first);
-    tvn::read_drive_geometry(p, l);
-    tvn::load_fat_window(p, l);
-    const tvn::ReadOutcome outcome = tvn::read_listing(p, *pool, l, all, tvn::StartAt::kPath);
+    const tvn::ReadOutcome outcome = r.read(l, kEverything);
     EXPECT_EQ(outcome, c.outcome) << c.what;
     EXPECT_EQ(l.entry_count(), c.entries) << c.what;
-    EXPECT_EQ(listed_names(*pool, l), e_names(1, c.entries)) << c.what;
+    EXPECT_EQ(listed_names(*r.pool, l), e_names(1, c.entries)) << c.what;
     if (outcome == tvn::ReadOutcome::kCritical) {
       // The failing medium waits for the caller to show it; the listing keeps its range.
-      EXPECT_EQ(p.dos_error.state, tvn::kDosCritical) << c.what;
-      EXPECT_TRUE(p.dos_error.disk_error_unreported) << c.what;
+      EXPECT_EQ(core.dos_error.state, tvn::kDosCritical) << c.what;
+      EXPECT_TRUE(core.dos_error.disk_error_unreported) << c.what;
       EXPECT_EQ(l.last_index, tvn::kLastPoolIndex) << c.what;
     } else {
       EXPECT_EQ(l.last_index, c.first + c.entries - 1) << c.what;
     }
-    EXPECT_EQ(screen_text(p), before) << c.what;
+    EXPECT_EQ(video_text(r.t), before) << c.what;
   }
+}
+
+// --- In the windows --------------------------------------------------------------------------
+
+// TVN started on drive C (the image) with DOS in `directory`; its start-up reads that directory
+// into window 0.
+test::StartedTvn start_in(const std::string& image, const char* directory) {
+  test::TvnStart how;
+  how.options = test::drive_c(image);
+  how.current_drive = 'C';
+  how.directory = directory;
+  return test::start_tvn(how);
 }
 
 // --- The shared pool ---------------------------------------------------------------------------
@@ -563,9 +568,9 @@ TEST(RefreshAfterOperation, TheBarStaysOnTheListWhenItsEntryIsGone) {
     dir.write(name, "12");
     files += " " + (dir / name);
   }
-  ASSERT_TRUE(shell("mkfs.fat -C --invariant -F 12 " + image + " 1440"));
-  ASSERT_TRUE(shell("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + files + " ::/"));
-  Started s = start_in(image, "C:\\");
+  ASSERT_TRUE(test::sh("mkfs.fat -C --invariant -F 12 " + image + " 1440"));
+  ASSERT_TRUE(test::sh("mcopy -i " + image + files + " ::/"));
+  test::StartedTvn s = start_in(image, "C:\\");
   ASSERT_EQ(s.exit_code, -1);
   tvn::Program& p = *s.p;
   p.scr.save_screen();
