@@ -37,7 +37,7 @@ void command_loop_pass(Program& p) {
   screen::KeyState& keys = p.scr.keys();
   keys.help_topic = kMenuHelpTopics[p.loop.menu_position];
   keys.help_gate = screen::help_gate::kOn;
-  write_menu_bar(p);
+  write_menu_bar(p.scr);
   screen::Key k = p.dialogs.read_key();
   if (keys.return_flag) k = screen::Key{uint8_t(kMenu[p.loop.menu_position].name[0]), false};
   keys.last_key = k.value;

@@ -115,7 +115,7 @@ void run_external_program(Program& p, const char* path, const char* tail) {
 void edit_file(Program& p, uint8_t key) {
   save_list_area(p);
   std::string argument;
-  const FileEntry* e = current_entry(p);
+  const FileEntry* e = current_entry(p.windows);
   if (key != kEditorWithoutFile && e != nullptr) {
     char name[kDottedNameSize];
     dotted_name(*e, name);

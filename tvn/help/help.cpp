@@ -75,8 +75,8 @@ struct SavedState {
   std::array<uint8_t, help_file::kTableBytes> sector_start{};
 };
 
-uint8_t* work(Program& p, uint16_t offset) {
-  return p.m.memory().at(pc::FarPtr{p.start.work_segment, offset});
+uint8_t* work(Core& c, uint16_t offset) {
+  return c.m.memory().at(pc::FarPtr{c.start.work_segment, offset});
 }
 
 SavedState save_state(Program& p) {
@@ -113,42 +113,39 @@ void restore_state(Program& p, const SavedState& s) {
   p.dos_error = s.dos_error;
 }
 
-void paint_row_attributes(Program& p, int row, int column, int width, ColourClass c) {
-  p.scr.fill_cells(screen::attribute_offset(row, column), p.scr.attribute_of(c), uint16_t(width));
+void paint_row_attributes(screen::Screen& scr, int row, int column, int width, ColourClass c) {
+  scr.fill_cells(screen::attribute_offset(row, column), scr.attribute_of(c), uint16_t(width));
 }
 
-void paint_frame(Program& p) {
-  screen::Screen& scr = p.scr;
+void paint_frame(screen::Screen& scr) {
   scr.set_text_window(screen::kFullScreen);
   scr.clear_text_window();
   for (int row : {kUpperLineRow, kLowerLineRow}) {
     scr.fill_cells(screen::cell_offset(row, 1), kLineGlyph, screen::kColumns);
-    paint_row_attributes(p, row, 1, screen::kColumns, ColourClass::kFrame);
+    paint_row_attributes(scr, row, 1, screen::kColumns, ColourClass::kFrame);
   }
-  paint_row_attributes(p, kTitleRow, 1, screen::kColumns, ColourClass::kLabel);
+  paint_row_attributes(scr, kTitleRow, 1, screen::kColumns, ColourClass::kLabel);
   scr.write_text(help_text::kTitleLine, screen::cell_offset(kTitleRow, kTitleColumn));
-  paint_row_attributes(p, kTitleRow, kProductColumn, kProductWidth, ColourClass::kNormal);
-  paint_row_attributes(p, kTitleRow, kEscColumn, kEscWidth, ColourClass::kNormal);
-  paint_row_attributes(p, kTitleRow, kPageNumberColumn, kPageNumberWidth, ColourClass::kNormal);
+  paint_row_attributes(scr, kTitleRow, kProductColumn, kProductWidth, ColourClass::kNormal);
+  paint_row_attributes(scr, kTitleRow, kEscColumn, kEscWidth, ColourClass::kNormal);
+  paint_row_attributes(scr, kTitleRow, kPageNumberColumn, kPageNumberWidth, ColourClass::kNormal);
 }
 
-void paint_hint(Program& p, bool index) {
-  screen::Screen& scr = p.scr;
+void paint_hint(screen::Screen& scr, bool index) {
   scr.fill_cells(screen::cell_offset(kHintRow, 1), screen::glyph::kBlank, screen::kColumns);
-  paint_row_attributes(p, kHintRow, 1, screen::kColumns, ColourClass::kLabel);
+  paint_row_attributes(scr, kHintRow, 1, screen::kColumns, ColourClass::kLabel);
   if (index) {
     scr.write_text(help_text::kIndexHint, screen::cell_offset(kHintRow, kIndexHintColumn));
     return;
   }
   scr.write_text(help_text::kPageHint, screen::cell_offset(kHintRow, kPageHintColumn));
   for (const HintKey& k : kHintKeys) {
-    paint_row_attributes(p, kHintRow, k.column, k.width, ColourClass::kNormal);
+    paint_row_attributes(scr, kHintRow, k.column, k.width, ColourClass::kNormal);
   }
 }
 
 // Page `page` of the text, from its start, with its number on the title row.
-void draw_page(Program& p, const uint8_t* text, uint16_t size, uint16_t start, int page) {
-  screen::Screen& scr = p.scr;
+void draw_page(screen::Screen& scr, const uint8_t* text, uint16_t size, uint16_t start, int page) {
   scr.set_text_window(kTextTop, 1, kTextBottom, screen::kColumns);
   scr.clear_text_window();
   const char number[] = {page >= 10 ? char('0' + page / 10) : ' ', char('0' + page % 10), 0};
@@ -184,11 +181,11 @@ enum class AfterPages { kNextTopic, kLeave };
 // The pages of the topic in the text; the topic becomes the one the user goes to next.
 AfterPages show_pages(Program& p, const uint8_t* text, uint16_t size, uint8_t& topic) {
   const bool index = topic == hf::kIndexTopic;
-  paint_hint(p, index);
+  paint_hint(p.scr, index);
   const hf::Pages pages = hf::lay_out_pages(text, size);
   int page = 1;
   for (;;) {
-    draw_page(p, text, size, pages.starts[size_t(page - 1)], page);
+    draw_page(p.scr, text, size, pages.starts[size_t(page - 1)], page);
     const screen::Key k = p.dialogs.read_key();
     if (!k.extended && k.value == screen::ascii::kEsc) return AfterPages::kLeave;
     if (index) {
@@ -214,12 +211,12 @@ AfterPages show_pages(Program& p, const uint8_t* text, uint16_t size, uint8_t& t
 
 // Reads the topic's text into the Work segment; false when the table or the file cannot give
 // it. The text is what the file holds of it: a file that ends early gives a shorter text.
-bool load_topic(Program& p, uint16_t handle, const uint8_t* table, uint8_t topic, uint16_t& size) {
+bool load_topic(Core& c, uint16_t handle, const uint8_t* table, uint8_t topic, uint16_t& size) {
   hf::TopicSpan span;
   if (!hf::topic_span(table, topic, span) || span.offset > uint32_t(INT32_MAX)) return false;
   uint32_t position = 0;
-  if (!dos_seek(p, handle, kSeekFromStart, int32_t(span.offset), position)) return false;
-  return dos_read(p, handle, work(p, help_place::kText), span.length, size);
+  if (!dos_seek(c, handle, kSeekFromStart, int32_t(span.offset), position)) return false;
+  return dos_read(c, handle, work(c, help_place::kText), span.length, size);
 }
 
 void set_help_path(const char* path) {
@@ -232,31 +229,32 @@ void set_help_path(const char* path) {
 
 // Tries the product's names in \TARVO and in the root of the drive. A critical error stops
 // the search at once.
-bool open_on_drive(Program& p, char drive, uint16_t& handle) {
+bool open_on_drive(Core& c, char drive, uint16_t& handle) {
   for (const char* name : kHelpFileNames) {
     for (const char* directory : {kHelpDirectory, ""}) {
       char path[config::kPathSize] = {drive, ':', '\\', 0};
       std::strncat(path, directory, sizeof path - std::strlen(path) - 1);
       std::strncat(path, name, sizeof path - std::strlen(path) - 1);
       set_help_path(path);
-      clear_dos_error(p);
-      if (dos_open(p, path, kOpenForReading, handle)) return true;
-      if (p.dos_error.state == kDosCritical) return false;
+      clear_dos_error(c);
+      if (dos_open(c, path, kOpenForReading, handle)) return true;
+      if (c.dos_error.state == kDosCritical) return false;
     }
   }
   return false;
 }
 
-char start_drive_for_search(Program& p) {
-  const char letter = p.windows.window().drive_letter();
+// The drive of the current directory window, or DOS's current drive when the window has none.
+char start_drive_for_search(Core& c, const Listing& window) {
+  const char letter = window.drive_letter();
   if (letter >= 'A' && letter <= 'Z') return letter;
-  return char('A' + dos_current_disk(p));
+  return char('A' + dos_current_disk(c));
 }
 
 }  // namespace
 
 bool find_help_file(Program& p, uint16_t& handle) {
-  char drive = start_drive_for_search(p);
+  char drive = start_drive_for_search(p, p.windows.window());
   screen::Screen& scr = p.scr;
   for (;;) {
     if (open_on_drive(p, drive, handle)) return true;
@@ -290,7 +288,7 @@ void show_help(Program& p) {
   screen::Screen& scr = p.scr;
   scr.set_attribute(screen::kPlainAttribute);
   scr.cursor_shape(screen::CursorShape::kHidden);
-  paint_frame(p);
+  paint_frame(scr);
 
   uint16_t handle = 0;
   clear_dos_error(p);

@@ -29,8 +29,8 @@ Line blank_line() {
   return line;
 }
 
-void write_line(Program& p, int row, const Line& line) {
-  p.scr.write_text(line.data(), screen::cell_offset(row, 1), kLineWidth);
+void write_line(screen::Screen& scr, int row, const Line& line) {
+  scr.write_text(line.data(), screen::cell_offset(row, 1), kLineWidth);
 }
 
 // Item names one after another from `column` (1-based), each followed by two cells of which the
@@ -47,22 +47,22 @@ int lay_out_names(Line& line, int column, int first, int count) {
   return at;
 }
 
-void write_description(Program& p, int item) {
+void write_description(screen::Screen& scr, int item) {
   Line line = blank_line();
   const char* d = kMenu[size_t(item)].description;
   std::memcpy(line.data(), d, std::min<size_t>(std::strlen(d), kLineWidth));
-  write_line(p, kDescriptionRow, line);
+  write_line(scr, kDescriptionRow, line);
 }
 
-void fill_row_attributes(Program& p, screen::ColourClass c) {
-  p.scr.fill_cells(screen::attribute_offset(kMenuRow, 1), p.scr.attribute_of(c), kLineWidth);
+void fill_row_attributes(screen::Screen& scr, screen::ColourClass c) {
+  scr.fill_cells(screen::attribute_offset(kMenuRow, 1), scr.attribute_of(c), kLineWidth);
 }
 
-void highlight_name(Program& p, int column, int item, uint8_t attribute) {
+void highlight_name(screen::Screen& scr, int column, int item, uint8_t attribute) {
   const int len =
       std::min<int>(int(std::strlen(kMenu[size_t(item)].name)), kLineWidth - column + 1);
   if (len > 0) {
-    p.scr.fill_cells(screen::attribute_offset(kMenuRow, column), attribute, uint16_t(len));
+    scr.fill_cells(screen::attribute_offset(kMenuRow, column), attribute, uint16_t(len));
   }
 }
 
@@ -77,20 +77,20 @@ int sub_choice_column(const SubChoice& c, int index) {
 }
 
 void show_sub_choice_line(Program& p, const SubChoice& c, int selected) {
-  fill_row_attributes(p, screen::ColourClass::kNormal);
+  fill_row_attributes(p.scr, screen::ColourClass::kNormal);
   Line line = blank_line();
   const std::string title = std::string(c.command) + sub_choice::kFilesText;
   std::memcpy(line.data(), title.data(), std::min<size_t>(title.size(), kLineWidth));
   lay_out_names(line, sub_choice_column(c, 0), c.first, c.count);
-  write_line(p, kMenuRow, line);
-  write_description(p, c.first + selected);
-  highlight_name(p, sub_choice_column(c, selected), c.first + selected,
+  write_line(p.scr, kMenuRow, line);
+  write_description(p.scr, c.first + selected);
+  highlight_name(p.scr, sub_choice_column(c, selected), c.first + selected,
                  p.scr.attribute_of(screen::ColourClass::kHighlight));
   p.scr.keys().help_topic = kMenuHelpTopics[p.loop.menu_position];
 }
 
-bool window_has_tags(Program& p) {
-  return p.windows.window().tagged_count != 0;
+bool has_tags(const Listing& window) {
+  return window.tagged_count != 0;
 }
 
 }  // namespace
@@ -136,28 +136,28 @@ int menu_column(int item) {
   return column;
 }
 
-void write_menu_bar(Program& p) {
+void write_menu_bar(screen::Screen& scr) {
   Line line = blank_line();
   lay_out_names(line, 1, 0, kMenuBarItems);
-  write_line(p, kMenuRow, line);
+  write_line(scr, kMenuRow, line);
 }
 
 void show_menu_line(Program& p) {
-  fill_row_attributes(p, screen::ColourClass::kNormal);
-  highlight_name(p, menu_column(p.loop.menu_position), p.loop.menu_position,
+  fill_row_attributes(p.scr, screen::ColourClass::kNormal);
+  highlight_name(p.scr, menu_column(p.loop.menu_position), p.loop.menu_position,
                  p.scr.attribute_of(screen::ColourClass::kHighlight));
-  write_description(p, p.loop.menu_position);
+  write_description(p.scr, p.loop.menu_position);
 }
 
 uint8_t choose_sub_command(Program& p, const SubChoice& c) {
   screen::Screen& scr = p.scr;
   screen::KeyState& keys = scr.keys();
-  fill_row_attributes(p, screen::ColourClass::kNormal);
+  fill_row_attributes(p.scr, screen::ColourClass::kNormal);
   scr.save_screen();
   int selected = 0;
   int chosen = -1;
   const uint8_t position = p.loop.menu_position;
-  if (!window_has_tags(p) &&
+  if (!has_tags(p.windows.window()) &&
       (position == kMenuMove || position == kMenuErase || position == kMenuRename)) {
     keys.last_key = sub_choice::kHighlightedAnswer;
     chosen = 0;
@@ -196,10 +196,10 @@ uint8_t choose_sub_command(Program& p, const SubChoice& c) {
   scr.block_copy(uint32_t(kSavedListRows * screen::kRowBytes), scr.video_memory(from),
                  scr.screen_save_area() + from);
   scr.unblank_display();
-  fill_row_attributes(p, screen::ColourClass::kNormal);
-  if (chosen >= 0 && window_has_tags(p)) {
+  fill_row_attributes(p.scr, screen::ColourClass::kNormal);
+  if (chosen >= 0 && has_tags(p.windows.window())) {
     highlight_name(
-        p, sub_choice_column(c, chosen), c.first + chosen,
+        p.scr, sub_choice_column(c, chosen), c.first + chosen,
         uint8_t(scr.attribute_of(screen::ColourClass::kHighlight) & sub_choice::kNoBlinkMask));
   }
   return keys.last_key;

@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 
+namespace screen {
+class Screen;
+}
+
 namespace tvn {
 
 struct Program;
@@ -66,7 +70,7 @@ constexpr uint8_t kNoBlinkMask = 0x7F;
 }  // namespace sub_choice
 
 // The menu bar's eleven names on row 1 (characters only), each followed by two cells.
-void write_menu_bar(Program& p);
+void write_menu_bar(screen::Screen& scr);
 // Row 1's attributes (the selected item in the highlight class) and the selected item's
 // description on row 2.
 void show_menu_line(Program& p);

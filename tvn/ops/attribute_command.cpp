@@ -204,7 +204,7 @@ void attribute_command(Program& p) {
   if (tagged) {
     std::snprintf(name, sizeof name, "%s", text::kTaggedFiles);
   } else {
-    const FileEntry* e = current_entry(p);
+    const FileEntry* e = current_entry(p.windows);
     if (e == nullptr) return;
     name_field(*e, name);
     start = attributes_shown(*e);

@@ -57,7 +57,7 @@ void end_copy(Program& p) {
 void copy_files(Program& p, uint8_t choice) {
   const Listing& w = p.windows.window();
   const bool highlighted = choice == kHighlightedKey;
-  const FileEntry* e = current_entry(p);
+  const FileEntry* e = current_entry(p.windows);
   if (highlighted && e != nullptr && e->is_directory()) {
     box_error(p, text::kCopyFiles, text::kCannotCopyDirectories);
     return;

@@ -91,7 +91,7 @@ Outcome erase_current_file(Program& p) {
     outcome = erase_file(dos, p.windows.window().path, *e, talk);
   }
   record_outcome(p, outcome);
-  if (outcome.kind == Outcome::kDone) remove_entry(p, p.ops.current, p.ops.last_shown);
+  if (outcome.kind == Outcome::kDone) remove_entry(p.windows, p.ops.current, p.ops.last_shown);
   return outcome;
 }
 
@@ -103,7 +103,7 @@ void erase_command(Program& p) {
   if (choice == screen::ascii::kEsc) return;
   const bool highlighted = choice == kHighlightedAnswer || choice == sub_choice::kHighlightedAnswer;
   const Listing& w = p.windows.window();
-  const FileEntry* e = current_entry(p);
+  const FileEntry* e = current_entry(p.windows);
   if (highlighted && (e == nullptr || e->is_directory())) {
     refuse_directory(p);
     return;

@@ -61,7 +61,7 @@ Outcome move_one_file(Program& p) {
     outcome = move_file(dos, p.windows.window().path, destination_directory(p), *e, talk);
   }
   record_outcome(p, outcome);
-  if (outcome.kind == Outcome::kDone) remove_entry(p, p.ops.current, p.ops.last_shown);
+  if (outcome.kind == Outcome::kDone) remove_entry(p.windows, p.ops.current, p.ops.last_shown);
   return outcome;
 }
 
@@ -70,7 +70,7 @@ void move_command(Program& p) {
   if (choice == screen::ascii::kEsc) return;
   const bool highlighted = choice == kHighlightedAnswer || choice == sub_choice::kHighlightedAnswer;
   const Listing& w = p.windows.window();
-  const FileEntry* e = current_entry(p);
+  const FileEntry* e = current_entry(p.windows);
   if (highlighted && (e == nullptr || e->is_directory())) {
     box_error(p, text::kCannotMoveDirectories);
     return;

@@ -161,8 +161,8 @@ void show_operation_screen(Program& p, const char* title, int count, OperationMo
   // The names: the highlighted entry, or the tagged ones in list order.
   ops.current = ops.last_shown = kNoIndex;
   if (mode == OperationMode::kHighlighted) {
-    if (current_entry(p) == nullptr) return;
-    ops.current = ops.last_shown = current_position(p);
+    if (current_entry(p.windows) == nullptr) return;
+    ops.current = ops.last_shown = current_position(p.windows);
     put_name(p, os::kFirstNameRow, ops.current);
     return;
   }

@@ -123,7 +123,7 @@ void rename_command(Program& p) {
   if (choice == screen::ascii::kEsc) return;
   const bool highlighted = choice == kHighlightedAnswer || choice == sub_choice::kHighlightedAnswer;
   const Listing& w = p.windows.window();
-  if (highlighted && current_entry(p) == nullptr) return;
+  if (highlighted && current_entry(p.windows) == nullptr) return;
   if (!highlighted && w.tagged_count == 0) {
     box_error(p, copy_move_text::kNoTaggedFiles);
     return;

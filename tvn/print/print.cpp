@@ -234,7 +234,7 @@ void print_files(Program& p) {
   const Listing& w = p.windows.window();
   const bool tagged = s.mode == PrintMode::kTagged;
   if (!tagged) {
-    const FileEntry* e = current_entry(p);
+    const FileEntry* e = current_entry(p.windows);
     if (e == nullptr) return;
     if (e->is_directory()) {
       refuse(p, kNoDirectory);

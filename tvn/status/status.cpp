@@ -31,8 +31,8 @@ constexpr uint8_t kLockBits = pc::shift::kCapsLock | pc::shift::kNumLock | pc::s
 // Between looks at the keyboard, the loop gives the host a moment (the clock shows seconds).
 constexpr uint32_t kPollMs = 10;
 
-void put(Program& p, int row, int column, const char* text, int count = 0) {
-  p.scr.write_text(text, cell_offset(row, column), uint16_t(count));
+void put(screen::Screen& scr, int row, int column, const char* text, int count = 0) {
+  scr.write_text(text, cell_offset(row, column), uint16_t(count));
 }
 
 void two_digits(char* out, int n) {
@@ -40,46 +40,46 @@ void two_digits(char* out, int n) {
   out[1] = char('0' + n % 10);
 }
 
-void fill_fixed_fields(Program& p) {
+// The selection, the sort, the drives and the memory: what stays while the screen is shown.
+void fill_fixed_fields(Core& c, screen::Screen& scr) {
   const config::ConfigBlock& cfg = tvn_configuration;
-  screen::Screen& scr = p.scr;
   char spec[config::kSearchSpecSize];
   std::memcpy(spec, cfg.search_spec, sizeof spec);
   spec[sizeof spec - 1] = 0;
-  if (spec[0]) put(p, ss::kSelectionFieldRow, ss::kSpecFieldColumn, spec);
-  put(p, ss::kSelectionFieldRow, ss::kAttributeNamesColumn,
+  if (spec[0]) put(scr, ss::kSelectionFieldRow, ss::kSpecFieldColumn, spec);
+  put(scr, ss::kSelectionFieldRow, ss::kAttributeNamesColumn,
       scr.format_attribute_names(cfg.search_attributes), ss::kAttributeNamesLength);
 
   const uint8_t method = cfg.sort_method < std::size(kSortNames) ? cfg.sort_method : 0;
-  put(p, ss::kSortFieldRow, ss::kSortNameColumn, kSortNames[method]);
+  put(scr, ss::kSortFieldRow, ss::kSortNameColumn, kSortNames[method]);
   if (method != config::kSortNone) {
     const char arrow[] = {char(cfg.sort_direction == config::kDescending ? screen::glyph::kDownArrow
                                                                          : screen::glyph::kUpArrow),
                           0};
-    put(p, ss::kSortFieldRow, ss::kSortArrowColumn, arrow);
+    put(scr, ss::kSortFieldRow, ss::kSortArrowColumn, arrow);
   }
 
   char drives[kDrives + 1] = {};
   for (int d = 0; d < kDrives; ++d) {
-    drives[d] = p.start.drive_table[size_t(d)] != kNoDrive ? char('A' + d) : ' ';
+    drives[d] = c.start.drive_table[size_t(d)] != kNoDrive ? char('A' + d) : ' ';
   }
-  put(p, ss::kSortFieldRow, ss::kDrivesFieldColumn, drives, kDrives);
+  put(scr, ss::kSortFieldRow, ss::kDrivesFieldColumn, drives, kDrives);
 
-  const char* installed = scr.format_count(p.m.memory_size_kb());
-  put(p, ss::kLocksFieldRow, ss::kInstalledColumn,
+  const char* installed = scr.format_count(c.m.memory_size_kb());
+  put(scr, ss::kLocksFieldRow, ss::kInstalledColumn,
       installed + screen::kCountFieldWidth - kMemoryDigits, kMemoryDigits);
   uint16_t segment = 0, largest = 0;
   // Asking for all of memory fails and says how much there is.
-  if (dos_allocate(p, kAllParagraphs, segment, largest)) dos_free(p, segment);
+  if (dos_allocate(c, kAllParagraphs, segment, largest)) dos_free(c, segment);
   const char* free_kb = scr.format_count(uint16_t(largest / kParagraphsPerKb + kProgramKb));
-  put(p, ss::kLocksFieldRow, ss::kFreeColumn, free_kb + screen::kCountFieldWidth - kMemoryDigits,
+  put(scr, ss::kLocksFieldRow, ss::kFreeColumn, free_kb + screen::kCountFieldWidth - kMemoryDigits,
       kMemoryDigits);
 }
 
-void show_locks(Program& p, uint8_t flags) {
-  put(p, ss::kLocksFieldRow, ss::kCapsFieldColumn, flags & pc::shift::kCapsLock ? kOn : kOff);
-  put(p, ss::kLocksFieldRow, ss::kNumFieldColumn, flags & pc::shift::kNumLock ? kOn : kOff);
-  put(p, ss::kLocksFieldRow, ss::kScrollFieldColumn, flags & pc::shift::kScrollLock ? kOn : kOff);
+void show_locks(screen::Screen& scr, uint8_t flags) {
+  put(scr, ss::kLocksFieldRow, ss::kCapsFieldColumn, flags & pc::shift::kCapsLock ? kOn : kOff);
+  put(scr, ss::kLocksFieldRow, ss::kNumFieldColumn, flags & pc::shift::kNumLock ? kOn : kOff);
+  put(scr, ss::kLocksFieldRow, ss::kScrollFieldColumn, flags & pc::shift::kScrollLock ? kOn : kOff);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void format_status_date(const pc::DosDateTime& d, char* out) {
 void status_screen(Program& p) {
   screen::Screen& scr = p.scr;
   scr.show_status_screen();
-  fill_fixed_fields(p);
+  fill_fixed_fields(p, scr);
   scr.go_to(ss::kWaitRow, ss::kWaitColumn);
 
   uint8_t last_seconds = kNoSecondsShown;
@@ -125,17 +125,17 @@ void status_screen(Program& p) {
     const pc::DosDateTime now = dos_date_time(p);
     scr.use_class(screen::ColourClass::kHighlight);
     if (locks != last_locks) {
-      show_locks(p, locks);
+      show_locks(scr, locks);
       last_locks = locks;
     }
     if (now.second != last_seconds) {
       char time[kStatusTimeLength + 1];
       format_status_time(now.hour, now.minute, now.second, time);
-      put(p, ss::kClockRow, ss::kTimeColumn, time);
+      put(scr, ss::kClockRow, ss::kTimeColumn, time);
       if (last_seconds == kNoSecondsShown || last_seconds == 0) {
         char date[kStatusDateLength + 1];
         format_status_date(now, date);
-        put(p, ss::kClockRow, ss::kDateColumn, date);
+        put(scr, ss::kClockRow, ss::kDateColumn, date);
       }
       last_seconds = now.second;
     }

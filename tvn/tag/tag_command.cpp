@@ -83,7 +83,7 @@ void untag_entry(Program& p, FileEntry& e) {
 }
 
 void tag_key(Program& p) {
-  FileEntry* e = current_entry(p);
+  FileEntry* e = current_entry(p.windows);
   if (e != nullptr && !e->is_directory()) {
     const int row = p.windows.view().highlight_row;
     p.scr.set_cursor_position(screen::main_screen::kListFirstRow + row,

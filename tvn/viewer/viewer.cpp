@@ -46,7 +46,8 @@ enum class Direction : uint8_t { kUp, kDown };
 
 class Viewer {
  public:
-  Viewer(Program& p, FileView& v) : p_(p), v_(v) {}
+  Viewer(Core& c, screen::Screen& scr, screen::Dialogs& dialogs, FileView& v)
+      : c_(c), scr_(scr), dialogs_(dialogs), v_(v) {}
   void paint_frame(const char* name);
   void run();
 
@@ -75,9 +76,11 @@ class Viewer {
   // Scrolls in the current direction at a speed until a key that is no digit comes; returns
   // that key.
   Key scroll_automatically(int speed);
-  bool ended() const { return v_.failed || p_.dos_error.state == kDosCritical; }
+  bool ended() const { return v_.failed || c_.dos_error.state == kDosCritical; }
 
-  Program& p_;
+  Core& c_;
+  screen::Screen& scr_;
+  screen::Dialogs& dialogs_;
   FileView& v_;
   Direction direction_ = Direction::kDown;
   bool stale_ = false;
@@ -95,7 +98,7 @@ void paint_class(screen::Screen& scr, int row, int column, int count, ColourClas
 }
 
 void Viewer::paint_frame(const char* name) {
-  screen::Screen& scr = p_.scr;
+  screen::Screen& scr = scr_;
   scr.set_text_window(1, 1, screen::kRows, screen::kColumns);
   scr.use_class(ColourClass::kNormal);
   scr.clear_text_window();
@@ -125,25 +128,25 @@ void Viewer::paint_frame(const char* name) {
 }
 
 void Viewer::show_filter() {
-  write_cells(p_.scr, kHeaderRow, kFilterStateColumn, kFilterStates[size_t(v_.filter)],
+  write_cells(scr_, kHeaderRow, kFilterStateColumn, kFilterStates[size_t(v_.filter)],
               kFilterStateWidth, ColourClass::kHighlight);
 }
 
 void Viewer::show_direction() {
   const bool up = direction_ == Direction::kUp;
-  paint_class(p_.scr, kCommandsRow, kUpArrowColumn, 1,
+  paint_class(scr_, kCommandsRow, kUpArrowColumn, 1,
               up ? ColourClass::kNormal : ColourClass::kLabel);
-  paint_class(p_.scr, kCommandsRow, kDownArrowColumn, 1,
+  paint_class(scr_, kCommandsRow, kDownArrowColumn, 1,
               up ? ColourClass::kLabel : ColourClass::kNormal);
 }
 
 void Viewer::put_line(int screen_line, const ViewLine& text) {
-  write_cells(p_.scr, kFirstLineRow + screen_line, 1, text.data(), view::kLineWidth,
+  write_cells(scr_, kFirstLineRow + screen_line, 1, text.data(), view::kLineWidth,
               ColourClass::kNormal);
 }
 
 bool Viewer::key_waiting(uint16_t& code) {
-  return p_.m.key_waiting(code);
+  return c_.m.key_waiting(code);
 }
 
 bool Viewer::same_key_waiting(uint8_t scan_code) {
@@ -222,7 +225,7 @@ void Viewer::line_up() {
     draw_all();
     if (ended()) return;
   }
-  screen::Screen& scr = p_.scr;
+  screen::Screen& scr = scr_;
   scr.use_class(ColourClass::kNormal);
   scr.scroll_down(1, kFirstLineRow - 1, 0, kLastLineRow - 1, screen::kColumns - 1);
   for (int i = view::kScreenLines; i > 0; --i) v_.lines[size_t(i)] = v_.lines[size_t(i - 1)];
@@ -242,7 +245,7 @@ void Viewer::line_down() {
     draw_all();
     if (ended()) return;
   }
-  screen::Screen& scr = p_.scr;
+  screen::Screen& scr = scr_;
   scr.use_class(ColourClass::kNormal);
   scr.scroll_up(1, kFirstLineRow - 1, 0, kLastLineRow - 1, screen::kColumns - 1);
   for (int i = 0; i < view::kScreenLines; ++i) v_.lines[size_t(i)] = v_.lines[size_t(i + 1)];
@@ -319,9 +322,9 @@ bool Viewer::carry_out(Key k) {
 Key Viewer::scroll_automatically(int speed) {
   for (;;) {
     uint16_t code = 0;
-    if (speed < 9) p_.scr.pause(speed);
+    if (speed < 9) scr_.pause(speed);
     if (key_waiting(code)) {
-      const Key k = p_.dialogs.read_key();
+      const Key k = dialogs_.read_key();
       if (!k.extended && k.value >= '1' && k.value <= '9') {
         speed = k.value - '0';
         continue;
@@ -341,8 +344,8 @@ Key Viewer::scroll_automatically(int speed) {
 void Viewer::run() {
   home();
   while (!ended()) {
-    const Key k = p_.dialogs.read_key();
-    p_.scr.keys().last_key = k.value;
+    const Key k = dialogs_.read_key();
+    scr_.keys().last_key = k.value;
     if (!carry_out(k)) break;
   }
 }
@@ -377,7 +380,7 @@ void view_file(Program& p, const char* path, const char* name) {
   FileView v(p, handle, size);
   v.mode = p.viewer.mode;
   v.filter = p.viewer.filter;
-  Viewer w(p, v);
+  Viewer w(p, p.scr, p.dialogs, v);
   w.paint_frame(name);
   w.run();
   p.viewer.mode = v.mode;
@@ -391,7 +394,7 @@ void view_file(Program& p, const char* path, const char* name) {
 
 void view_command(Program& p) {
   p.loop.menu_position = kMenuView;
-  const FileEntry* e = current_entry(p);
+  const FileEntry* e = current_entry(p.windows);
   if (e == nullptr) return;
   if (e->is_directory()) {
     p.dialogs.restore_list_area_for_dialog();

@@ -23,16 +23,6 @@ constexpr int kNameFieldEnd = kExtensionColumn + kExtensionWidth - 1;
 constexpr int kCountDigitsSkipped = screen::kCountFieldWidth - kCountWidth;
 constexpr char kDot = '.';
 
-DirectoryWindows& windows(Program& p) {
-  return p.windows;
-}
-Listing& shown_window(Program& p) {
-  return p.windows.window();
-}
-ListView& shown_view(Program& p) {
-  return p.windows.view();
-}
-
 uint8_t* picture_cell(Program& p, int row, int column) {
   return p.scr.saved_picture(p.windows.current).data() +
          (row - kListAreaFirstRow) * screen::kRowBytes + (column - 1) * screen::kCellBytes;
@@ -192,23 +182,23 @@ uint8_t attributes_shown(const FileEntry& e) {
   return uint8_t(e.attribute() | (e.is_directory() ? 0 : attribute::kNormalFiles));
 }
 
-int current_position(const Program& p) {
-  const Listing& w = p.windows.window();
-  const ListView& v = p.windows.view();
+int current_position(const DirectoryWindows& d) {
+  const Listing& w = d.window();
+  const ListView& v = d.view();
   return w.first_index + v.top_offset + v.highlight_row;
 }
 
-FileEntry* current_entry(Program& p) {
-  const Listing& w = shown_window(p);
-  const ListView& v = shown_view(p);
+FileEntry* current_entry(DirectoryWindows& d) {
+  const Listing& w = d.window();
+  const ListView& v = d.view();
   if (w.first_index < 0 || v.top_offset + v.highlight_row >= w.entry_count()) return nullptr;
-  return &p.windows.entry_at(current_position(p));
+  return &d.entry_at(current_position(d));
 }
 
 void draw_row(Program& p, int row, uint8_t flags) {
-  const Listing& w = shown_window(p);
+  const Listing& w = p.windows.window();
   const int screen_row = kListFirstRow + row;
-  const int offset = shown_view(p).top_offset + row;
+  const int offset = p.windows.view().top_offset + row;
   if (w.first_index < 0 || offset >= w.entry_count()) {
     if (flags & draw::kTagColumnOnly) return;
     put_blanks(p, screen_row, kTagColumn, kNameFieldEnd - kTagColumn + 1, flags);
@@ -217,7 +207,7 @@ void draw_row(Program& p, int row, uint8_t flags) {
     put_blanks(p, screen_row, kTimeColumn, kTimeWidth, flags);
     return;
   }
-  const FileEntry& e = windows(p).entry_at(w.first_index + offset);
+  const FileEntry& e = p.windows.entry_at(w.first_index + offset);
   const char tag_byte = char(e.tag());
   put_text(p, screen_row, kTagColumn, &tag_byte, 1, flags);
   if (flags & draw::kTagColumnOnly) return;
@@ -226,7 +216,7 @@ void draw_row(Program& p, int row, uint8_t flags) {
   put_text(p, screen_row, kDotColumn, &dot, 1, flags);
   put_text(p, screen_row, kExtensionColumn, reinterpret_cast<const char*>(e.extension()),
            kExtensionWidth, flags);
-  if (windows(p).attribute_display) {
+  if (p.windows.attribute_display) {
     put_attribute_fields(p, screen_row, attributes_shown(e), flags);
     return;
   }
@@ -268,7 +258,7 @@ void show_attribute_display(Program& p, bool on) {
 }
 
 void move_bar(Program& p, int row) {
-  ListView& v = shown_view(p);
+  ListView& v = p.windows.view();
   if (v.bar_row < kNoBarRow) {
     p.scr.remove_list_bar(v.bar_row);
     picture_bar(p, v.bar_row, false);
@@ -283,8 +273,8 @@ void move_bar(Program& p, int row) {
 void navigate(Program& p, uint8_t scan_code) {
   namespace scan = screen::scan;
   if (scan_code == scan::kLeft || scan_code == scan::kRight) return;
-  const int count = shown_window(p).entry_count();
-  ListView& v = shown_view(p);
+  const int count = p.windows.window().entry_count();
+  ListView& v = p.windows.view();
   const int top = v.top_offset;
   const int row = v.highlight_row;
   const int position = top + row;
@@ -343,29 +333,29 @@ void navigate(Program& p, uint8_t scan_code) {
   move_bar(p, v.highlight_row);
 }
 
-void place_bar_at(Program& p, int window_offset) {
-  ListView& v = shown_view(p);
+void place_bar_at(ListView& v, int window_offset) {
   const int row = std::clamp(window_offset, 0, list::kGoToRow);
   v.top_offset = uint16_t(window_offset - row);
   v.highlight_row = uint8_t(row);
 }
 
 void go_to_entry(Program& p, int display_position) {
-  place_bar_at(p, display_position - shown_window(p).first_index);
-  const int row = shown_view(p).highlight_row;
+  place_bar_at(p.windows.view(), display_position - p.windows.window().first_index);
+  const int row = p.windows.view().highlight_row;
   redraw_list(p);
   draw_row(p, row);
   move_bar(p, row);
 }
 
 void next_directory_entry(Program& p, bool forward) {
-  const Listing& w = shown_window(p);
+  const Listing& w = p.windows.window();
   const int count = w.entry_count();
   if (w.first_index < 0 || count == 0) return;
-  const int current = std::min(shown_view(p).top_offset + shown_view(p).highlight_row, count - 1);
+  const int current =
+      std::min(p.windows.view().top_offset + p.windows.view().highlight_row, count - 1);
   for (int step = 1; step < count; ++step) {
     const int k = forward ? (current + step) % count : (current - step + count) % count;
-    if (windows(p).entry_at(w.first_index + k).is_directory()) {
+    if (p.windows.entry_at(w.first_index + k).is_directory()) {
       go_to_entry(p, w.first_index + k);
       return;
     }
@@ -373,13 +363,14 @@ void next_directory_entry(Program& p, bool forward) {
 }
 
 void jump_by_first_character(Program& p, char character) {
-  const Listing& w = shown_window(p);
+  const Listing& w = p.windows.window();
   const int count = w.entry_count();
   if (w.first_index < 0 || count <= 1) return;
-  const int current = std::min(shown_view(p).top_offset + shown_view(p).highlight_row, count - 1);
+  const int current =
+      std::min(p.windows.view().top_offset + p.windows.view().highlight_row, count - 1);
   for (int step = 1; step < count; ++step) {
     const int k = (current + step) % count;
-    if (windows(p).entry_at(w.first_index + k).name()[0] == uint8_t(character)) {
+    if (p.windows.entry_at(w.first_index + k).name()[0] == uint8_t(character)) {
       go_to_entry(p, w.first_index + k);
       return;
     }
@@ -394,8 +385,8 @@ void restore_list_area(Program& p) {
   p.scr.restore_list_area(p.windows.current);
 }
 
-void clear_picture(Program& p, int window) {
-  screen::Screen::Picture& picture = p.scr.saved_picture(window);
+void clear_picture(screen::Screen& scr, int window) {
+  screen::Screen::Picture& picture = scr.saved_picture(window);
   const auto cell = [&picture](int row, int column) {
     return picture.data() + (row - kListAreaFirstRow) * screen::kRowBytes +
            (column - 1) * screen::kCellBytes;
@@ -403,8 +394,8 @@ void clear_picture(Program& p, int window) {
   for (int column = kPathColumn; column <= screen::kColumns; ++column) {
     *cell(kPathRow, column) = kBlank;
   }
-  const uint8_t normal = p.scr.attribute_of(screen::ColourClass::kNormal);
-  const uint8_t frame = p.scr.attribute_of(screen::ColourClass::kFrame);
+  const uint8_t normal = scr.attribute_of(screen::ColourClass::kNormal);
+  const uint8_t frame = scr.attribute_of(screen::ColourClass::kFrame);
   for (int row = kListFirstRow; row <= kListLastRow; ++row) {
     for (int column = kBarColumn; column <= kBarLastColumn; ++column) {
       uint8_t* c = cell(row, column);
@@ -420,18 +411,18 @@ void clear_picture(Program& p, int window) {
 }
 
 void swap_windows(Program& p) {
-  DirectoryWindows& d = windows(p);
+  DirectoryWindows& d = p.windows;
   move_bar(p, kNoBarRow);
   save_list_area(p);
   d.current = uint8_t(1 - d.current);
   d.current_slot = d.current;
   restore_list_area(p);
-  move_bar(p, shown_view(p).highlight_row);
+  move_bar(p, p.windows.view().highlight_row);
   redraw_counts(p);
 }
 
 void show_path(Program& p) {
-  DirectoryWindows& d = windows(p);
+  DirectoryWindows& d = p.windows;
   Listing& s = d.slot();
   switch (d.path_source) {
     case PathSource::kCurrentDirectory: {
@@ -451,7 +442,7 @@ void show_path(Program& p) {
 }
 
 void write_path(Program& p) {
-  const Listing& w = shown_window(p);
+  const Listing& w = p.windows.window();
   char field[kPathWidth];
   std::memset(field, kBlank, sizeof field);
   std::memcpy(field, w.path, strnlen(w.path, kPathWidth));
@@ -461,7 +452,7 @@ void write_path(Program& p) {
 }
 
 void redraw_counts(Program& p) {
-  const Listing& w = shown_window(p);
+  const Listing& w = p.windows.window();
   put_count(p, kFileCountRow, w.file_count);
   put_size(p, kFileCountRow, kTotalSizeColumn, w.total_size);
   put_count(p, kDirectoryCountRow, w.directory_count);
@@ -470,8 +461,8 @@ void redraw_counts(Program& p) {
 }
 
 void refresh_after_operation(Program& p, int files_processed) {
-  const Listing& w = shown_window(p);
-  ListView& v = shown_view(p);
+  const Listing& w = p.windows.window();
+  ListView& v = p.windows.view();
   p.scr.restore_screen();
   redraw_counts(p);
   if (files_processed > 1) {
@@ -491,13 +482,13 @@ void refresh_after_operation(Program& p, int files_processed) {
 void connect_file_list_hooks(Program& p) {
   screen::DialogHooks& hooks = p.dialogs.hooks();
   hooks.highlighted_name = [&p](screen::EntryName& name) {
-    const FileEntry* e = current_entry(p);
+    const FileEntry* e = current_entry(p.windows);
     if (e == nullptr) return false;
     std::memcpy(name.data(), e->name(), name.size());
     return true;
   };
   hooks.highlighted_host_name = [&p](std::string& name) {
-    const FileEntry* e = current_entry(p);
+    const FileEntry* e = current_entry(p.windows);
     if (e == nullptr) return false;
     char path[kOperationPathSize + 1];
     join_path(p.windows.window().path, *e, path);

@@ -15,6 +15,10 @@
 #include "tvn/listing/file_entry.h"
 #include "tvn/window/windows.h"
 
+namespace screen {
+class Screen;
+}
+
 namespace tvn {
 
 struct Program;
@@ -40,8 +44,8 @@ uint8_t attributes_shown(const FileEntry& e);
 
 // The display position of the current File entry (the one under the bar), and the entry itself;
 // null when the window holds no entry.
-int current_position(const Program& p);
-FileEntry* current_entry(Program& p);
+int current_position(const DirectoryWindows& d);
+FileEntry* current_entry(DirectoryWindows& d);
 
 void draw_row(Program& p, int row, uint8_t flags = 0);
 void redraw_list(Program& p);
@@ -53,9 +57,9 @@ void move_bar(Program& p, int row);
 // The cursor keys: Up, Down, PgUp, PgDn, Home, End; any other scan code only redraws the bar,
 // and Left and Right do nothing.
 void navigate(Program& p, uint8_t scan_code);
-// Sets the window's top offset and highlight row so that the entry at the window offset stands
-// on the bar, eight rows down when it can. Draws nothing.
-void place_bar_at(Program& p, int window_offset);
+// Sets the view's top offset and highlight row so that the entry at the window offset stands on
+// the bar, eight rows down when it can. Draws nothing.
+void place_bar_at(ListView& v, int window_offset);
 // Shows the entry at the display position on the bar, eight rows down when it can.
 void go_to_entry(Program& p, int display_position);
 // "+" and "-": the next (or previous) directory entry, wrapping round.
@@ -67,7 +71,7 @@ void jump_by_first_character(Program& p, char character);
 void save_list_area(Program& p);
 void restore_list_area(Program& p);
 // A window's saved picture without path and entries: the path field and the list rows blank.
-void clear_picture(Program& p, int window);
+void clear_picture(screen::Screen& scr, int window);
 // F4: the other window on the screen, as it was left.
 void swap_windows(Program& p);
 

@@ -97,7 +97,7 @@ void change_directory_to(Program& p, const char* path) {
 
 void enter_directory(Program& p) {
   const Listing& w = p.windows.window();
-  const FileEntry* e = current_entry(p);
+  const FileEntry* e = current_entry(p.windows);
   if (w.directory_count == 0 || e == nullptr || !e->is_directory()) return;
   char name[kDottedNameSize];
   const size_t name_length = dotted_name(*e, name);

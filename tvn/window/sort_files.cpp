@@ -72,9 +72,9 @@ uint16_t box_attribute_offset(int line, int column) {
   return uint16_t(box_offset(line, column) + 1);
 }
 
-void write_at(Program& p, int line, int column, const char* text) {
-  p.scr.go_to(line, column);
-  p.scr.write_normal_string(text);
+void write_at(screen::Screen& scr, int line, int column, const char* text) {
+  scr.go_to(line, column);
+  scr.write_normal_string(text);
 }
 
 void draw_sort_dialog(Program& p) {
@@ -82,11 +82,11 @@ void draw_sort_dialog(Program& p) {
   screen::Screen& scr = p.scr;
   p.dialogs.open_message_box();
   scr.draw_title(kTitle);
-  write_at(p, kFirstInstructionLine, kInstructionColumn, kFirstInstruction);
-  write_at(p, kSecondInstructionLine, kInstructionColumn, kSecondInstruction);
-  write_at(p, kDirectionLine, kAscendingColumn, kAscending);
-  write_at(p, kDirectionLine, kDescendingColumn, kDescending);
-  write_at(p, kSpecLine, kSpecColumn, kSpecLabel);
+  write_at(scr, kFirstInstructionLine, kInstructionColumn, kFirstInstruction);
+  write_at(scr, kSecondInstructionLine, kInstructionColumn, kSecondInstruction);
+  write_at(scr, kDirectionLine, kAscendingColumn, kAscending);
+  write_at(scr, kDirectionLine, kDescendingColumn, kDescending);
+  write_at(scr, kSpecLine, kSpecColumn, kSpecLabel);
   scr.go_to(kChoicesLine, kChoicesColumn);
   scr.use_class(kDialogTextClass);
   scr.write_string(kChoices);
@@ -100,9 +100,8 @@ void draw_sort_dialog(Program& p) {
   scr.cursor_shape(screen::CursorShape::kUnderline);
 }
 
-void show_direction(Program& p) {
+void show_direction(screen::Screen& scr) {
   using namespace sort_dialog;
-  screen::Screen& scr = p.scr;
   scr.fill_cells(box_attribute_offset(kDirectionLine, kAscendingColumn),
                  scr.attribute_of(ColourClass::kNormal), kDirectionsWidth);
   const int column =
@@ -114,7 +113,7 @@ void show_direction(Program& p) {
 // The key loop: arrows flip the direction at once; returns a choice key or ESC.
 uint8_t read_sort_choice(Program& p) {
   for (;;) {
-    show_direction(p);
+    show_direction(p.scr);
     const screen::Key k = p.dialogs.read_key();
     p.scr.keys().last_key = k.value;
     if (k.extended) {
@@ -130,11 +129,11 @@ uint8_t read_sort_choice(Program& p) {
   }
 }
 
-std::optional<RememberedEntry> remember_current_entry(Program& p) {
-  const FileEntry* e = current_entry(p);
+std::optional<RememberedEntry> remember_current_entry(DirectoryWindows& d) {
+  const FileEntry* e = current_entry(d);
   if (e == nullptr) return std::nullopt;
   RememberedEntry r;
-  r.reference = p.windows.pool.order[size_t(current_position(p))];
+  r.reference = d.pool.order[size_t(current_position(d))];
   std::memcpy(r.name.data(), e->name(), r.name.size());
   return r;
 }
@@ -145,8 +144,7 @@ bool same_name(const FileEntry& e, const RememberedEntry& r) {
 
 // The offset in the current window of the remembered entry: by its reference when that still
 // names it, else by its name (a re-read may have put it elsewhere in the pool).
-std::optional<int> find_remembered(Program& p, const RememberedEntry& r) {
-  DirectoryWindows& d = p.windows;
+std::optional<int> find_remembered(DirectoryWindows& d, const RememberedEntry& r) {
   const Listing& w = d.window();
   if (w.first_index < 0) return std::nullopt;
   const int count = w.entry_count();
@@ -163,10 +161,10 @@ std::optional<int> find_remembered(Program& p, const RememberedEntry& r) {
 }
 
 // The remembered entry on the bar, eight rows down when it can.
-void keep_on_screen(Program& p, const std::optional<RememberedEntry>& remembered) {
+void keep_on_screen(DirectoryWindows& d, const std::optional<RememberedEntry>& remembered) {
   const std::optional<int> offset =
-      remembered ? find_remembered(p, *remembered) : std::optional<int>();
-  if (offset) place_bar_at(p, *offset);
+      remembered ? find_remembered(d, *remembered) : std::optional<int>();
+  if (offset) place_bar_at(d.view(), *offset);
 }
 
 void show_sorted_window(Program& p) {
@@ -178,20 +176,19 @@ void show_sorted_window(Program& p) {
 
 }  // namespace
 
-void sort_display_order(Program& p) {
-  sort_listing(p.windows.pool, p.windows.window(), tvn_configuration.sort_method,
-               tvn_configuration.sort_direction);
+void sort_display_order(DirectoryWindows& d) {
+  sort_listing(d.pool, d.window(), tvn_configuration.sort_method, tvn_configuration.sort_direction);
 }
 
 void sort_window(Program& p) {
-  sort_display_order(p);
+  sort_display_order(p.windows);
   redraw_list(p);
   move_bar(p, p.windows.view().highlight_row);
 }
 
 void sort_files(Program& p) {
   save_list_area(p);
-  const std::optional<RememberedEntry> remembered = remember_current_entry(p);
+  const std::optional<RememberedEntry> remembered = remember_current_entry(p.windows);
   draw_sort_dialog(p);
   const uint8_t choice = read_sort_choice(p);
   p.scr.cursor_shape(screen::CursorShape::kHidden);
@@ -206,8 +203,8 @@ void sort_files(Program& p) {
       tvn_configuration.sort_method > config::kSortNone) {
     return;
   }
-  sort_display_order(p);
-  keep_on_screen(p, remembered);
+  sort_display_order(p.windows);
+  keep_on_screen(p.windows, remembered);
   show_sorted_window(p);
 }
 

@@ -5,10 +5,11 @@
 
 namespace tvn {
 
+struct DirectoryWindows;
 struct Program;
 
 // Puts the current window's range of the display order in the configured method and direction.
-void sort_display_order(Program& p);
+void sort_display_order(DirectoryWindows& d);
 // The same, then the list redrawn with the bar on its highlight row.
 void sort_window(Program& p);
 // F8: the "F8 - Sort Files" dialog, which changes the method and direction in memory, then

@@ -97,7 +97,7 @@ void clear_window(Program& p, int slot) {
     ListView& v = d.views[size_t(slot)];
     v.highlight_row = 0;
     v.top_offset = 0;
-    clear_picture(p, slot);
+    clear_picture(p.scr, slot);
   }
 }
 
@@ -182,8 +182,7 @@ void re_read_directory(Program& p) {
   if (go_on()) show_path(p);
 }
 
-void remove_entry(Program& p, int& position, int& other) {
-  DirectoryWindows& d = p.windows;
+void remove_entry(DirectoryWindows& d, int& position, int& other) {
   std::array<FileEntry, kPoolEntries>& entries = d.pool.entries;
   std::array<int16_t, kPoolEntries>& order = d.pool.order;
   Listing& w = d.window();

@@ -22,6 +22,6 @@ void re_read_directory(Program& p);
 void clear_window(Program& p, int slot);
 // Takes the entry at `position` out of the current window (after Erase or Move); `position`
 // and `other` are the calling command's progress pointers, both lowered by one.
-void remove_entry(Program& p, int& position, int& other);
+void remove_entry(DirectoryWindows& d, int& position, int& other);
 
 }  // namespace tvn

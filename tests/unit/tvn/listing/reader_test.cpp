@@ -528,7 +528,7 @@ TEST(EntryPool, RemovingAnEntryKeepsBothWindowsWhole) {
   p.windows.pool.entries[2].set_tag(tvn::tag::kTagged);
   p.windows.slots[0].tagged_count = 1;
   p.windows.slots[0].tagged_size = 3;
-  tvn::remove_entry(p, position, other);
+  tvn::remove_entry(p.windows, position, other);
   EXPECT_EQ(position, 0);
   EXPECT_EQ(other, 6);
   EXPECT_EQ(shown_names(p, 0), (std::vector<std::string>{"A4", "A2", "A1"}));
@@ -578,8 +578,8 @@ TEST(RefreshAfterOperation, TheBarStaysOnTheListWhenItsEntryIsGone) {
   ASSERT_EQ(p.windows.view().highlight_row, 4);
 
   // One file processed: the last entry went, and the bar moves up onto the new last one.
-  int position = tvn::current_position(p), other = position;
-  tvn::remove_entry(p, position, other);
+  int position = tvn::current_position(p.windows), other = position;
+  tvn::remove_entry(p.windows, position, other);
   tvn::refresh_after_operation(p, 1);
   EXPECT_EQ(p.windows.view().highlight_row, 3);
   EXPECT_EQ(p.windows.view().bar_row, 3);

@@ -29,7 +29,7 @@ TEST(SearchSpecification, AcceptedAttributesDropTheDirectoryCopysTotalAndTheTags
   ASSERT_EQ(s.exit_code, -1);
   tvn::Program& p = *s.p;
   const auto tag_first = [&p] {
-    tvn::tag_entry(p, *tvn::current_entry(p));
+    tvn::tag_entry(p, *tvn::current_entry(p.windows));
     p.map.tagged_size = 1234;
   };
   tag_first();
