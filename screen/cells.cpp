@@ -18,42 +18,15 @@ void Screen::wait_for_retrace() {
   pc::wait_for_retrace(machine_, state_.status_port);
 }
 
-// Stores byte_at(i) at offset, offset + 2, ... for i below count, each after a retrace wait when
-// `synchronise` is set. Offsets wrap inside the video segment.
-template <class ByteAt>
-[[gnu::always_inline]] inline void Screen::store_cells(uint16_t offset, uint16_t count,
-                                                       bool synchronise, ByteAt byte_at) {
-  pc::Machine& machine = machine_;
-  const uint16_t port = state_.status_port;
-  const uint32_t bytes = uint32_t(count) * kCellBytes;
-  if (offset + bytes > 0x10000 ||
-      !pc::Memory::in_range(pc::FarPtr{state_.video_segment, offset}.linear(), bytes)) {
-    // A run that wraps at the end of its segment, or of the address space, goes byte by byte.
-    for (uint16_t i = 0; i < count; ++i) {
-      if (synchronise) pc::wait_for_retrace(machine, port);
-      video_byte(uint16_t(offset + i * kCellBytes)) = byte_at(i);
-    }
-    return;
-  }
-  uint8_t* cell = video_memory(offset);
-  if (!synchronise) {
-    for (uint16_t i = 0; i < count; ++i, cell += kCellBytes) *cell = byte_at(i);
-    return;
-  }
-  for (uint16_t i = 0; i < count; ++i, cell += kCellBytes) {
-    pc::wait_for_retrace(machine, port);
-    *cell = byte_at(i);
-  }
-}
-
 void Screen::fill_cells(uint16_t offset, uint8_t byte, uint16_t count) {
-  store_cells(offset, count, state_.status_port != adapter::kMonoStatusPort,
-              [byte](uint16_t) { return byte; });
+  store_cells(machine_, state_.video_segment, state_.status_port, offset, count,
+              state_.status_port != adapter::kMonoStatusPort, [byte](uint16_t) { return byte; });
 }
 
 void Screen::write_text(const char* text, uint16_t offset, uint16_t count) {
   const uint16_t n = count != 0 ? count : uint16_t(std::strlen(text));
-  store_cells(offset, n, state_.video_segment != pc::addr::kMonoVideoSeg,
+  store_cells(machine_, state_.video_segment, state_.status_port, offset, n,
+              state_.video_segment != pc::addr::kMonoVideoSeg,
               [text](uint16_t i) { return uint8_t(text[i]); });
 }
 

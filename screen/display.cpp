@@ -11,7 +11,7 @@ Screen::Screen(pc::Machine& machine)
 
 void Screen::set_up_display(const ColourTable& mono_table, const ColourTable& colour_table) {
   const uint8_t mode = read_video_mode();
-  if (mode == adapter::kFortyColumnBw || mode == adapter::kFortyColumnColour) {
+  if (adapter::is_forty_column(mode)) {
     set_video_mode(adapter::kColourTextMode);
     state_.columns = machine_.video().columns();
     state_.active_page = machine_.video().active_page();
@@ -19,13 +19,12 @@ void Screen::set_up_display(const ColourTable& mono_table, const ColourTable& co
   pc::Memory& mem = machine_.memory();
   state_.mode_register = mem.read8(pc::addr::kBiosDataSeg, pc::addr::kModeRegister);
   const uint16_t crt_base = mem.read16(pc::addr::kBiosDataSeg, pc::addr::kCrtBasePort);
-  state_.mode_control_port =
-      uint16_t((crt_base & adapter::kPortBaseMask) | adapter::kModeControlLowBits);
+  state_.mode_control_port = adapter::mode_control_port(crt_base);
   state_.colour_select_port =
       uint16_t(state_.mode_control_port + adapter::kColourSelectFromModeControl);
-  state_.status_port = uint16_t(state_.mode_control_port + adapter::kStatusFromModeControl);
+  state_.status_port = adapter::status_port(crt_base);
   const bool mono = state_.entry_mode == adapter::kMonoMode;
-  state_.video_segment = mono ? pc::addr::kMonoVideoSeg : pc::addr::kColourVideoSeg;
+  state_.video_segment = adapter::video_segment(state_.entry_mode);
   state_.colour_class = mono ? mono_table : colour_table;
   state_.window = kFullScreen;
 }
@@ -36,8 +35,7 @@ void Screen::reset_at_exit() {
   state_.attribute = kPlainAttribute;
   cursor_shape(CursorShape::kUnderline);
   scroll_window_down(0);
-  if (state_.entry_mode == adapter::kFortyColumnBw ||
-      state_.entry_mode == adapter::kFortyColumnColour) {
+  if (adapter::is_forty_column(state_.entry_mode)) {
     set_video_mode(state_.entry_mode);
   }
 }
@@ -106,27 +104,16 @@ void Screen::set_border_black() {
 
 void Screen::cursor_shape(CursorShape shape) {
   pc::Video& video = machine_.video();
-  const bool mono = state_.entry_mode == adapter::kMonoMode;
-  switch (shape) {
-    case CursorShape::kHidden:
-      video.set_cursor_type(adapter::kCursorOffStart, adapter::kCursorOffEnd);
-      break;
-    case CursorShape::kUnderline: {
-      const uint16_t pos = state_.output_position;
-      video.set_cursor_position(state_.active_page, uint8_t(pos / kRowBytes),
-                                uint8_t((pos % kRowBytes) / kCellBytes));
-      if (mono) {
-        video.set_cursor_type(adapter::kMonoUnderlineStart, adapter::kMonoUnderlineEnd);
-      } else {
-        video.set_cursor_type(adapter::kColourUnderlineStart, adapter::kColourUnderlineEnd);
-      }
-      break;
-    }
-    case CursorShape::kBlock:
-      video.set_cursor_type(adapter::kBlockStart,
-                            mono ? adapter::kMonoBlockEnd : adapter::kColourBlockEnd);
-      break;
+  if (shape == CursorShape::kHidden) {
+    video.set_cursor_type(adapter::kCursorOffStart, adapter::kCursorOffEnd);
+    return;
   }
+  if (shape == CursorShape::kUnderline) {
+    const uint16_t pos = state_.output_position;
+    video.set_cursor_position(state_.active_page, uint8_t(pos / kRowBytes),
+                              uint8_t((pos % kRowBytes) / kCellBytes));
+  }
+  set_cursor_lines(video, shape, state_.entry_mode == adapter::kMonoMode);
 }
 
 }  // namespace screen

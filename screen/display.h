@@ -13,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "screen/colour.h"
+#include "screen/hardware.h"
 #include "screen/keys.h"
 #include "screen/layout.h"
 #include "screen/templates.h"
@@ -65,31 +66,6 @@ struct KeyState {
   uint8_t help_gate = help_gate::kOff;
   uint8_t help_topic = 0;
 };
-
-enum class CursorShape : uint8_t { kHidden = 0, kUnderline = 1, kBlock = 2 };
-
-// Ports and BIOS values of the display adapters.
-namespace adapter {
-constexpr uint16_t kPortBaseMask = 0xFFF0;      // keeps the port's high part, clears its low digit
-constexpr uint16_t kModeControlLowBits = 0x08;  // CRT base 3B4h/3D4h -> mode control 3B8h/3D8h
-constexpr uint16_t kColourSelectFromModeControl = 1;
-constexpr uint16_t kStatusFromModeControl = 2;
-constexpr uint16_t kColourModeControlPort = 0x3D8;  // the only adapter the display is blanked on
-constexpr uint16_t kMonoStatusPort = 0x3BA;
-constexpr uint8_t kVideoEnable = 0x08;
-constexpr uint8_t kMonoMode = 7;
-constexpr uint8_t kColourTextMode = 3;
-constexpr uint8_t kFirstGraphicsMode = 4;
-constexpr uint8_t kFortyColumnBw = 0;
-constexpr uint8_t kFortyColumnColour = 1;
-// Cursor lines of BIOS function 01h.
-constexpr uint8_t kCursorOffStart = 0x2C;  // bit 20h switches the cursor off
-constexpr uint8_t kCursorOffEnd = 0x0C;
-constexpr uint8_t kMonoUnderlineStart = 0x0B, kMonoUnderlineEnd = 0x0C;
-constexpr uint8_t kColourUnderlineStart = 6, kColourUnderlineEnd = 7;
-constexpr uint8_t kBlockStart = 1;
-constexpr uint8_t kMonoBlockEnd = 0x0C, kColourBlockEnd = 7;
-}  // namespace adapter
 
 // Characters that `put_character` moves the output position with instead of showing them.
 constexpr uint8_t kLineFeed = 0x0A;
@@ -246,8 +222,6 @@ class Screen {
 
  private:
   void wait_for_retrace();
-  template <class ByteAt>
-  void store_cells(uint16_t offset, uint16_t count, bool synchronise, ByteAt byte_at);
   uint8_t& video_byte(uint16_t offset);
 
   pc::Machine& machine_;

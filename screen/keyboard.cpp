@@ -3,9 +3,13 @@
 
 namespace screen {
 
-void Screen::flush_keyboard() {
+void flush_keyboard(pc::Machine& machine) {
   uint16_t code = 0;
-  while (machine_.key_waiting(code)) machine_.read_key();
+  while (machine.key_waiting(code)) machine.read_key();
+}
+
+void Screen::flush_keyboard() {
+  screen::flush_keyboard(machine_);
 }
 
 bool Screen::pause(int speed) {

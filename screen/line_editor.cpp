@@ -47,19 +47,18 @@ class LineEditor {
         row_(row),
         column_(column),
         width_(width),
-        flags_(flags) {}
+        flags_(flags),
+        edit_(width) {}
 
   EditEnd run();
 
  private:
   bool has(uint8_t flag) const { return (flags_ & flag) != 0; }
-  void settle();
   void show();
   Key next_key();
   std::optional<EditEnd> extended_key(uint8_t scan_code);
   std::optional<EditEnd> file_name_key(uint8_t scan_code);
   std::optional<EditEnd> ordinary_key(uint8_t c);
-  void type(uint8_t c);
   void load_destination();
   void recall();
   void store();
@@ -71,15 +70,11 @@ class LineEditor {
   std::span<char> destination_;
   const int row_, column_, width_;
   const uint8_t flags_;
-  std::array<char, kEditBufferSize> buffer_{};
-  int cursor_ = 0;
-  int length_ = 0;
-  bool insert_ = false;
+  EditBuffer edit_;
   std::deque<char> queued_;
 };
 
 EditEnd LineEditor::run() {
-  buffer_.fill(0);
   if (has(edit_flag::kHighlightField)) {
     screen_.fill_cells(attribute_offset(row_, column_),
                        screen_.attribute_of(ColourClass::kHighlight), uint16_t(width_));
@@ -88,7 +83,7 @@ EditEnd LineEditor::run() {
   screen_.cursor_shape(CursorShape::kUnderline);
   std::optional<EditEnd> end;
   while (!end) {
-    settle();
+    edit_.settle();
     show();
     const Key key = next_key();
     end = key.extended ? extended_key(key.value) : ordinary_key(key.value);
@@ -97,17 +92,9 @@ EditEnd LineEditor::run() {
   return *end;
 }
 
-// The cursor never stands beyond the last cell nor before the first, and a character pushed
-// out of a full field is gone.
-void LineEditor::settle() {
-  if (cursor_ >= width_) cursor_ = width_ - 1;
-  if (cursor_ < 0) cursor_ = 0;
-  if (length_ > width_) length_ = width_;
-}
-
 void LineEditor::show() {
-  screen_.write_text(buffer_.data(), cell_offset(row_, column_), uint16_t(width_));
-  screen_.set_cursor_position(row_, column_ + cursor_);
+  screen_.write_text(edit_.text(), cell_offset(row_, column_), uint16_t(width_));
+  screen_.set_cursor_position(row_, column_ + edit_.cursor());
 }
 
 Key LineEditor::next_key() {
@@ -124,35 +111,16 @@ Key LineEditor::next_key() {
 }
 
 std::optional<EditEnd> LineEditor::extended_key(uint8_t scan_code) {
-  switch (scan_code) {
-    case scan::kHome:
-      cursor_ = 0;
-      break;
-    case scan::kEnd:
-      cursor_ = length_;
-      break;
-    case scan::kLeft:
-      --cursor_;
-      break;
-    case scan::kRight:
-      if (cursor_ < length_) ++cursor_;
-      break;
-    case scan::kIns:
-      insert_ = !insert_;
-      screen_.cursor_shape(insert_ ? CursorShape::kBlock : CursorShape::kUnderline);
-      break;
-    case scan::kDel:
-      if (cursor_ < length_) {
-        std::memmove(&buffer_[size_t(cursor_)], &buffer_[size_t(cursor_ + 1)],
-                     size_t(length_ - cursor_ - 1));
-        buffer_[size_t(--length_)] = 0;
-      }
-      break;
-    default:
+  switch (edit_.extended_key(scan_code)) {
+    case EditStep::kInsertChanged:
+      screen_.cursor_shape(edit_.inserting() ? CursorShape::kBlock : CursorShape::kUnderline);
+      return std::nullopt;
+    case EditStep::kIgnored:
       if (has(edit_flag::kFileNameMode)) return file_name_key(scan_code);
-      break;
+      return std::nullopt;
+    default:
+      return std::nullopt;
   }
-  return std::nullopt;
 }
 
 // F2, F4 and F6 type parts of the highlighted entry's name (looked up afresh: the list may have
@@ -209,65 +177,38 @@ std::optional<EditEnd> LineEditor::ordinary_key(uint8_t c) {
       dialogs_.keys().esc_flag = true;
       return EditEnd::kEsc;
     case ascii::kBackspace:
-      if (cursor_ > 0) {
-        std::memmove(&buffer_[size_t(cursor_ - 1)], &buffer_[size_t(cursor_)],
-                     size_t(length_ - cursor_));
-        buffer_[size_t(--length_)] = 0;
-        --cursor_;
-      }
+      edit_.remove_before_cursor();
       return std::nullopt;
     case ascii::kCtrlBackspace:
-      buffer_.fill(0);
-      cursor_ = length_ = 0;
+      edit_.clear();
       return std::nullopt;
     case ascii::kCtrlR:
       if (has(edit_flag::kRecall)) recall();
       return std::nullopt;
     default:
       // ASCII and the code page's letters and signs from 80h on (typed as their codes).
-      if (c >= ascii::kFirstPrintable) type(c);
+      if (c >= ascii::kFirstPrintable) edit_.type(char(c));
       return std::nullopt;
   }
 }
 
-// Insert mode shifts the rest of the text right; overtype replaces the character under the
-// cursor, and at the end of the text both append.
-void LineEditor::type(uint8_t c) {
-  const bool at_end = cursor_ == length_;
-  if (insert_ && cursor_ < length_) {
-    std::memmove(&buffer_[size_t(cursor_ + 1)], &buffer_[size_t(cursor_)],
-                 size_t(length_ - cursor_));
-  }
-  std::fill(buffer_.begin() + width_, buffer_.end(), 0);
-  if (at_end || insert_) ++length_;
-  buffer_[size_t(cursor_++)] = char(c);
-}
-
-// The destination's text into the empty buffer, cut at the field; for a width of 1 only its
-// first character.
+// The destination's text into the empty buffer, cut at the field.
 void LineEditor::load_destination() {
-  const size_t limit = width_ == 1 ? 1 : std::min(destination_.size(), size_t(width_));
-  size_t n = 0;
-  while (n < limit && destination_[n] != 0) {
-    buffer_[n] = destination_[n];
-    ++n;
-  }
-  cursor_ = length_ = int(n);
+  edit_.load(destination_);
 }
 
 void LineEditor::recall() {
-  buffer_.fill(0);
   load_destination();
   screen_.cursor_shape(CursorShape::kUnderline);
 }
 
 void LineEditor::store() {
   if (width_ == 1) {
-    destination_[0] = buffer_[0];
+    destination_[0] = edit_.text()[0];
     return;
   }
-  std::memcpy(destination_.data(), buffer_.data(), size_t(length_));
-  destination_[size_t(length_)] = 0;
+  std::memcpy(destination_.data(), edit_.text(), size_t(edit_.length()));
+  destination_[size_t(edit_.length())] = 0;
 }
 
 // Queued characters are typed one per pass as if they were keys: a name part, then a blank.
@@ -280,7 +221,8 @@ void LineEditor::queue(const std::string& text) {
 // else the DOS part.
 void LineEditor::queue_name(const std::string& host_part, const std::string& dos_part) {
   if (!host_part.empty()) {
-    const int room = (insert_ ? width_ - length_ : width_ - cursor_) - int(queued_.size());
+    const int room = (edit_.inserting() ? width_ - edit_.length() : width_ - edit_.cursor()) -
+                     int(queued_.size());
     if (int(quote_for_command_line(host_part).size()) + 1 <= room) {
       queue(host_part);
       return;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/edit_buffer.h"
+
 namespace screen {
 
 // Flags of `edit_line` (bits).
@@ -17,8 +19,6 @@ constexpr uint8_t kStartWithDestination = 0x10;  // the edit starts with the des
 constexpr uint8_t kHighlightField = 0x20;        // the field's cells get colour class 0 first
 }  // namespace edit_flag
 
-// The line editor's text buffer: the longest text a field can hold is one less.
-constexpr int kEditBufferSize = 128;
 // A File entry's name as the directory keeps it: 8 characters of name and 3 of extension,
 // blank-padded.
 constexpr int kEntryNameLength = 8;

@@ -1,31 +1,30 @@
 #include "tvstart/screen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "screen/hardware.h"
+
 namespace tvstart {
+
+namespace adapter = screen::adapter;
 
 namespace {
 constexpr uint8_t kCursorHidden = 0x20;
-constexpr uint8_t kMonoNormalStart = 0x0B, kMonoNormalEnd = 0x0C;
-constexpr uint8_t kColourNormalStart = 0x06, kColourNormalEnd = 0x07;
-constexpr uint8_t kBlockStart = 0x01;
-constexpr uint8_t kColourTextMode = 3;
-constexpr uint8_t kMonoMode = 7;
-constexpr uint16_t kStatusPortLowBits = 0x000A;  // the status port: CRT base with low bits Ah
-constexpr int kFrameWidth = 79;                  // columns 0 to 78
+constexpr int kFrameWidth = 79;  // columns 0 to 78
 }  // namespace
 
 void Screen::read_video_state() {
   pc::Video& video = m_.video();
-  if (video.mode() <= 1) video.set_mode(kColourTextMode);
+  if (adapter::is_forty_column(video.mode())) video.set_mode(adapter::kColourTextMode);
   v_.mode = video.mode();
   v_.columns = video.columns();
   v_.page = video.active_page();
   v_.attribute = kNormal;
-  v_.segment = v_.mode == kMonoMode ? pc::addr::kMonoVideoSeg : pc::addr::kColourVideoSeg;
-  const uint16_t crt = m_.memory().read16(pc::addr::kBiosDataSeg, pc::addr::kCrtBasePort);
-  v_.status_port = uint16_t((crt & 0xFFF0) | kStatusPortLowBits);
+  v_.segment = adapter::video_segment(v_.mode);
+  v_.status_port =
+      adapter::status_port(m_.memory().read16(pc::addr::kBiosDataSeg, pc::addr::kCrtBasePort));
 }
 
 void Screen::clear(int top, int left, int bottom, int right) {
@@ -81,40 +80,32 @@ void Screen::write_char(int row, int column, char c) {
 }
 
 uint8_t* Screen::cell(int row, int column) {
-  return m_.memory().at(v_.segment, uint16_t(row * kColumns * 2 + column * 2));
+  return m_.memory().at(v_.segment, screen::cell_offset(row + 1, column + 1));
 }
 
 // On a colour adapter each byte waits for the start of a horizontal retrace, so that writing
-// into video memory does not show as snow.
-void Screen::wait_for_retrace() {
-  if (v_.segment == pc::addr::kMonoVideoSeg) return;
-  pc::wait_for_retrace(m_, v_.status_port);
+// into video memory does not show as snow. Nothing is stored beyond the screen's last cell.
+template <class ByteAt>
+void Screen::store(int row, int column, int n, bool attribute, ByteAt byte_at) {
+  const int first = row * kColumns + column;
+  n = std::min(n, screen::kCells - first);
+  if (n <= 0) return;
+  screen::store_cells(m_, v_.segment, v_.status_port,
+                      uint16_t(screen::cell_offset(row + 1, column + 1) + (attribute ? 1 : 0)),
+                      uint16_t(n), v_.segment != pc::addr::kMonoVideoSeg, byte_at);
 }
 
 void Screen::set_attributes(int row, int column, int n, uint8_t attribute) {
-  uint8_t* c = cell(row, column);
-  for (int i = 0; i < n && row * kColumns + column + i < kRows * kColumns; ++i) {
-    wait_for_retrace();
-    c[i * 2 + 1] = attribute;
-  }
+  store(row, column, n, true, [attribute](uint16_t) { return attribute; });
 }
 
 void Screen::set_characters(int row, int column, int n, uint8_t ch) {
-  uint8_t* c = cell(row, column);
-  for (int i = 0; i < n && row * kColumns + column + i < kRows * kColumns; ++i) {
-    wait_for_retrace();
-    c[i * 2] = ch;
-  }
+  store(row, column, n, false, [ch](uint16_t) { return ch; });
 }
 
 void Screen::write_direct(int row, int column, const char* text, int count) {
-  uint8_t* c = cell(row, column);
-  for (int i = 0;
-       (count < 0 ? text[i] != 0 : i < count) && row * kColumns + column + i < kRows * kColumns;
-       ++i) {
-    wait_for_retrace();
-    c[i * 2] = uint8_t(text[i]);
-  }
+  const int n = count < 0 ? int(std::strlen(text)) : count;
+  store(row, column, n, false, [text](uint16_t i) { return uint8_t(text[i]); });
 }
 
 SavedCells Screen::save(int top, int left, int bottom, int right) {
@@ -144,8 +135,7 @@ char Screen::upper_character() const {
 }
 
 void Screen::flush_keyboard() {
-  uint16_t waiting = 0;
-  while (m_.key_waiting(waiting)) m_.read_key();
+  screen::flush_keyboard(m_);
 }
 
 void Screen::hide_cursor() {
@@ -153,16 +143,12 @@ void Screen::hide_cursor() {
 }
 
 void Screen::normal_cursor() {
-  if (is_mono()) {
-    m_.video().set_cursor_type(kMonoNormalStart, kMonoNormalEnd);
-  } else {
-    m_.video().set_cursor_type(kColourNormalStart, kColourNormalEnd);
-  }
+  screen::set_cursor_lines(m_.video(), screen::CursorShape::kUnderline, is_mono());
   put_cursor(0, 0);
 }
 
 void Screen::block_cursor() {
-  m_.video().set_cursor_type(kBlockStart, is_mono() ? kMonoNormalEnd : kColourNormalEnd);
+  screen::set_cursor_lines(m_.video(), screen::CursorShape::kBlock, is_mono());
 }
 
 void Screen::put_cursor(int row, int column) {

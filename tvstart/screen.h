@@ -1,6 +1,12 @@
 // TVSTART's own screen and keyboard routines: the frame, text written through the BIOS video
 // service, cell bytes written straight into video memory, the key reader and the cursor shapes.
 // Rows count from 0 to 24 and columns from 0 to 79.
+//
+// The adapter's facts, the retrace-synchronised stores and the keyboard flush are screen/'s
+// (screen/hardware.h). What stays here differs from TVN's screen: text goes through the BIOS,
+// keys are kept as whole BIOS words, the hidden cursor has start line 20h and the normal cursor
+// goes to row 0, column 0, cell stores wait for the retrace wherever the video segment is not
+// B000h and stop at the screen's last cell, and there are no colour classes (07h and 70h).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +15,12 @@
 #include "pc/base/cp437.h"
 #include "pc/base/key_codes.h"
 #include "pc/machine.h"
+#include "screen/hardware.h"
 
 namespace tvstart {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
+using screen::kColumns;
+using screen::kRows;
 constexpr uint8_t kNormal = 0x07;
 constexpr uint8_t kHighlight = 0x70;
 
@@ -57,7 +64,7 @@ class Screen {
   // Reads the video state; 40-column modes are switched to mode 3 first.
   void read_video_state();
   const VideoState& video() const { return v_; }
-  bool is_mono() const { return v_.mode == 7; }
+  bool is_mono() const { return v_.mode == screen::adapter::kMonoMode; }
 
   void draw_frame();
   void clear_body() { clear(kBodyTop, kBodyLeft, kBodyBottom, kBodyRight); }
@@ -97,7 +104,9 @@ class Screen {
 
  private:
   uint8_t* cell(int row, int column);
-  void wait_for_retrace();
+  // Stores `byte_at(i)` into the cells from (row, column) on, attribute bytes with `attribute`.
+  template <class ByteAt>
+  void store(int row, int column, int n, bool attribute, ByteAt byte_at);
   pc::Machine& m_;
   VideoState v_;
   uint16_t last_key_ = 0;

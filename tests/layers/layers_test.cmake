@@ -36,7 +36,9 @@ set(cases
   "tools/tvnflag.cpp|#include \"tvn/app/core.h\"|tools/ includes tvn/app/core.h of tvn/"
   "screen/display.h|#include \"tvn/app/core.h\"|screen/ includes tvn/app/core.h of tvn/"
   "config/config_block.h|#include \"screen/display.h\"|config/ includes screen/display.h"
-  "tvstart/main.cpp|#include \"screen/display.h\"|tvstart/ includes screen/display.h"
+  "tvstart/main.cpp|#include \"tvn/app/core.h\"|tvstart/ includes tvn/app/core.h of tvn/"
+  "screen/edit_buffer.h|#include \"tvstart/program.h\"|screen/ includes tvstart/program.h of tvstart/"
+  "tvcolor/run.cpp|#include \"tvstart/screen.h\"|tvcolor/ includes tvstart/screen.h of tvstart/"
   "tvn/listing/reader.cpp|#include \"screen/display.h\"|an engine, but tvn/listing/reader.cpp includes screen/display.h"
   "tvn/listing/reader.h|#include \"tvn/tree/map_window.h\"|an engine, but tvn/tree/map_window.h includes screen/"
   "tvn/window/moves.cpp|auto& d = m->dos()|calls the machine's DOS itself"
@@ -65,7 +67,8 @@ if(check_status EQUAL 0 OR at EQUAL -1)
   list(APPEND failures "a renamed engine is not seen:\n${check_output}")
 endif()
 
-# The compiler: a scratch file with the include roots a library sees.
+# The compiler: a scratch file with the include roots a library sees, in a folder of its own (a
+# quoted include would find the scratch tree's copy beside it).
 # roots | include | compiles?
 set(compiles
   "pc_base|pc/base/bytes.h|yes"
@@ -74,7 +77,8 @@ set(compiles
   "pc_base pc_bios pc_drive pc_host_drive|pc/drives/host/host_drive.h|yes"
   "pc_base pc_bios pc_drive pc_host_drive|pc/drives/image/fat_file.h|no"
   "pc_base pc_bios pc_drive|pc/drives/mount.h|no"
-  "pc_base pc_bios pc_drive pc_host_drive pc_image_drive pc_drives pc_dos pc_frontend pc config_headers|tvn/app/core.h|no")
+  "pc_base pc_bios pc_drive pc_host_drive pc_image_drive pc_drives pc_dos pc_frontend pc config_headers|tvn/app/core.h|no"
+  "pc_base pc_bios pc_drive pc_host_drive pc_image_drive pc_drives pc_dos pc_frontend pc config_headers screen|tvstart/screen.h|no")
 foreach(entry ${compiles})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 roots)
@@ -86,8 +90,8 @@ foreach(entry ${compiles})
     list(APPEND flags -I${INCLUDE_ROOTS}/${root})
   endforeach()
   foreach(form "\"${header}\"" "<${header}>")
-    file(WRITE ${SCRATCH}/scratch.cpp "#include ${form}\n")
-    execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${SCRATCH}/scratch.cpp
+    file(WRITE ${SCRATCH}/compile/scratch.cpp "#include ${form}\n")
+    execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${SCRATCH}/compile/scratch.cpp
                     RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
     if((expected STREQUAL "yes") AND NOT status EQUAL 0)
       list(APPEND failures "#include ${form} does not compile with the roots ${roots}")

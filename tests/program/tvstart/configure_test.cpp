@@ -235,6 +235,11 @@ TEST(TvstartConfigure, LineEditorEdges) {
       {"Right stops at the end", "Home\nRight*5\n\"x\"\n", "*.*X"},
       {"Del and Backspace", "Home\nDel\nEnd\nBackspace\n", "."},
       {"ESC keeps the old text", "\"abc\"\nEsc\n", "*.*"},
+      // Where this editor is not TVN's: Ctrl-Backspace is a character like any from 20h up,
+      // only a to z are upper-cased, and Alt-F7 is an extended key like any other.
+      {"Ctrl-Backspace is typed", "Ctrl-Backspace\n", "*.*\x7F"},
+      {"letters of the code page stay as typed", "\"\u00e9\"\n", "*.*\x82"},
+      {"Alt-F7 is no ESC", "\"a\"\nAlt-F7\n", "*.*A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
