@@ -79,38 +79,36 @@ uint8_t* work(Core& c, uint16_t offset) {
   return c.m.memory().at(pc::FarPtr{c.start.work_segment, offset});
 }
 
-SavedState save_state(Program& p) {
+SavedState save_state(Core& c, screen::Screen& scr) {
   SavedState s;
-  screen::Screen& scr = p.scr;
   s.topic = scr.keys().help_topic;
   s.window = scr.text_window();
   s.attribute = scr.attribute();
   s.output_position = scr.state().output_position;
-  p.m.video().cursor_position(scr.state().active_page, s.cursor_row, s.cursor_column);
-  s.cursor_type = p.m.memory().read16(pc::addr::kBiosDataSeg, pc::addr::kCursorType);
-  s.dos_error = p.dos_error;
-  std::memcpy(work(p, help_place::kSavedScreen), scr.video_memory(0), screen::kScreenBytes);
-  std::memcpy(work(p, help_place::kSavedTextBuffer), scr.text_buffer(),
+  c.m.video().cursor_position(scr.state().active_page, s.cursor_row, s.cursor_column);
+  s.cursor_type = c.m.memory().read16(pc::addr::kBiosDataSeg, pc::addr::kCursorType);
+  s.dos_error = c.dos_error;
+  std::memcpy(work(c, help_place::kSavedScreen), scr.video_memory(0), screen::kScreenBytes);
+  std::memcpy(work(c, help_place::kSavedTextBuffer), scr.text_buffer(),
               screen::kTextBufferSize + 1);
-  s.work_below.assign(work(p, help_place::kText), work(p, help_place::kText) + hf::kMaxTextBytes);
-  std::memcpy(s.sector_start.data(), sector_buffer(p), s.sector_start.size());
+  s.work_below.assign(work(c, help_place::kText), work(c, help_place::kText) + hf::kMaxTextBytes);
+  std::memcpy(s.sector_start.data(), sector_buffer(c), s.sector_start.size());
   return s;
 }
 
-void restore_state(Program& p, const SavedState& s) {
-  screen::Screen& scr = p.scr;
-  std::memcpy(scr.video_memory(0), work(p, help_place::kSavedScreen), screen::kScreenBytes);
-  std::memcpy(scr.text_buffer(), work(p, help_place::kSavedTextBuffer),
+void restore_state(Core& c, screen::Screen& scr, const SavedState& s) {
+  std::memcpy(scr.video_memory(0), work(c, help_place::kSavedScreen), screen::kScreenBytes);
+  std::memcpy(scr.text_buffer(), work(c, help_place::kSavedTextBuffer),
               screen::kTextBufferSize + 1);
-  std::memcpy(work(p, help_place::kText), s.work_below.data(), s.work_below.size());
-  std::memcpy(sector_buffer(p), s.sector_start.data(), s.sector_start.size());
-  p.m.video().set_cursor_type(uint8_t(s.cursor_type >> 8), uint8_t(s.cursor_type));
-  p.m.video().set_cursor_position(scr.state().active_page, s.cursor_row, s.cursor_column);
+  std::memcpy(work(c, help_place::kText), s.work_below.data(), s.work_below.size());
+  std::memcpy(sector_buffer(c), s.sector_start.data(), s.sector_start.size());
+  c.m.video().set_cursor_type(uint8_t(s.cursor_type >> 8), uint8_t(s.cursor_type));
+  c.m.video().set_cursor_position(scr.state().active_page, s.cursor_row, s.cursor_column);
   scr.state().output_position = s.output_position;
   scr.set_text_window(s.window);
   scr.set_attribute(s.attribute);
   scr.keys().help_topic = s.topic;
-  p.dos_error = s.dos_error;
+  c.dos_error = s.dos_error;
 }
 
 void paint_row_attributes(screen::Screen& scr, int row, int column, int width, ColourClass c) {
@@ -284,7 +282,7 @@ bool find_help_file(Program& p, uint16_t& handle) {
 }
 
 void show_help(Program& p) {
-  const SavedState saved = save_state(p);
+  const SavedState saved = save_state(p, p.scr);
   screen::Screen& scr = p.scr;
   scr.set_attribute(screen::kPlainAttribute);
   scr.cursor_shape(screen::CursorShape::kHidden);
@@ -310,7 +308,7 @@ void show_help(Program& p) {
     }
     dos_close(p, handle);
   }
-  restore_state(p, saved);
+  restore_state(p, p.scr, saved);
 }
 
 }  // namespace tvn

@@ -76,17 +76,20 @@ int sub_choice_column(const SubChoice& c, int index) {
   return column;
 }
 
-void show_sub_choice_line(Program& p, const SubChoice& c, int selected) {
-  fill_row_attributes(p.scr, screen::ColourClass::kNormal);
+// The line of command `c`'s items with item `selected` highlighted, on the menu row of the menu
+// item at `menu_position`.
+void show_sub_choice_line(screen::Screen& scr, uint8_t menu_position, const SubChoice& c,
+                          int selected) {
+  fill_row_attributes(scr, screen::ColourClass::kNormal);
   Line line = blank_line();
   const std::string title = std::string(c.command) + sub_choice::kFilesText;
   std::memcpy(line.data(), title.data(), std::min<size_t>(title.size(), kLineWidth));
   lay_out_names(line, sub_choice_column(c, 0), c.first, c.count);
-  write_line(p.scr, kMenuRow, line);
-  write_description(p.scr, c.first + selected);
-  highlight_name(p.scr, sub_choice_column(c, selected), c.first + selected,
-                 p.scr.attribute_of(screen::ColourClass::kHighlight));
-  p.scr.keys().help_topic = kMenuHelpTopics[p.loop.menu_position];
+  write_line(scr, kMenuRow, line);
+  write_description(scr, c.first + selected);
+  highlight_name(scr, sub_choice_column(c, selected), c.first + selected,
+                 scr.attribute_of(screen::ColourClass::kHighlight));
+  scr.keys().help_topic = kMenuHelpTopics[menu_position];
 }
 
 bool has_tags(const Listing& window) {
@@ -163,7 +166,7 @@ uint8_t choose_sub_command(Program& p, const SubChoice& c) {
     chosen = 0;
   } else {
     for (;;) {
-      show_sub_choice_line(p, c, selected);
+      show_sub_choice_line(scr, p.loop.menu_position, c, selected);
       const screen::Key k = p.dialogs.read_key();
       keys.last_key = k.value;
       if (!k.extended) {

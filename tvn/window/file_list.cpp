@@ -23,70 +23,82 @@ constexpr int kNameFieldEnd = kExtensionColumn + kExtensionWidth - 1;
 constexpr int kCountDigitsSkipped = screen::kCountFieldWidth - kCountWidth;
 constexpr char kDot = '.';
 
-uint8_t* picture_cell(Program& p, int row, int column) {
-  return p.scr.saved_picture(p.windows.current).data() +
-         (row - kListAreaFirstRow) * screen::kRowBytes + (column - 1) * screen::kCellBytes;
+uint8_t* picture_cell(screen::Screen::Picture& picture, int row, int column) {
+  return picture.data() + (row - kListAreaFirstRow) * screen::kRowBytes +
+         (column - 1) * screen::kCellBytes;
+}
+
+// Where the file list draws: the screen and the current window's saved picture.
+struct ListCanvas {
+  screen::Screen& scr;
+  screen::Screen::Picture& picture;
+};
+
+ListCanvas canvas(Program& p) {
+  return ListCanvas{p.scr, p.scr.saved_picture(p.windows.current)};
 }
 
 // Characters on the screen (unless only the picture is drawn) and in the picture.
-void put_text(Program& p, int row, int column, const char* text, int count, uint8_t flags = 0) {
+void put_text(ListCanvas c, int row, int column, const char* text, int count, uint8_t flags = 0) {
   if (!(flags & draw::kIntoPicture)) {
-    p.scr.write_text(text, screen::cell_offset(row, column), uint16_t(count));
+    c.scr.write_text(text, screen::cell_offset(row, column), uint16_t(count));
   }
-  uint8_t* cell = picture_cell(p, row, column);
+  uint8_t* cell = picture_cell(c.picture, row, column);
   for (int i = 0; i < count; ++i) cell[i * screen::kCellBytes] = uint8_t(text[i]);
 }
 
-void put_blanks(Program& p, int row, int column, int count, uint8_t flags = 0) {
+void put_blanks(ListCanvas c, int row, int column, int count, uint8_t flags = 0) {
   char blanks[screen::kColumns];
   std::memset(blanks, kBlank, sizeof blanks);
-  put_text(p, row, column, blanks, count, flags);
+  put_text(c, row, column, blanks, count, flags);
 }
 
-void put_attributes(Program& p, int row, int column, uint8_t attribute, int count) {
-  p.scr.fill_cells(screen::attribute_offset(row, column), attribute, uint16_t(count));
-  uint8_t* cell = picture_cell(p, row, column);
+void put_attributes(ListCanvas c, int row, int column, uint8_t attribute, int count) {
+  c.scr.fill_cells(screen::attribute_offset(row, column), attribute, uint16_t(count));
+  uint8_t* cell = picture_cell(c.picture, row, column);
   for (int i = 0; i < count; ++i) cell[i * screen::kCellBytes + 1] = attribute;
 }
 
 // The bar in the picture, as the screen layer draws and removes it on the screen.
-void picture_bar(Program& p, int list_row, bool on) {
+void picture_bar(ListCanvas c, int list_row, bool on) {
   if (list_row < 0 || list_row >= kListRows) return;
   const int row = kListFirstRow + list_row;
   const uint8_t attribute =
-      p.scr.attribute_of(on ? screen::ColourClass::kHighlight : screen::ColourClass::kNormal);
-  uint8_t* cell = picture_cell(p, row, kBarColumn);
+      c.scr.attribute_of(on ? screen::ColourClass::kHighlight : screen::ColourClass::kNormal);
+  uint8_t* cell = picture_cell(c.picture, row, kBarColumn);
   for (int i = 0; i < kBarWidth; ++i) cell[i * screen::kCellBytes + 1] = attribute;
   for (int column : kListInnerSeparators) {
-    uint8_t* separator = picture_cell(p, row, column);
+    uint8_t* separator = picture_cell(c.picture, row, column);
     separator[0] = on ? kBlank : screen::glyph::kDoubleVertical;
-    if (!on) separator[1] = p.scr.attribute_of(screen::ColourClass::kFrame);
+    if (!on) separator[1] = c.scr.attribute_of(screen::ColourClass::kFrame);
   }
 }
 
 // The list columns scrolled by one line, up (Down at the last row) or down (Up at the first).
-void scroll_list(Program& p, bool up) {
+void scroll_list(ListCanvas c, bool up) {
   constexpr uint8_t top = kListFirstRow - 1, left = kBarColumn - 1;
   constexpr uint8_t bottom = kListLastRow - 1, right = kBarLastColumn - 1;
   if (up) {
-    p.scr.scroll_up(1, top, left, bottom, right);
+    c.scr.scroll_up(1, top, left, bottom, right);
   } else {
-    p.scr.scroll_down(1, top, left, bottom, right);
+    c.scr.scroll_down(1, top, left, bottom, right);
   }
   constexpr size_t kBytes = size_t(kBarWidth) * screen::kCellBytes;
   if (up) {
     for (int row = kListFirstRow; row < kListLastRow; ++row) {
-      std::memmove(picture_cell(p, row, kBarColumn), picture_cell(p, row + 1, kBarColumn), kBytes);
+      std::memmove(picture_cell(c.picture, row, kBarColumn),
+                   picture_cell(c.picture, row + 1, kBarColumn), kBytes);
     }
   } else {
     for (int row = kListLastRow; row > kListFirstRow; --row) {
-      std::memmove(picture_cell(p, row, kBarColumn), picture_cell(p, row - 1, kBarColumn), kBytes);
+      std::memmove(picture_cell(c.picture, row, kBarColumn),
+                   picture_cell(c.picture, row - 1, kBarColumn), kBytes);
     }
   }
-  uint8_t* fresh = picture_cell(p, up ? kListLastRow : kListFirstRow, kBarColumn);
+  uint8_t* fresh = picture_cell(c.picture, up ? kListLastRow : kListFirstRow, kBarColumn);
   for (int i = 0; i < kBarWidth; ++i) {
     fresh[i * screen::kCellBytes] = kBlank;
-    fresh[i * screen::kCellBytes + 1] = p.scr.attribute();
+    fresh[i * screen::kCellBytes + 1] = c.scr.attribute();
   }
 }
 
@@ -105,16 +117,16 @@ void redraw_from(Program& p, ListView& v, int top, int row) {
 }
 
 // Counts on the panel: the last four digits of the count text.
-void put_count(Program& p, int row, uint16_t count) {
+void put_count(ListCanvas c, int row, uint16_t count) {
   char text[screen::kTextBufferSize + 1];
   screen::format_count_into(text, count);
-  put_text(p, row, kCountColumn, text + kCountDigitsSkipped, kCountWidth);
+  put_text(c, row, kCountColumn, text + kCountDigitsSkipped, kCountWidth);
 }
 
-void put_size(Program& p, int row, int column, uint64_t size) {
+void put_size(ListCanvas c, int row, int column, uint64_t size) {
   char text[list::kSizeWidth + 1];
   format_size_into(text, size);
-  put_text(p, row, column, text, list::kSizeWidth);
+  put_text(c, row, column, text, list::kSizeWidth);
 }
 
 // The attribute display: two attribute names in the size column (NORM, DIR), two in the date
@@ -135,7 +147,7 @@ constexpr uint8_t all_attribute_names() {
   return bits;
 }
 
-void put_attribute_fields(Program& p, int row, uint8_t attributes, uint8_t flags) {
+void put_attribute_fields(ListCanvas c, int row, uint8_t attributes, uint8_t flags) {
   using screen::attribute_text::kNameSpacing;
   using screen::attribute_text::kNameWidth;
   char names[screen::kTextBufferSize + 1];
@@ -145,25 +157,25 @@ void put_attribute_fields(Program& p, int row, uint8_t attributes, uint8_t flags
     std::memset(field, kBlank, sizeof field);
     const int shown = std::min(f.width, (kNamesPerField - 1) * kNameSpacing + kNameWidth);
     std::memcpy(field, names + f.first_name * kNameSpacing, size_t(shown));
-    put_text(p, row, f.column, field, f.width, flags);
+    put_text(c, row, f.column, field, f.width, flags);
   }
 }
 
 // The three headings over size, date and time, or the attribute names in their place; the
 // separators between them stay.
-void put_list_heading(Program& p, bool attributes, uint8_t flags) {
+void put_list_heading(ListCanvas c, bool attributes, uint8_t flags) {
   using namespace screen::main_text;
   if (attributes) {
-    put_blanks(p, kHeadingRow, kSizeColumn, kSizeFieldColumn + kSizeFieldWidth - kSizeColumn,
+    put_blanks(c, kHeadingRow, kSizeColumn, kSizeFieldColumn + kSizeFieldWidth - kSizeColumn,
                flags);
-    put_blanks(p, kHeadingRow, kDateFieldColumn, kDateFieldWidth, flags);
-    put_blanks(p, kHeadingRow, kTimeFieldColumn, kTimeFieldWidth, flags);
-    put_attribute_fields(p, kHeadingRow, all_attribute_names(), flags);
+    put_blanks(c, kHeadingRow, kDateFieldColumn, kDateFieldWidth, flags);
+    put_blanks(c, kHeadingRow, kTimeFieldColumn, kTimeFieldWidth, flags);
+    put_attribute_fields(c, kHeadingRow, all_attribute_names(), flags);
     return;
   }
-  put_text(p, kHeadingRow, kSizeFieldColumn, kSizeHeading, kSizeFieldWidth, flags);
-  put_text(p, kHeadingRow, kDateFieldColumn, kDateHeading, kDateFieldWidth, flags);
-  put_text(p, kHeadingRow, kTimeFieldColumn, kTimeHeading, kTimeFieldWidth, flags);
+  put_text(c, kHeadingRow, kSizeFieldColumn, kSizeHeading, kSizeFieldWidth, flags);
+  put_text(c, kHeadingRow, kDateFieldColumn, kDateHeading, kDateFieldWidth, flags);
+  put_text(c, kHeadingRow, kTimeFieldColumn, kTimeHeading, kTimeFieldWidth, flags);
 }
 
 // Draws into the other window's saved picture as if it were shown.
@@ -196,48 +208,49 @@ FileEntry* current_entry(DirectoryWindows& d) {
 }
 
 void draw_row(Program& p, int row, uint8_t flags) {
+  const ListCanvas c = canvas(p);
   const Listing& w = p.windows.window();
   const int screen_row = kListFirstRow + row;
   const int offset = p.windows.view().top_offset + row;
   if (w.first_index < 0 || offset >= w.entry_count()) {
     if (flags & draw::kTagColumnOnly) return;
-    put_blanks(p, screen_row, kTagColumn, kNameFieldEnd - kTagColumn + 1, flags);
-    put_blanks(p, screen_row, kSizeColumn, kSizeWidth, flags);
-    put_blanks(p, screen_row, kDateColumn, kDateWidth, flags);
-    put_blanks(p, screen_row, kTimeColumn, kTimeWidth, flags);
+    put_blanks(c, screen_row, kTagColumn, kNameFieldEnd - kTagColumn + 1, flags);
+    put_blanks(c, screen_row, kSizeColumn, kSizeWidth, flags);
+    put_blanks(c, screen_row, kDateColumn, kDateWidth, flags);
+    put_blanks(c, screen_row, kTimeColumn, kTimeWidth, flags);
     return;
   }
   const FileEntry& e = p.windows.entry_at(w.first_index + offset);
   const char tag_byte = char(e.tag());
-  put_text(p, screen_row, kTagColumn, &tag_byte, 1, flags);
+  put_text(c, screen_row, kTagColumn, &tag_byte, 1, flags);
   if (flags & draw::kTagColumnOnly) return;
-  put_text(p, screen_row, kNameColumn, reinterpret_cast<const char*>(e.name()), kNameWidth, flags);
+  put_text(c, screen_row, kNameColumn, reinterpret_cast<const char*>(e.name()), kNameWidth, flags);
   const char dot = extension_blank(e) ? char(kBlank) : kDot;
-  put_text(p, screen_row, kDotColumn, &dot, 1, flags);
-  put_text(p, screen_row, kExtensionColumn, reinterpret_cast<const char*>(e.extension()),
+  put_text(c, screen_row, kDotColumn, &dot, 1, flags);
+  put_text(c, screen_row, kExtensionColumn, reinterpret_cast<const char*>(e.extension()),
            kExtensionWidth, flags);
   if (p.windows.attribute_display) {
-    put_attribute_fields(p, screen_row, attributes_shown(e), flags);
+    put_attribute_fields(c, screen_row, attributes_shown(e), flags);
     return;
   }
   char text[screen::kTextBufferSize + 1];
   if (e.is_directory()) {
-    put_text(p, screen_row, kSizeColumn, list::kDirectoryText, kSizeWidth, flags);
+    put_text(c, screen_row, kSizeColumn, list::kDirectoryText, kSizeWidth, flags);
   } else {
     format_size_into(text, e.size());
-    put_text(p, screen_row, kSizeColumn, text, kSizeWidth, flags);
+    put_text(c, screen_row, kSizeColumn, text, kSizeWidth, flags);
   }
   if (e.date() == 0) {
-    put_blanks(p, screen_row, kDateColumn, kDateWidth, flags);
+    put_blanks(c, screen_row, kDateColumn, kDateWidth, flags);
   } else {
     screen::format_date_into(text, e.date());
-    put_text(p, screen_row, kDateColumn, text, kDateWidth, flags);
+    put_text(c, screen_row, kDateColumn, text, kDateWidth, flags);
   }
   if (e.time() == 0) {
-    put_blanks(p, screen_row, kTimeColumn, kTimeWidth, flags);
+    put_blanks(c, screen_row, kTimeColumn, kTimeWidth, flags);
   } else {
     screen::format_time_into(text, e.time());
-    put_text(p, screen_row, kTimeColumn, text, kTimeWidth, flags);
+    put_text(c, screen_row, kTimeColumn, text, kTimeWidth, flags);
   }
 }
 
@@ -249,10 +262,10 @@ void show_attribute_display(Program& p, bool on) {
   DirectoryWindows& d = p.windows;
   if (d.attribute_display == on) return;
   d.attribute_display = on;
-  put_list_heading(p, on, 0);
+  put_list_heading(canvas(p), on, 0);
   redraw_list(p);
   in_other_picture(p, [&p, on] {
-    put_list_heading(p, on, draw::kIntoPicture);
+    put_list_heading(canvas(p), on, draw::kIntoPicture);
     for (int row = 0; row < list::kRows; ++row) draw_row(p, row, draw::kIntoPicture);
   });
 }
@@ -261,11 +274,11 @@ void move_bar(Program& p, int row) {
   ListView& v = p.windows.view();
   if (v.bar_row < kNoBarRow) {
     p.scr.remove_list_bar(v.bar_row);
-    picture_bar(p, v.bar_row, false);
+    picture_bar(canvas(p), v.bar_row, false);
   }
   if (row < kNoBarRow) {
     p.scr.draw_list_bar(row);
-    picture_bar(p, row, true);
+    picture_bar(canvas(p), row, true);
   }
   v.bar_row = uint8_t(row);
 }
@@ -286,14 +299,14 @@ void navigate(Program& p, uint8_t scan_code) {
         v.highlight_row = uint8_t(row + 1);
       } else if (position < last) {
         v.top_offset = uint16_t(top + 1);
-        scroll_list(p, true);
+        scroll_list(canvas(p), true);
         draw_row(p, list::kLastRow);
       }
       break;
     case scan::kUp:
       if (row == 0 && top > 0) {
         v.top_offset = uint16_t(top - 1);
-        scroll_list(p, false);
+        scroll_list(canvas(p), false);
         draw_row(p, 0);
       } else if (row > 0) {
         v.highlight_row = uint8_t(row - 1);
@@ -387,10 +400,7 @@ void restore_list_area(Program& p) {
 
 void clear_picture(screen::Screen& scr, int window) {
   screen::Screen::Picture& picture = scr.saved_picture(window);
-  const auto cell = [&picture](int row, int column) {
-    return picture.data() + (row - kListAreaFirstRow) * screen::kRowBytes +
-           (column - 1) * screen::kCellBytes;
-  };
+  const auto cell = [&picture](int row, int column) { return picture_cell(picture, row, column); };
   for (int column = kPathColumn; column <= screen::kColumns; ++column) {
     *cell(kPathRow, column) = kBlank;
   }
@@ -446,18 +456,20 @@ void write_path(Program& p) {
   char field[kPathWidth];
   std::memset(field, kBlank, sizeof field);
   std::memcpy(field, w.path, strnlen(w.path, kPathWidth));
-  put_text(p, kPathRow, kPathColumn, field, kPathWidth);
-  put_attributes(p, kPathRow, kPathColumn, p.scr.attribute_of(screen::ColourClass::kHighlight),
+  const ListCanvas c = canvas(p);
+  put_text(c, kPathRow, kPathColumn, field, kPathWidth);
+  put_attributes(c, kPathRow, kPathColumn, p.scr.attribute_of(screen::ColourClass::kHighlight),
                  kPathWidth);
 }
 
 void redraw_counts(Program& p) {
   const Listing& w = p.windows.window();
-  put_count(p, kFileCountRow, w.file_count);
-  put_size(p, kFileCountRow, kTotalSizeColumn, w.total_size);
-  put_count(p, kDirectoryCountRow, w.directory_count);
-  put_count(p, kTaggedCountRow, w.tagged_count);
-  put_size(p, kTaggedCountRow, kTotalSizeColumn, w.tagged_size);
+  const ListCanvas c = canvas(p);
+  put_count(c, kFileCountRow, w.file_count);
+  put_size(c, kFileCountRow, kTotalSizeColumn, w.total_size);
+  put_count(c, kDirectoryCountRow, w.directory_count);
+  put_count(c, kTaggedCountRow, w.tagged_count);
+  put_size(c, kTaggedCountRow, kTotalSizeColumn, w.tagged_size);
 }
 
 void refresh_after_operation(Program& p, int files_processed) {
