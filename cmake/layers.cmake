@@ -45,8 +45,8 @@ set(PC_RANK_frontend 6)
 set(PC_RANK_machine 7)
 
 # TVN's engine files besides those named *engine*: the engines' part of the program, the DOS
-# calls, the listing, the tags, the map with its log file and scan, the viewer's file reading
-# and the help file's reader. A listed file that does not exist fails the check, so that a
+# calls, the listing, the tags, the map with its log file, its scan and the scan's record walk,
+# the viewer's file reading and the help file's reader. A listed file that does not exist fails the check, so that a
 # renamed engine cannot leave the list unseen.
 set(ENGINES
   tvn/app/core.h
@@ -54,6 +54,7 @@ set(ENGINES
   tvn/tag/tagging.h tvn/tag/tagging.cpp
   tvn/tree/map.h tvn/tree/map.cpp tvn/tree/node_name.cpp tvn/tree/log_file.h
   tvn/tree/log_file.cpp tvn/tree/log_file_io.cpp tvn/tree/scan.h tvn/tree/scan.cpp
+  tvn/tree/directory_records.h tvn/tree/directory_records.cpp
   tvn/viewer/file_view.h tvn/viewer/file_view.cpp
   tvn/help/help_file.h tvn/help/help_file.cpp)
 set(ENGINE_FOLDERS tvn/listing)

@@ -35,10 +35,12 @@ struct EngineMachine {
   std::unique_ptr<tvn::Core> core;
   std::vector<char> drive_letters;  // of the drives mounted
 
-  // Mounts the drives.
-  void start(const std::vector<pc::DriveOption>& drives) {
+  // Mounts the drives, with the faults of their media.
+  void start(const std::vector<pc::DriveOption>& drives,
+             const std::vector<pc::FaultOption>& faults = {}) {
     pc::Options o;
     o.drives = drives;
+    o.faults = faults;
     start(o);
   }
   // A machine of these options (DOS version, faults) with their drives mounted.

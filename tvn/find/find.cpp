@@ -1,16 +1,11 @@
-// The Find command: the pattern and pause questions, the walk with its report, and what the user
-// chose at a match.
-//
-// The walk reuses the directory map's node array, so the whole map is copied aside before it and
-// back after it. A View in the middle of the walk keeps the screen, the sector buffer, the reading
-// state and the FAT window aside and puts them back before the walk goes on, so the directory
-// being read and the cluster chains it follows are the same as without the View.
+// The Find command's window: the pattern and pause questions, the report of the walk
+// (tvn/find/find_engine.h) on the whole screen with the keys the user presses during it, and
+// what it chose at a match. A View in the middle of the walk keeps the screen aside and puts it
+// back before the walk goes on.
 #include "tvn/find/find.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "config/config_block.h"
@@ -20,10 +15,10 @@
 #include "tvn/app/program.h"
 #include "tvn/dos/dos_calls.h"
 #include "tvn/dos/error_handlers.h"
+#include "tvn/find/find_engine.h"
 #include "tvn/listing/reader.h"
 #include "tvn/menu/menu.h"
 #include "tvn/ops/erase_command.h"
-#include "tvn/tree/scan.h"
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/windows.h"
@@ -47,24 +42,9 @@ bool drive_is_valid(const Program& p, char letter) {
   return letter >= 'A' && letter <= 'Z' && p.start.drive_table[size_t(letter - 'A')] != kNoDrive;
 }
 
-// A File entry for the directory record under the read cursor.
-FileEntry entry_of_record(const uint8_t* rec) {
-  FileEntry e;
-  std::memcpy(e.bytes.data() + entry::kName, rec + record::kName, entry::kNameAndExtensionSize);
-  e.bytes[entry::kAttribute] = rec[record::kAttribute];
-  std::memcpy(e.bytes.data() + entry::kTime, rec + record::kTime, 4);  // time and date
-  std::memcpy(e.bytes.data() + entry::kSize, rec + record::kSize, 4);
-  return e;
-}
-
-class FindRun {
+class FindRun : public FindTalk {
  public:
-  FindRun(Program& p, bool pause_at_matches) : p_(p), pause_(pause_at_matches) {}
-
-  bool jump = false;    // the user chose J at a match
-  bool erased = false;  // a file was erased: the current directory is read again
-  bool esc = false;
-  uint8_t found_name[entry::kNameAndExtensionSize] = {};  // the match J was chosen at
+  explicit FindRun(Program& p) : p_(p) {}
 
   void draw_frame(const char* pattern) {
     screen::Screen& scr = p_.scr;
@@ -86,8 +66,7 @@ class FindRun {
     key_line(find_text::kPauseLine, "PAUSE");
   }
 
-  // Called by the scan with each directory's path.
-  void searching(const char* path) {
+  void searching(const char* path) override {
     if (matched_) {
       // A blank line below the last match, then the new heading.
       heading_ = 0;
@@ -108,30 +87,63 @@ class FindRun {
                       kHeadingWidth);
   }
 
-  // Called by the scan with each match.
-  void found(const char* name) {
+  void found(const char* name) override {
     matched_ = true;
     advance();
     clear_row(out_);
     put(out_, kNameColumn, name, ColourClass::kNormal);
-    listed_ = true;
   }
 
-  int hook() {
-    const bool listed = listed_;
-    listed_ = false;
+  // A key pressed during the walk pauses the report until the next key; ESC stops it.
+  bool keep_going() override {
     uint16_t waiting = 0;
-    if (!esc && p_.m.key_waiting(waiting)) {
-      if (is_esc(read_key())) {
-        esc = true;
-      } else {
-        key_line(find_text::kStartLine, "START");
-        if (is_esc(read_key())) esc = true;
-        key_line(find_text::kPauseLine, "PAUSE");
+    if (!p_.m.key_waiting(waiting)) return true;
+    if (is_esc(read_key())) return false;
+    key_line(find_text::kStartLine, "START");
+    const bool esc = is_esc(read_key());
+    key_line(find_text::kPauseLine, "PAUSE");
+    return !esc;
+  }
+
+  FindChoice choose() override {
+    for (;;) {
+      options_line();
+      const Key k = read_key();
+      if (is_esc(k)) return FindChoice::kStop;
+      if (k.extended) {
+        if (screen::alt_key_character_of_scan(k.value) == 'E') return FindChoice::kErase;
+        continue;
+      }
+      switch (k.value) {
+        case 'C':
+          key_line(find_text::kPauseLine, "PAUSE");
+          return FindChoice::kContinue;
+        case 'J':
+          return FindChoice::kJump;
+        case 'V':
+          return FindChoice::kView;
+        default:
+          break;
       }
     }
-    if (pause_ && listed && !esc) options();
-    return esc ? 1 : 0;
+  }
+
+  void erased(bool ok) override {
+    const char* result = ok ? erase_text::kFileErased : erase_text::kUnableToErase;
+    put(out_, erase_text::kFoundResultColumn, result, ColourClass::kNormal);
+    key_line(find_text::kPauseLine, "PAUSE");
+  }
+
+  // The viewer on the match, and the report as it was afterwards.
+  void view(const char* directory, const FileEntry& e) override {
+    std::vector<uint8_t> cells(p_.scr.video_memory(0),
+                               p_.scr.video_memory(0) + screen::kScreenBytes);
+    const screen::TextWindow window = p_.scr.text_window();
+    view_found_file(p_, directory, e);
+    p_.scr.set_text_window(window);
+    std::memcpy(p_.scr.video_memory(0), cells.data(), cells.size());
+    clear_dos_error(p_);
+    p_.scr.keys().esc_flag = false;
   }
 
   // After the walk: the closing line, and the note that nothing matched.
@@ -218,78 +230,10 @@ class FindRun {
     if (heading_ > kFirstReportRow) --heading_;
   }
 
-  void options() {
-    for (;;) {
-      options_line();
-      const Key k = read_key();
-      if (is_esc(k)) {
-        esc = true;
-        return;
-      }
-      if (k.extended) {
-        if (screen::alt_key_character_of_scan(k.value) == 'E') {
-          erase_match();
-          key_line(find_text::kPauseLine, "PAUSE");
-          return;
-        }
-        continue;
-      }
-      switch (k.value) {
-        case 'C':
-          key_line(find_text::kPauseLine, "PAUSE");
-          return;
-        case 'J':
-          jump = true;
-          erased = false;
-          esc = true;
-          std::memcpy(found_name, current_record(p_) + record::kName, sizeof found_name);
-          return;
-        case 'V':
-          view_match();
-          break;
-        default:
-          break;
-      }
-    }
-  }
-
-  void erase_match() {
-    const FileEntry e = entry_of_record(current_record(p_));
-    const Listing& where = p_.windows.slots[kDestinationSlot];
-    if (erase_found_file(p_, where.path, e, out_)) erased = true;
-  }
-
-  // The viewer on the match; everything the walk still needs is put back afterwards.
-  void view_match() {
-    const FileEntry e = entry_of_record(current_record(p_));
-    char directory[kPathSize + 1];
-    std::memcpy(directory, p_.windows.slots[kDestinationSlot].path, sizeof directory);
-    std::vector<uint8_t> cells(p_.scr.video_memory(0),
-                               p_.scr.video_memory(0) + screen::kScreenBytes);
-    std::vector<uint8_t> sectors(sector_buffer(p_), sector_buffer(p_) + kSectorBufferSize);
-    uint8_t* const fat = p_.m.memory().at(pc::FarPtr{p_.start.work_segment, 0});
-    std::vector<uint8_t> fat_window(fat, fat + kFatWindowSize);
-    const auto reader = std::make_unique<DirectoryReader>(p_.reader);
-    const screen::TextWindow window = p_.scr.text_window();
-
-    view_found_file(p_, directory, e);
-
-    p_.reader = *reader;
-    std::memcpy(p_.m.memory().at(pc::FarPtr{p_.start.work_segment, 0}), fat_window.data(),
-                fat_window.size());
-    std::memcpy(sector_buffer(p_), sectors.data(), sectors.size());
-    p_.scr.set_text_window(window);
-    std::memcpy(p_.scr.video_memory(0), cells.data(), cells.size());
-    clear_dos_error(p_);
-    p_.scr.keys().esc_flag = false;
-  }
-
   Program& p_;
-  const bool pause_;
   int out_ = kFirstReportRow;  // the row of the last report line
   int heading_ = 0;            // the row of the current directory's heading, 0 when none
   bool matched_ = false;       // the current directory has matches
-  bool listed_ = false;        // the scan has just listed a match
 };
 
 // Asks the pause question in the pattern prompt's box. False on ESC.
@@ -421,36 +365,24 @@ void find_command(Program& p) {
   where.path[1] = ':';
   where.path[2] = '\\';
 
-  const auto saved_map = std::make_unique<DirectoryMap>(p.map);
-  FindRun run(p, pause);
+  FindRun run(p);
   run.draw_frame(pattern);
-  DirectoryMap& map = p.map;
-  map.mode = ScanMode::kFind;
-  map.find = FindScan{};
-  compile_pattern(pattern, map.find.pattern.data());
-  map.find.hook = [&run] { return run.hook(); };
-  map.find.searching = [&run](const char* path) { run.searching(path); };
-  map.find.found_name = [&run](const char* name) { run.found(name); };
-  map.drive_to_load = 0;
-  load_map(p, map, where);
-  const ScanEnd end = scan_map(p, map, where);
-  const bool found_any = map.find.found;
-  char found_directory[kPathSize + 1];
-  std::memcpy(found_directory, where.path, sizeof found_directory);
-  const uint32_t directories_read = map.directories_read;
-  map = *saved_map;
-  map.directories_read = directories_read;
+  FindRequest request;
+  request.pattern = pattern;
+  request.pause = pause;
+  const FindResult found = find_files(p, where, request, run);
+  p.map.directories_read += found.directories_read;
   std::memcpy(where.path, destination, sizeof destination);
 
-  if (end == ScanEnd::kFailed) {
+  if (found.outcome.kind == Outcome::kCritical || found.outcome.kind == Outcome::kFailed) {
     report_pending_disk_error(p);
     scr.restore_screen();
-  } else if (run.jump) {
-    jump_to_match(p, found_directory, run.found_name);
+  } else if (found.jump) {
+    jump_to_match(p, found.directory, found.name);
   } else {
-    if (!run.esc) run.finish(found_any);
+    if (found.outcome.kind != Outcome::kStopped) run.finish(found.found_any);
     scr.restore_screen();
-    if (run.erased) re_read_directory(p);
+    if (found.erased) re_read_directory(p);
   }
   scr.set_text_window(screen::kFullScreen);
 }

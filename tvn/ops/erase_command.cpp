@@ -126,16 +126,4 @@ void erase_command(Program& p) {
   if (p.ops.refusal != nullptr) show_read_only(p);
 }
 
-bool erase_found_file(Program& p, const char* directory, const FileEntry& found, int output_row) {
-  char path[kOperationPathSize + 1];
-  join_path(directory, found, path);
-  const bool erased = dos_remove(p, path);
-  const char* result = erased ? text::kFileErased : text::kUnableToErase;
-  const uint16_t n = uint16_t(std::strlen(result));
-  p.scr.write_text(result, screen::cell_offset(output_row, text::kFoundResultColumn), n);
-  p.scr.fill_cells(screen::attribute_offset(output_row, text::kFoundResultColumn),
-                   p.scr.attribute_of(screen::ColourClass::kNormal), n);
-  return erased;
-}
-
 }  // namespace tvn

@@ -27,9 +27,4 @@ constexpr int kFoundResultColumn = 21;  // on Find's output line
 // after ALT-E on the operation screen.
 void erase_command(Program& p);
 
-// Find's ALT-E: deletes the entry `found` of `directory` at once, with no question, and writes
-// "File erased" or "Error - unable to erase" at column 21 of screen row `output_row`. True when
-// the file was erased: Find then reads the file list again when it ends.
-bool erase_found_file(Program& p, const char* directory, const FileEntry& found, int output_row);
-
 }  // namespace tvn

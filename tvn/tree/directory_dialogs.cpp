@@ -10,6 +10,7 @@
 #include "pc/base/dos_names.h"
 #include "tvn/app/program.h"
 #include "tvn/dos/error_handlers.h"
+#include "tvn/dos/file_calls.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/map_window.h"
 
@@ -30,7 +31,10 @@ void map_changed(Program& p) {
   if (drive_is_logged(map.drive)) {
     const uint8_t state = p.dos_error.state, code = p.dos_error.code;
     read_drive_geometry(p, p.windows.slots[kDestinationSlot]);
-    write_log_file(p, map, map.drive);
+    {
+      FileCalls dos(p);
+      write_log_file(dos, p.reader.dos_mode, map, map.drive);
+    }
     if (p.dos_error.state != kDosCritical) {
       p.dos_error.state = state;
       p.dos_error.code = code;

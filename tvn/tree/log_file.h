@@ -16,10 +16,8 @@
 #include "tvn/tree/map.h"
 
 namespace tvn {
-struct Core;
-}
 
-namespace tvn {
+class FileCalls;
 
 namespace log_layout {
 constexpr int kHorizontalScroll = 0;                              // byte
@@ -47,10 +45,10 @@ bool decode_log_file(const uint8_t* bytes, size_t size, DirectoryMap& map);
 
 // "X:\TARVO.LOG" or "X:\TNET.LOG".
 void log_file_path(char drive, bool dos_mode, char out[kNodePathSize + 1]);
-// Reads the drive's log file into the map (the mode of the current slot's drive chooses the
+// Reads the drive's log file into the map (`dos_mode`, the mode the drive is read in, chooses the
 // name). False when it is missing, cannot be read whole or is not a valid map.
-bool read_log_file(Core& c, DirectoryMap& map, char drive);
+bool read_log_file(FileCalls& dos, bool dos_mode, DirectoryMap& map, char drive);
 // Writes the map to the drive's log file. A file that cannot be written whole is deleted.
-bool write_log_file(Core& c, const DirectoryMap& map, char drive);
+bool write_log_file(FileCalls& dos, bool dos_mode, const DirectoryMap& map, char drive);
 
 }  // namespace tvn

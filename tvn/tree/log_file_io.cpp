@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "tvn/app/core.h"
+#include "tvn/dos/file_calls.h"
 #include "tvn/listing/file_entry.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/map.h"
@@ -21,52 +21,46 @@ constexpr uint8_t kAnyDirectory = attribute::kDirectory | attribute::kHidden | a
 // On a drive read through DOS the machine makes the short names of long host names. A map saved
 // when it made them another way names aliases that are no longer there: such a map is no map
 // of the drive. True when every directory of the map whose name is an alias is there.
-bool aliases_present(Core& c, const DirectoryMap& map) {
+bool aliases_present(FileCalls& dos, const DirectoryMap& map) {
   char path[kNodePathSize + 1];
   for (int i = 1; i <= map.last_node; ++i) {
     const DirectoryNode& n = map.nodes[size_t(i)];
     if (std::find(n.name.begin(), n.name.end(), kAliasMark) == n.name.end()) continue;
-    if (!node_path(map, i, path) || !dos_find_first(c, path, kAnyDirectory)) return false;
+    if (!node_path(map, i, path) || !dos.find(path, kAnyDirectory).ok()) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool read_log_file(Core& c, DirectoryMap& map, char drive) {
+bool read_log_file(FileCalls& dos, bool dos_mode, DirectoryMap& map, char drive) {
   char path[kNodePathSize + 1];
-  log_file_path(drive, c.reader.dos_mode, path);
+  log_file_path(drive, dos_mode, path);
   uint16_t handle = 0;
-  if (!dos_open(c, path, kOpenForReading, handle)) return false;
+  if (!dos.open(path, kOpenForReading, handle).ok()) return false;
   // One byte more than a log file holds: a longer file is no log file either.
   std::array<uint8_t, log_layout::kBytes + 1> bytes;
   uint16_t done = 0;
-  const bool read = dos_read(c, handle, bytes.data(), uint16_t(bytes.size()), done);
-  const uint8_t state = c.dos_error.state, code = c.dos_error.code;
-  dos_close(c, handle);
-  if (state != kDosNone) {
-    c.dos_error.state = state;
-    c.dos_error.code = code;
-  }
+  const bool read = dos.read(handle, bytes.data(), uint16_t(bytes.size()), done).ok();
+  dos.close(handle);
   if (!read || !decode_log_file(bytes.data(), done, map)) return false;
-  return !c.reader.dos_mode || aliases_present(c, map);
+  return !dos_mode || aliases_present(dos, map);
 }
 
-bool write_log_file(Core& c, const DirectoryMap& map, char drive) {
+bool write_log_file(FileCalls& dos, bool dos_mode, const DirectoryMap& map, char drive) {
   char path[kNodePathSize + 1];
-  log_file_path(drive, c.reader.dos_mode, path);
+  log_file_path(drive, dos_mode, path);
   uint16_t handle = 0;
-  if (!dos_create(c, path, kNormalFile, handle)) return false;
+  if (!dos.create(path, kNormalFile, handle).ok()) return false;
   std::array<uint8_t, log_layout::kBytes> bytes;
   encode_log_file(map, bytes.data());
   uint16_t done = 0;
-  const bool written =
-      dos_write(c, handle, bytes.data(), uint16_t(bytes.size()), done) && done == bytes.size();
-  const bool closed = dos_close(c, handle);
-  if (written && closed) return true;
+  const DosResult written = dos.write(handle, bytes.data(), uint16_t(bytes.size()), done);
+  const DosResult closed = dos.close(handle);
+  if (written.ok() && done == bytes.size() && closed.ok()) return true;
   // A short file would be taken for a map by nothing, but it would hide the disk's state: no
-  // file at all is what a failed write leaves.
-  if (c.dos_error.state != kDosCritical) dos_remove(c, path);
+  // file at all is what a failed write leaves. A failing medium is not tried again.
+  if (!written.critical && !closed.critical) dos.remove(path);
   return false;
 }
 

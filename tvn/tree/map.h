@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "tvn/listing/listing.h"
 #include "tvn/listing/pattern.h"
@@ -70,22 +69,7 @@ struct ViewRecord {
 
 enum class ScanMode : uint8_t {
   kNormal,
-  kFind,           // the map is not kept: each directory and each matching file calls the hook
   kDirectoryCopy,  // the sizes of each directory's matching files are summed
-};
-
-// What Find gives the scan. The scan calls `hook` (0: go on, non-zero: stop) at the times Find
-// relies on; `searching` and `found_name` draw Find's report lines. `state` is the
-// per-directory state the hook reads: 0 around the "Searching:" line, 2 before the first match
-// of a directory, 1 after it.
-struct FindScan {
-  std::function<int()> hook;
-  std::function<void(const char* path)> searching;
-  std::function<void(const char* name)> found_name;
-  std::array<uint8_t, kPatternSize + 1> pattern{};  // Find's compiled pattern
-  bool found = false;                               // set at the first match
-  uint8_t state = 0;
-  char last_name[entry::kNameAndExtensionSize + 2] = {};  // the last match, in 8.3 form
 };
 
 // --- The map ---------------------------------------------------------------------------------
@@ -108,7 +92,6 @@ struct DirectoryMap {
 
   ScanMode mode = ScanMode::kNormal;
   bool quiet = false;  // the caller redraws the screen itself: no map drawn at the end
-  FindScan find;
   // Directory-copy mode: the pattern the sizes are summed for, the sizes of the directories in
   // scan order, and the copy's tagged total, which a load or scan sets to 0.
   std::array<uint8_t, kPatternSize + 1> copy_pattern{};

@@ -8,6 +8,7 @@
 #include "screen/texts.h"
 #include "tvn/app/program.h"
 #include "tvn/dos/error_handlers.h"
+#include "tvn/dos/file_calls.h"
 #include "tvn/menu/menu.h"
 #include "tvn/tree/directory_dialogs.h"
 #include "tvn/tree/scan.h"
@@ -253,23 +254,26 @@ void load_or_scan_map(Program& p) {
   DirectoryMap& map = p.map;
   screen::Screen& scr = p.scr;
   const bool starting = scr.state().initialising;
-  ScanEnd end = ScanEnd::kComplete;
   Listing& where = p.windows.slot();
-  if (!load_map(p, map, where)) {
+  const bool loaded = load_map(p, map, where);
+  ScanOutcome scanned;
+  if (!loaded) {
     if (starting && tvn_configuration.log_files != 0) {
       p.dialogs.open_message_box();
       scr.draw_title(map_text::kInitialisationTitle);
       scr.centre_text(map_text::kScanningMapLine, map_text::kScanningMap);
     }
-    end = scan_map(p, map, where);
+    scanned = scan_map(p, map, where);
     report_pending_disk_error(p);
-    if (end == ScanEnd::kTooManyDirectories) {
+    if (scanned.kind == ScanOutcome::kTooManyDirectories) {
       scr.centre_text(map_text::kTooManyLine, map_text::kTooManyDirectories);
       p.dialogs.show_message_and_wait(screen::message_box::kPressAnyKeyRow,
                                       screen::message_box::kPressAnyKeyColumn - 6, "");
     }
   }
-  finish_map(p, map, where, end);
+  settle_map(p, map, scanned);
+  if (!loaded) record_outcome(p, scanned.outcome());
+  choose_view(p, map, where);
   if (starting) {
     scr.set_text_window(screen::kFullScreen);
     restore_list_area(p);

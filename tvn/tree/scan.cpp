@@ -1,4 +1,4 @@
-// The drive scan and the load of a map from its log file.
+// The drive scan, Find's walk and the load of a map from its log file.
 //
 // During a scan the node array holds two things: the map being built, growing from node 0, and
 // the stack of directories still to be read, growing down from node 549. The directory being
@@ -12,7 +12,8 @@
 #include <cstring>
 
 #include "config/config_block.h"
-#include "tvn/app/core.h"
+#include "tvn/dos/file_calls.h"
+#include "tvn/tree/directory_records.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/map.h"
 
@@ -63,97 +64,81 @@ bool build_find_path(Listing& where, const DirectoryNode& node) {
 
 class Scan {
  public:
-  Scan(Core& c, DirectoryMap& map, Listing& where)
-      : c_(c), map_(map), where_(where), fs_(map.find), find_(map.mode == ScanMode::kFind) {}
+  Scan(DirectoryRecords& records, DirectoryMap& map, Listing& where, const uint8_t* find_pattern,
+       WalkTalk* walk)
+      : records_(records), map_(map), where_(where), find_pattern_(find_pattern), walk_(walk) {}
 
-  ScanEnd run() {
+  ScanOutcome run() {
     compile_pattern(kEveryName, any_.data());
     mask_ = directory_mask();
     DirectoryNode& root = map_.nodes[0];
     root = DirectoryNode{};
     root.name = kRootNodeName;
-    root.start_sector = c_.reader.dos_mode ? 0 : where_.geometry.first_root_sector;
+    root.start_sector = records_.dos_mode() ? 0 : where_.geometry.first_root_sector;
     map_.last_node = 0;
     write_ = 0;
     top_ = kMapNodes;
     directory_number_ = 0;
-    c_.reader.scan_in_progress = true;
-    ScanEnd end = ScanEnd::kComplete;
+    records_.scan_started();
+    ScanOutcome end;
     for (;;) {
       end = read_one_directory();
-      if (end != ScanEnd::kComplete) break;
+      if (end.kind != ScanOutcome::kDone) break;
       if (top_ == kMapNodes) break;
       map_.nodes[size_t(write_)] = map_.nodes[size_t(top_++)];
     }
-    c_.reader.scan_in_progress = false;
-    if (end == ScanEnd::kFailed && !find_) close_gap();
+    records_.scan_ended();
+    if (end.kind == ScanOutcome::kCritical && !walk_) close_gap();
     return end;
   }
 
  private:
   // Reads the directory at the write slot and gathers its subdirectories behind it.
-  ScanEnd read_one_directory() {
+  ScanOutcome read_one_directory() {
     const DirectoryNode node = map_.nodes[size_t(write_)];
     char path[kNodePathSize + 1];
-    size_t path_length = kRootPathLength;
-    const char* dos_path = nullptr;
-    if (find_) {
+    const char* dos_path = path;
+    if (walk_) {
       build_find_path(where_, node);
       dos_path = where_.path;
-      path_length = strnlen(dos_path, kPathSize);
-      fs_.state = 0;
-      const int stop = fs_.hook ? fs_.hook() : 0;
-      if (fs_.searching) fs_.searching(dos_path);
-      if (stop) return ScanEnd::kStopped;
-      if (fs_.hook) fs_.hook();
-      fs_.state = kNoMatchYet;
+      if (!walk_->entering(dos_path)) return {ScanOutcome::kStopped, 0};
     } else {
       node_path(map_, write_, path);
-      dos_path = path;
-      path_length = strnlen(path, kNodePathSize);
     }
-    clear_dos_error(c_);
-    begin_directory_read(c_, where_, kEveryName, node.start_sector, dos_path);
+    const size_t path_length = strnlen(dos_path, kPathSize);
+    records_.begin(where_, dos_path, node.start_sector);
     ++map_.directories_read;
     const int number = directory_number_++;
     ++write_;
     const int first_child = write_;
     const uint8_t child_depth = uint8_t(node.depth + 1);
     const size_t separator = node.depth == 0 ? 0 : 1;
-    ScanEnd end = ScanEnd::kComplete;
-    while (!directory_ended(c_) && dos_error_none(c_)) {
-      const bool directory = match_record(c_, any_.data(), mask_);
-      if (c_.reader.cursor.end_state == end_state::kEnd) break;
-      const uint8_t* rec = current_record(c_);
+    bool directory = false;
+    while (const uint8_t* rec = records_.record(any_.data(), mask_, directory)) {
       if (directory && (rec[record::kAttribute] & attribute::kDirectory) &&
           path_length + separator + dotted_name_length(rec + record::kName) <=
               size_t(kNodePathSize)) {
         gather(rec, first_child, child_depth);
       }
-      if (find_ && matches_file(rec, fs_.pattern.data())) {
-        end = found_file(rec);
-        if (end != ScanEnd::kComplete) return end;
+      if (walk_ && matches_file(rec, find_pattern_) && !walk_->matched(rec)) {
+        return {ScanOutcome::kStopped, 0};
       }
       if (map_.mode == ScanMode::kDirectoryCopy && matches_file(rec, map_.copy_pattern.data())) {
         map_.directory_sizes[size_t(number)] += pc::load32(rec + record::kSize);
       }
-      if (write_ == top_) {
-        c_.dos_error.state = kDosFailed;
-        return ScanEnd::kTooManyDirectories;
-      }
-      next_directory_record(c_);
+      if (write_ == top_) return {ScanOutcome::kTooManyDirectories, 0};
+      records_.advance();
     }
-    if (c_.dos_error.state == kDosCritical) return ScanEnd::kFailed;
-    // Find next's failure at the end of a directory is no error of the scan.
-    clear_dos_error(c_);
+    const DosResult read = records_.end();
+    if (read.critical) return {ScanOutcome::kCritical, read.code};
     const int children = write_ - first_child;
     if (children > 0) {
       top_ -= children;
       std::memmove(&map_.nodes[size_t(top_)], &map_.nodes[size_t(first_child)],
                    size_t(children) * sizeof(DirectoryNode));
     }
-    write_ = find_ ? 0 : first_child;
-    return ScanEnd::kComplete;
+    write_ = walk_ ? 0 : first_child;
+    return {};
   }
 
   // A subdirectory into its place among the ones gathered so far, by its 11-byte name.
@@ -165,7 +150,7 @@ class Scan {
     const uint16_t cluster = pc::load16(rec + record::kCluster);
     const DriveGeometry& g = where_.geometry;
     child.start_sector =
-        c_.reader.dos_mode || cluster < fat::kFirstCluster || cluster > g.highest_cluster
+        records_.dos_mode() || cluster < fat::kFirstCluster || cluster > g.highest_cluster
             ? 0
             : first_sector_of_cluster(g, cluster);
     int at = first_child;
@@ -177,7 +162,7 @@ class Scan {
                  size_t(write_ - at) * sizeof(DirectoryNode));
     map_.nodes[size_t(at)] = child;
     ++write_;
-    if (!find_) ++map_.last_node;
+    if (!walk_) ++map_.last_node;
   }
 
   bool matches_file(const uint8_t* rec, const uint8_t* pattern) const {
@@ -186,20 +171,8 @@ class Scan {
            match_record(rec, pattern, tvn_configuration.search_attributes, state);
   }
 
-  ScanEnd found_file(const uint8_t* rec) {
-    fs_.found = true;
-    dotted_node_name(rec + record::kName, fs_.last_name);
-    if (fs_.state == kNoMatchYet) {
-      if (fs_.hook) fs_.hook();
-      fs_.state = kMatched;
-    }
-    if (fs_.found_name) fs_.found_name(fs_.last_name);
-    if (fs_.hook && fs_.hook()) return ScanEnd::kStopped;
-    return ScanEnd::kComplete;
-  }
-
-  // After a disk error: the directories still on the stack join the map behind the write slot,
-  // so that the nodes 0 to last are the map with nothing between.
+  // After a failing medium: the directories still on the stack join the map behind the write
+  // slot, so that the nodes 0 to last are the map with nothing between.
   void close_gap() {
     const int waiting = kMapNodes - top_;
     if (write_ < top_ && waiting > 0) {
@@ -209,14 +182,11 @@ class Scan {
     map_.last_node = uint16_t(write_ + waiting - 1);
   }
 
-  static constexpr uint8_t kNoMatchYet = 2;
-  static constexpr uint8_t kMatched = 1;
-
-  Core& c_;
+  DirectoryRecords& records_;
   DirectoryMap& map_;
   Listing& where_;
-  FindScan& fs_;
-  const bool find_;
+  const uint8_t* const find_pattern_;
+  WalkTalk* const walk_;
   std::array<uint8_t, kPatternSize + 1> any_{};
   uint8_t mask_ = 0;
   int write_ = 0;
@@ -224,38 +194,60 @@ class Scan {
   int directory_number_ = 0;
 };
 
+// The drive of `where` as the map's drive, made ready for reading.
+ScanOutcome open_drive(DirectoryRecords& records, DirectoryMap& map, Listing& where) {
+  map.drive = where.drive_letter();
+  if (!is_letter(map.drive)) return {ScanOutcome::kFailed, 0};
+  map.view_aside = map.views[size_t(drive_index(map.drive))];
+  const DosResult r = records.open_drive(where);
+  if (r.critical) return {ScanOutcome::kCritical, r.code};
+  return {};
+}
+
 }  // namespace
 
+Outcome ScanOutcome::outcome() const {
+  switch (kind) {
+    case kDone:
+      return Outcome::done();
+    case kStopped:
+      return Outcome::stopped();
+    case kCritical:
+      return {Outcome::kCritical, code};
+    case kTooManyDirectories:
+    case kFailed:
+      break;
+  }
+  return Outcome::refused();
+}
+
 bool load_map(Core& c, DirectoryMap& map, Listing& where) {
-  clear_dos_error(c);
+  DirectoryRecords records(c);
+  records.clear_failure();
   map.directory_sizes.fill(0);
   map.tagged_size = 0;
   map.horizontal_scroll = 0;
   map.vertical_scroll = 0;
   map.last_node = 0;
   map.selected_node = 0;
-  if (map.mode == ScanMode::kFind) {
-    const char letter = where.drive_letter();
-    std::memset(where.path, 0, sizeof where.path);
-    where.path[0] = letter;
-    where.path[1] = ':';
-    where.path[2] = kSeparator;
-  }
   char drive = map.drive_to_load;
   if (is_letter(drive) && uint8_t(drive) < uint8_t(tvn_configuration.first_logged_drive)) drive = 0;
-  if (!is_letter(drive) || tvn_configuration.log_files == 0 || map.mode == ScanMode::kFind ||
+  if (!is_letter(drive) || tvn_configuration.log_files == 0 ||
       map.log_stale[size_t(drive_index(drive))]) {
     return false;
   }
-  bool geometry = read_drive_geometry(c, where);
+  bool geometry = records.read_geometry(where);
   // The first look at a drive that has no parameter block (a host directory) finds that it is
   // read through DOS and says so by failing; from then on its geometry is that of a network
   // drive, which is a geometry all the same, and its log file is the DOS-mode one.
-  if (!geometry && c.reader.dos_mode && c.dos_error.state != kDosCritical) {
-    geometry = read_drive_geometry(c, where);
+  if (!geometry && records.dos_mode()) geometry = records.read_geometry(where);
+  bool read = false;
+  {
+    FileCalls dos(c);
+    read = read_log_file(dos, records.dos_mode(), map, drive);
   }
-  if (!read_log_file(c, map, drive) || !geometry) {
-    clear_dos_error(c);
+  if (!read || !geometry) {
+    records.clear_failure();
     map.last_node = 0;
     return false;
   }
@@ -265,36 +257,48 @@ bool load_map(Core& c, DirectoryMap& map, Listing& where) {
   return true;
 }
 
-ScanEnd scan_map(Core& c, DirectoryMap& map, Listing& where) {
-  if (map.mode != ScanMode::kFind) map.needs_saving = true;
-  map.drive = where.drive_letter();
-  if (!is_letter(map.drive)) return ScanEnd::kFailed;
-  map.view_aside = map.views[size_t(drive_index(map.drive))];
-  read_drive_geometry(c, where);
-  load_fat_window(c, where);
-  if (c.dos_error.state == kDosCritical) return ScanEnd::kFailed;
-  clear_dos_error(c);
-  return Scan(c, map, where).run();
+ScanOutcome scan_map(Core& c, DirectoryMap& map, Listing& where) {
+  map.needs_saving = true;
+  DirectoryRecords records(c);
+  const ScanOutcome opened = open_drive(records, map, where);
+  if (opened.kind != ScanOutcome::kDone) return opened;
+  return Scan(records, map, where, nullptr, nullptr).run();
 }
 
-void finish_map(Core& c, DirectoryMap& map, Listing& where, ScanEnd end) {
+ScanOutcome walk_drive(Core& c, DirectoryMap& scratch, Listing& where, const uint8_t* pattern,
+                       WalkTalk& talk) {
+  const char letter = where.drive_letter();
+  std::memset(where.path, 0, sizeof where.path);
+  where.path[0] = letter;
+  where.path[1] = ':';
+  where.path[2] = kSeparator;
+  scratch.mode = ScanMode::kNormal;
+  DirectoryRecords records(c);
+  records.clear_failure();
+  const ScanOutcome opened = open_drive(records, scratch, where);
+  if (opened.kind != ScanOutcome::kDone) return opened;
+  return Scan(records, scratch, where, pattern, &talk).run();
+}
+
+void settle_map(Core& c, DirectoryMap& map, const ScanOutcome& outcome) {
   map.selected_node = 0;
-  if (map.mode == ScanMode::kFind) return;
   set_display_lines(map);
   for (int i = 0; i <= map.last_node; ++i) map.nodes[size_t(i)].mark = node_mark::kNormal;
-  if (map.needs_saving) {
-    // A scan cut short by a disk error is not saved: the next load scans again.
-    if (drive_is_logged(map.drive) && end != ScanEnd::kFailed) {
-      const uint8_t state = c.dos_error.state, code = c.dos_error.code;
-      if (write_log_file(c, map, map.drive)) map.log_stale[size_t(drive_index(map.drive))] = false;
-      if (c.dos_error.state != kDosCritical) {
-        c.dos_error.state = state;
-        c.dos_error.code = code;
-      }
-    } else {
-      map.needs_saving = false;
-    }
+  if (!map.needs_saving) return;
+  // A scan cut short by a failing medium is not saved: the next load scans again.
+  if (!drive_is_logged(map.drive) || outcome.kind == ScanOutcome::kFailed ||
+      outcome.kind == ScanOutcome::kCritical) {
+    map.needs_saving = false;
+    return;
   }
+  const DirectoryRecords records(c);
+  FileCalls dos(c);
+  if (write_log_file(dos, records.dos_mode(), map, map.drive)) {
+    map.log_stale[size_t(drive_index(map.drive))] = false;
+  }
+}
+
+void choose_view(Core& c, DirectoryMap& map, Listing& where) {
   if (map.last_node > 0) {
     save_view(map, map.drive, map_checksum(map));
     restore_view(c, map, where);

@@ -1,13 +1,13 @@
 // Erase in a started TVN, where a test can put keys in the keyboard buffer before the command
 // runs and change the disk under it: type-ahead never starts the erasing, a file gone from the
-// disk ends the command with its message, and Find's erase of a found file.
+// disk ends the command with its message. (Find's erase of a found file is its engine's: see
+// tests/unit/tvn/find/find_engine_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "screen/dialogs.h"
 #include "support/dialog_test_support.h"
-#include "support/file_entries.h"
 #include "support/started_tvn.h"
 #include "tvn/app/program.h"
 #include "tvn/ops/erase_command.h"
@@ -66,22 +66,6 @@ TEST_F(Erase, AFileGoneFromTheDiskEndsTheCommandWithItsMessage) {
   EXPECT_EQ(shown.substr(0, 57), "Disk has been changed -- press any key to go to main menu");
   EXPECT_EQ(p_->dos_error.state, tvn::kDosFailed);
   EXPECT_TRUE(dir_.exists("B.TXT"));  // the command ended before it
-}
-
-// Find's ALT-E, through a stand-in for Find: the found entry of the directory searched.
-TEST_F(Erase, FindErasesAFoundFileWithoutAQuestionUnlessItIsReadOnly) {
-  dir_.mkdir("SUB");
-  dir_.write("SUB/F.TXT", "f");
-  dir_.write("SUB/R.TXT", "r");
-  std::filesystem::permissions(dir_ / "SUB/R.TXT", std::filesystem::perms::owner_read);
-  start();
-  constexpr int kRow = 12;
-  EXPECT_TRUE(tvn::erase_found_file(*p_, "C:\\SUB", test::make_entry("F.TXT"), kRow));
-  EXPECT_EQ(dialog_test::text_at(p_->scr, kRow, 21, 31), "File erased");
-  EXPECT_FALSE(dir_.exists("SUB/F.TXT"));
-  EXPECT_FALSE(tvn::erase_found_file(*p_, "C:\\SUB\\", test::make_entry("R.TXT"), kRow));
-  EXPECT_EQ(dialog_test::text_at(p_->scr, kRow, 21, 43), "Error - unable to erase");
-  EXPECT_EQ(dir_.read("SUB/R.TXT"), "r");
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 // The directory map in one process: the log file's bytes against its layout, built here byte by
-// byte; what a reader refuses; the scan of FAT images (names in order whatever the disk's order,
-// subdirectories spanning clusters, start sectors) and the load that reads no directory; the
-// scan's Find mode and directory-copy mode through a stand-in hook.
+// byte; what a reader refuses; the scan on a bare machine with FAT images and host directories
+// (names in order whatever the disk's order, subdirectories spanning clusters, start sectors,
+// a full node array, a failing medium) and the load that reads no directory; Find's walk through
+// a talk that writes down what it is told, and the directory-copy mode.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/config_block.h"
-#include "support/started_tvn.h"
-#include "support/test_machine.h"
-#include "tvn/app/program.h"
+#include "support/engine_machine.h"
+#include "tvn/app/core.h"
+#include "tvn/listing/reader.h"
 #include "tvn/tree/log_file.h"
 #include "tvn/tree/scan.h"
 
@@ -145,63 +149,58 @@ TEST(MapStore, DisplayLinesAndNodePaths) {
   EXPECT_EQ(tvn::parent_node(m, 4), 1);
 }
 
-// --- Scanning images in one process ---------------------------------------------------------
-
-bool shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string mtools(const std::string& image, const std::string& command) {
-  return "MTOOLS_SKIP_CHECK=1 " + command + " -i " + image + " ";
-}
+// --- The scan on a bare machine ----------------------------------------------------------------
 
 // An image with the directories made in the order given, and the files (path, size).
 std::string make_image(const test::TempDir& dir, const std::string& mkfs, int kilobytes,
                        const std::vector<std::string>& dirs,
                        const std::vector<std::pair<std::string, size_t>>& files = {}) {
   const std::string image = dir / "disk.img";
-  EXPECT_TRUE(
-      shell("mkfs.fat -C --invariant " + mkfs + " " + image + " " + std::to_string(kilobytes)));
-  for (const std::string& d : dirs) EXPECT_TRUE(shell(mtools(image, "mmd") + "::" + d)) << d;
+  std::filesystem::remove(image);
+  EXPECT_TRUE(test::sh("mkfs.fat -C --invariant " + mkfs + " " + test::quoted(image) + " " +
+                       std::to_string(kilobytes)));
+  for (const std::string& d : dirs) {
+    EXPECT_TRUE(test::sh("mmd -i " + test::quoted(image) + " ::" + d)) << d;
+  }
   for (const auto& [path, size] : files) {
     dir.write("f.tmp", std::string(size, 'x'));
-    EXPECT_TRUE(shell(mtools(image, "mcopy") + (dir / "f.tmp") + " ::" + path)) << path;
+    EXPECT_TRUE(test::sh("mcopy -i " + test::quoted(image) + " " + test::quoted(dir / "f.tmp") +
+                         " ::" + path))
+        << path;
   }
   return image;
 }
 
-using Started = test::StartedTvn;
-
-Started start_on(const std::string& drive_path, bool network = false) {
-  test::TvnStart how;
-  how.options = test::drive_c(drive_path);
-  how.current_drive = 'C';
-  if (network) how.args.push_back("/NC");
-  return test::start_tvn(how);
-}
-
-std::vector<std::string> map_paths(const tvn::Program& p) {
-  std::vector<std::string> out;
-  char path[tvn::kNodePathSize + 1];
-  for (int i = 0; i <= p.map.last_node; ++i) {
-    tvn::node_path(p.map, i, path);
-    out.push_back(path);
+// A bare machine with the image or host directory as drive C:, and the listing that names it.
+struct Scanning {
+  test::EngineMachine t;
+  tvn::Listing where;
+  std::unique_ptr<DirectoryMap> map = std::make_unique<DirectoryMap>();
+  explicit Scanning(const std::string& drive_c, const std::vector<pc::FaultOption>& faults = {}) {
+    t.start({pc::DriveOption{'C', {drive_c}}}, faults);
+    t.prepare_reader();
+    std::strcpy(where.path, "C:\\");
   }
-  return out;
-}
-
-// Runs a scan of drive C in the given mode, as a caller that draws for itself does.
-tvn::ScanEnd scan_in(tvn::Program& p, tvn::ScanMode mode) {
-  tvn::Listing& where = p.windows.slots[tvn::kDestinationSlot];
-  std::strcpy(where.path, "C:\\");
-  p.map.mode = mode;
-  p.map.drive_to_load = 0;
-  tvn::load_map(p, p.map, where);
-  const tvn::ScanEnd end = tvn::scan_map(p, p.map, where);
-  tvn::finish_map(p, p.map, where, end);
-  p.map.mode = tvn::ScanMode::kNormal;
-  return end;
-}
+  // The map of C:, from its log file when `load` and it has a good one, else scanned, as the
+  // map screen makes it.
+  tvn::ScanOutcome make_map(bool load = false) {
+    map->drive_to_load = load ? 'C' : 0;
+    if (tvn::load_map(*t.core, *map, where)) return {};
+    const tvn::ScanOutcome o = tvn::scan_map(*t.core, *map, where);
+    tvn::settle_map(*t.core, *map, o);
+    tvn::choose_view(*t.core, *map, where);
+    return o;
+  }
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    char path[tvn::kNodePathSize + 1];
+    for (int i = 0; i <= map->last_node; ++i) {
+      tvn::node_path(*map, i, path);
+      out.push_back(path);
+    }
+    return out;
+  }
+};
 
 TEST(DriveScan, SistersInNameOrderAcrossClustersAndALoadThatReadsNoDirectory) {
   test::TempDir dir;
@@ -211,48 +210,117 @@ TEST(DriveScan, SistersInNameOrderAcrossClustersAndALoadThatReadsNoDirectory) {
   for (const char* fat : {"-F 12 -s 1", "-F 16 -s 1"}) {
     const std::string image =
         make_image(dir, fat, std::string(fat).find("16") != std::string::npos ? 16384 : 1440, dirs);
-    Started s = start_on(image);
     std::vector<std::string> expected = {"C:\\",  "C:\\A", "C:\\A\\Y", "C:\\A\\Z",
                                          "C:\\B", "C:\\C", "C:\\SUB"};
     for (int i = 1; i <= 40; ++i) expected.push_back("C:\\SUB\\S" + std::to_string(100 + i));
-    EXPECT_EQ(map_paths(*s.p), expected) << fat;
-    EXPECT_EQ(s.p->map.directories_read, 47u) << fat;
-    // Each start sector is the first sector of the directory: resolving its path agrees.
-    tvn::DirectoryWindows& d = s.p->windows;
-    tvn::Listing& where = d.slots[tvn::kDestinationSlot];
-    for (int i = 1; i <= s.p->map.last_node; ++i) {
-      std::strcpy(where.path, expected[size_t(i)].c_str());
-      EXPECT_EQ(tvn::resolve_path(*s.p, where, tvn_configuration.search_attributes),
-                s.p->map.nodes[size_t(i)].start_sector)
-          << expected[size_t(i)];
+    {
+      Scanning s(image);
+      EXPECT_EQ(s.make_map(true), tvn::ScanOutcome{}) << fat;
+      EXPECT_FALSE(s.t.core->reader.dos_mode) << fat;
+      EXPECT_EQ(s.paths(), expected) << fat;
+      EXPECT_EQ(s.map->directories_read, 47u) << fat;
+      // Each start sector is the first sector of the directory: resolving its path agrees.
+      for (int i = 1; i <= s.map->last_node; ++i) {
+        std::strcpy(s.where.path, expected[size_t(i)].c_str());
+        EXPECT_EQ(tvn::resolve_path(*s.t.core, s.where, tvn_configuration.search_attributes),
+                  s.map->nodes[size_t(i)].start_sector)
+            << expected[size_t(i)];
+      }
     }
     // The next run loads the log file and reads no directory.
-    Started again = start_on(image);
-    EXPECT_EQ(map_paths(*again.p), expected) << fat;
-    EXPECT_EQ(again.p->map.directories_read, 0u) << fat;
-    EXPECT_FALSE(again.p->map.needs_saving);
-    std::filesystem::remove(image);
+    Scanning again(image);
+    EXPECT_EQ(again.make_map(true), tvn::ScanOutcome{}) << fat;
+    EXPECT_EQ(again.paths(), expected) << fat;
+    EXPECT_EQ(again.map->directories_read, 0u) << fat;
+    EXPECT_FALSE(again.map->needs_saving);
   }
 }
 
 TEST(DriveScan, DosModeOnAHostDirectoryAndOnAnImageGiveTheSameMap) {
   test::TempDir dir;
   for (const char* d : {"Q", "P", "P/R", "M"}) dir.mkdir(std::string("host/") + d);
-  Started host = start_on(dir / "host");
-  EXPECT_TRUE(host.p->reader.dos_mode);
-  EXPECT_EQ(map_paths(*host.p),
+  Scanning host(dir / "host");
+  EXPECT_EQ(host.make_map(), tvn::ScanOutcome{});
+  EXPECT_TRUE(host.t.core->reader.dos_mode);
+  EXPECT_EQ(host.paths(),
             (std::vector<std::string>{"C:\\", "C:\\M", "C:\\P", "C:\\P\\R", "C:\\Q"}));
-  EXPECT_TRUE(dir.exists("host/tnet.log"));
   const std::string image = make_image(dir, "-F 12", 1440, {"/Q", "/P", "/P/R", "/M"});
-  Started network = start_on(image, true);
-  EXPECT_EQ(map_paths(*network.p), map_paths(*host.p));
-  for (int i = 0; i <= network.p->map.last_node; ++i) {
-    EXPECT_EQ(network.p->map.nodes[size_t(i)].start_sector, 0u) << "no sectors in DOS mode";
+  Scanning network(image);
+  network.t.core->start.drive_table['C' - 'A'] = tvn::kNetworkDrive;
+  EXPECT_EQ(network.make_map(), tvn::ScanOutcome{});
+  EXPECT_EQ(network.paths(), host.paths());
+  for (int i = 0; i <= network.map->last_node; ++i) {
+    EXPECT_EQ(network.map->nodes[size_t(i)].start_sector, 0u) << "no sectors in DOS mode";
   }
-  EXPECT_TRUE(shell(mtools(image, "mdir") + "::/TNET.LOG"));
 }
 
-TEST(DriveScan, FindModeCallsTheHookForEachDirectoryAndMatchAndStopsWhenAsked) {
+TEST(DriveScan, AFullNodeArrayEndsTheScanWithTheMapSoFar) {
+  struct Case {
+    int directories;  // in the root of a host directory
+    tvn::ScanOutcome::Kind kind;
+    int last_node;
+  };
+  const Case cases[] = {
+      {548, tvn::ScanOutcome::kDone, 548},
+      {549, tvn::ScanOutcome::kTooManyDirectories, 549},
+      {600, tvn::ScanOutcome::kTooManyDirectories, 549},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    for (int i = 0; i < c.directories; ++i) dir.mkdir("D" + std::to_string(1000 + i));
+    Scanning s(dir.path());
+    const tvn::ScanOutcome o = s.make_map();
+    EXPECT_EQ(o.kind, c.kind) << c.directories;
+    EXPECT_EQ(s.map->last_node, c.last_node) << c.directories;
+    EXPECT_EQ(o.outcome().goes_on(), c.kind == tvn::ScanOutcome::kDone) << c.directories;
+    // The names in order, each once: the map is a map, if a short one.
+    const std::vector<std::string> paths = s.paths();
+    EXPECT_TRUE(std::is_sorted(paths.begin() + 1, paths.end())) << c.directories;
+    EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end()) << c.directories;
+  }
+}
+
+TEST(DriveScan, AFailingMediumEndsTheScanUnsavedWithTheDirectoriesMetSoFar) {
+  test::TempDir dir;
+  // On a 1.44 MB FAT12 image the data area starts at sector 33: A's first cluster.
+  const std::string image = make_image(dir, "-F 12", 1440, {"/A", "/B", "/A/INNER"});
+  {
+    Scanning s(image, {{"C", "badsector", 33, 33}});
+    const tvn::ScanOutcome o = s.make_map(true);
+    EXPECT_EQ(o.kind, tvn::ScanOutcome::kCritical);
+    EXPECT_EQ(o.outcome().kind, tvn::Outcome::kCritical);
+    EXPECT_EQ(o.outcome().code, o.code);
+    EXPECT_TRUE(s.t.core->dos_error.disk_error_unreported) << "the window shows the message";
+    EXPECT_EQ(s.paths(), (std::vector<std::string>{"C:\\", "C:\\A", "C:\\B"}));
+    EXPECT_FALSE(s.map->needs_saving);
+  }
+  // No log file was written: the next run scans again.
+  Scanning again(image);
+  EXPECT_EQ(again.make_map(true), tvn::ScanOutcome{});
+  EXPECT_EQ(again.map->directories_read, 4u);
+  EXPECT_EQ(again.paths(), (std::vector<std::string>{"C:\\", "C:\\A", "C:\\A\\INNER", "C:\\B"}));
+}
+
+// Writes down what the walk told it, and stops it at the step asked for.
+class RecordingWalk : public tvn::WalkTalk {
+ public:
+  bool entering(const char* path) override { return step(std::string("enter ") + path); }
+  bool matched(const uint8_t* record) override {
+    char name[13];
+    tvn::dotted_node_name(record + tvn::record::kName, name);
+    return step(std::string("match ") + name);
+  }
+  std::vector<std::string> steps;
+  size_t stop_at = 0;  // the step (1-based) that answers stop; 0: none
+
+ private:
+  bool step(const std::string& what) {
+    steps.push_back(what);
+    return steps.size() != stop_at;
+  }
+};
+
+TEST(DriveScan, FindsWalkTellsEachDirectoryAndMatchAndStopsWhereAsked) {
   test::TempDir dir;
   const std::string image = make_image(dir, "-F 12", 1440, {"/B", "/A", "/A/X"},
                                        {{"/A/ONE.TXT", 1},
@@ -260,40 +328,34 @@ TEST(DriveScan, FindModeCallsTheHookForEachDirectoryAndMatchAndStopsWhenAsked) {
                                         {"/B/NO.DAT", 3},
                                         {"/A/X/THREE.TXT", 4},
                                         {"/TOP.TXT", 5}});
-  Started s = start_on(image);
-  tvn::Program& p = *s.p;
-  const int map_nodes = p.map.last_node;
-  std::vector<std::string> calls;
-  tvn::FindScan& f = p.map.find;
-  tvn::compile_pattern("*.TXT", f.pattern.data());
-  int stop_after = -1;
-  f.hook = [&] {
-    calls.push_back("hook " + std::to_string(f.state));
-    return int(calls.size()) == stop_after ? 1 : 0;
+  const std::vector<std::string> all = {
+      "enter C:\\",    "match TOP.TXT",  "enter C:\\A",     "match ONE.TXT",
+      "match TWO.TXT", "enter C:\\A\\X", "match THREE.TXT", "enter C:\\B",
   };
-  f.searching = [&](const char* path) { calls.push_back(std::string("searching ") + path); };
-  f.found_name = [&](const char* name) { calls.push_back(std::string("found ") + name); };
-  EXPECT_EQ(scan_in(p, tvn::ScanMode::kFind), tvn::ScanEnd::kComplete);
-  // TARVO.LOG does not match *.TXT: the root's first match is TOP.TXT.
-  const std::vector<std::string> want = {
-      "hook 0",        "searching C:\\",  "hook 0",          "hook 2",
-      "found TOP.TXT", "hook 1",          "hook 0",          "searching C:\\A",
-      "hook 0",        "hook 2",          "found ONE.TXT",   "hook 1",
-      "found TWO.TXT", "hook 1",          "hook 0",          "searching C:\\A\\X",
-      "hook 0",        "hook 2",          "found THREE.TXT", "hook 1",
-      "hook 0",        "searching C:\\B", "hook 0",
+  struct Case {
+    size_t stop_at;
+    tvn::ScanOutcome::Kind kind;
+    const char* last_path;  // where.path at the end
   };
-  EXPECT_EQ(calls, want);
-  EXPECT_TRUE(f.found);
-  EXPECT_EQ(p.map.last_node, 0) << "Find keeps no map";
-  EXPECT_NE(map_nodes, 0);
-  // A non-zero answer after a match ends the walk there.
-  calls.clear();
-  stop_after = 12;  // the hook after ONE.TXT
-  EXPECT_EQ(scan_in(p, tvn::ScanMode::kFind), tvn::ScanEnd::kStopped);
-  EXPECT_EQ(calls.back(), "hook 1");
-  EXPECT_EQ(calls.size(), 12u);
-  EXPECT_STREQ(f.last_name, "ONE.TXT");
+  const Case cases[] = {
+      {0, tvn::ScanOutcome::kDone, "C:\\B"},
+      {4, tvn::ScanOutcome::kStopped, "C:\\A"},     // after a match
+      {6, tvn::ScanOutcome::kStopped, "C:\\A\\X"},  // before a directory is read
+  };
+  std::array<uint8_t, tvn::kPatternSize + 1> pattern{};
+  tvn::compile_pattern("*.TXT", pattern.data());
+  for (const Case& c : cases) {
+    Scanning s(image);
+    RecordingWalk walk;
+    walk.stop_at = c.stop_at;
+    const tvn::ScanOutcome o = tvn::walk_drive(*s.t.core, *s.map, s.where, pattern.data(), walk);
+    EXPECT_EQ(o.kind, c.kind) << c.stop_at;
+    const size_t steps = c.stop_at ? c.stop_at : all.size();
+    EXPECT_EQ(walk.steps, std::vector<std::string>(all.begin(), all.begin() + long(steps)))
+        << c.stop_at;
+    EXPECT_STREQ(s.where.path, c.last_path) << c.stop_at;
+    EXPECT_EQ(s.map->last_node, 0) << "the walk keeps no map";
+  }
 }
 
 TEST(DriveScan, DirectoryCopyModeSumsTheMatchingFilesOfEachDirectory) {
@@ -304,17 +366,17 @@ TEST(DriveScan, DirectoryCopyModeSumsTheMatchingFilesOfEachDirectory) {
                                         {"/B/NO.TXT", 3},
                                         {"/TOP.TXT", 5},
                                         {"/A/THREE.TXT", 1000}});
-  Started s = start_on(image);
-  tvn::Program& p = *s.p;
-  tvn::compile_pattern("*.TXT", p.map.copy_pattern.data());
-  p.map.tagged_size = 77;
-  EXPECT_EQ(scan_in(p, tvn::ScanMode::kDirectoryCopy), tvn::ScanEnd::kComplete);
-  EXPECT_EQ(map_paths(p), (std::vector<std::string>{"C:\\", "C:\\A", "C:\\B"}));
-  EXPECT_EQ(p.map.directory_sizes[0], 5u);
-  EXPECT_EQ(p.map.directory_sizes[1], 1100u);
-  EXPECT_EQ(p.map.directory_sizes[2], 3u);
-  EXPECT_EQ(p.map.directory_sizes[3], 0u);
-  EXPECT_EQ(p.map.tagged_size, 0u) << "a scan starts the copy's total afresh";
+  Scanning s(image);
+  tvn::compile_pattern("*.TXT", s.map->copy_pattern.data());
+  s.map->tagged_size = 77;
+  s.map->mode = tvn::ScanMode::kDirectoryCopy;
+  EXPECT_EQ(s.make_map(), tvn::ScanOutcome{});
+  EXPECT_EQ(s.paths(), (std::vector<std::string>{"C:\\", "C:\\A", "C:\\B"}));
+  EXPECT_EQ(s.map->directory_sizes[0], 5u);
+  EXPECT_EQ(s.map->directory_sizes[1], 1100u);
+  EXPECT_EQ(s.map->directory_sizes[2], 3u);
+  EXPECT_EQ(s.map->directory_sizes[3], 0u);
+  EXPECT_EQ(s.map->tagged_size, 0u) << "a scan starts the copy's total afresh";
 }
 
 }  // namespace
