@@ -244,6 +244,7 @@ TEST(DriveScan, DosModeOnAHostDirectoryAndOnAnImageGiveTheSameMap) {
   EXPECT_TRUE(host.t.core->reader.dos_mode);
   EXPECT_EQ(host.paths(),
             (std::vector<std::string>{"C:\\", "C:\\M", "C:\\P", "C:\\P\\R", "C:\\Q"}));
+  EXPECT_TRUE(dir.exists("host/tnet.log"));
   const std::string image = make_image(dir, "-F 12", 1440, {"/Q", "/P", "/P/R", "/M"});
   Scanning network(image);
   network.t.core->start.drive_table['C' - 'A'] = tvn::kNetworkDrive;
@@ -252,6 +253,8 @@ TEST(DriveScan, DosModeOnAHostDirectoryAndOnAnImageGiveTheSameMap) {
   for (int i = 0; i <= network.map->last_node; ++i) {
     EXPECT_EQ(network.map->nodes[size_t(i)].start_sector, 0u) << "no sectors in DOS mode";
   }
+  network.t.stop();
+  EXPECT_TRUE(test::sh("mdir -i " + test::quoted(image) + " ::/TNET.LOG"));
 }
 
 TEST(DriveScan, AFullNodeArrayEndsTheScanWithTheMapSoFar) {
