@@ -29,18 +29,12 @@ constexpr int kTitleRow = 1;
 constexpr int kTitleColumn = 23;
 constexpr int kBodyTop = 3, kBodyBottom = 23, kBodyLeft = 1, kBodyRight = 77;
 
-// The line-drawing characters, scan codes and characters are the machine's own.
+// The line-drawing characters, scan codes, characters and key words are the machine's own.
 namespace glyph = pc::glyph;
 namespace scan = pc::scan;
 namespace ascii = pc::ascii;
-// Whole key words.
-namespace key {
-constexpr uint16_t kUp = pc::key_word(scan::kUp, 0), kDown = pc::key_word(scan::kDown, 0);
-constexpr uint16_t kLeft = pc::key_word(scan::kLeft, 0), kRight = pc::key_word(scan::kRight, 0);
-constexpr uint16_t kF1 = pc::key_word(scan::kF1, 0);
-constexpr uint16_t kEnter = pc::key_word(scan::kEnter, ascii::kReturn);
-constexpr uint16_t kEsc = pc::key_word(scan::kEsc, ascii::kEsc);
-}  // namespace key
+// Keys told by their whole word.
+namespace key = pc::keys;
 
 struct VideoState {
   uint8_t mode = 3;

@@ -63,4 +63,20 @@ constexpr uint16_t key_word(uint8_t scan_code, uint8_t character) {
   return uint16_t(scan_code << 8 | character);
 }
 
+// The words of the plain keys that programs tell by their whole word; the front end's key table
+// (pc/frontend/bios_keys.h) adds the forms with Shift, Ctrl and Alt.
+namespace keys {
+constexpr uint16_t kEsc = key_word(scan::kEsc, ascii::kEsc);
+constexpr uint16_t kBackspace = key_word(scan::kBackspace, ascii::kBackspace);
+constexpr uint16_t kTab = key_word(scan::kTab, ascii::kTab);
+constexpr uint16_t kEnter = key_word(scan::kEnter, ascii::kReturn);
+constexpr uint16_t kSpace = key_word(scan::kSpace, ascii::kSpace);
+constexpr uint16_t kUp = key_word(scan::kUp, 0);
+constexpr uint16_t kDown = key_word(scan::kDown, 0);
+constexpr uint16_t kLeft = key_word(scan::kLeft, 0);
+constexpr uint16_t kRight = key_word(scan::kRight, 0);
+constexpr uint16_t kIns = key_word(scan::kIns, 0);
+constexpr uint16_t kF1 = key_word(scan::kF1, 0);
+}  // namespace keys
+
 }  // namespace pc

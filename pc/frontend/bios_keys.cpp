@@ -16,10 +16,6 @@ constexpr uint8_t kAltTopRowOffset = 0x76;
 constexpr uint8_t kScanTopRowFirst = 0x02;  // the 1 key
 constexpr uint8_t kScanTopRowLast = 0x0D;   // the = key
 
-constexpr uint16_t code(uint8_t scan, uint8_t ascii) {
-  return uint16_t((scan << 8) | ascii);
-}
-
 // Scan code of the key that types each ASCII character 20h-7Eh on a US keyboard.
 struct CharKey {
   char plain, shifted;
@@ -127,11 +123,11 @@ NameTable build_names() {
   for (char c = '0'; c <= '9'; ++c) t.add(std::string("Alt-") + c, *alt_char(c));
   t.add("Alt--", *alt_char('-'));
   t.add("Alt-=", *alt_char('='));
-  t.add("Ctrl-[", code(0x1A, 0x1B));
-  t.add("Ctrl-]", code(0x1B, 0x1D));
-  t.add("Ctrl-\\", code(0x2B, 0x1C));
-  t.add("Ctrl-6", code(0x07, 0x1E));
-  t.add("Ctrl--", code(0x0C, 0x1F));
+  t.add("Ctrl-[", key_word(0x1A, 0x1B));
+  t.add("Ctrl-]", key_word(0x1B, 0x1D));
+  t.add("Ctrl-\\", key_word(0x2B, 0x1C));
+  t.add("Ctrl-6", key_word(0x07, 0x1E));
+  t.add("Ctrl--", key_word(0x0C, 0x1F));
   t.add("Ctrl-2", kCtrlAt);
   for (const auto& [alias, name] : kAliases) {
     const uint16_t c = t.by_name.at(lower(name));
@@ -157,25 +153,25 @@ std::optional<uint16_t> function_key(int n, unsigned mods) {
   } else if (mods & kShift) {
     base = scan::kShiftF1;
   }
-  return code(uint8_t(base + n - 1), 0);
+  return key_word(uint8_t(base + n - 1), 0);
 }
 
 uint16_t edit_key(EditKey k, unsigned mods) {
   const EditCodes& c = kEditCodes[int(k)];
-  if (mods & kAlt) return code(c.alt, 0);
-  if (mods & kCtrl) return code(c.ctrl, 0);
-  return code(c.plain, 0);
+  if (mods & kAlt) return key_word(c.alt, 0);
+  if (mods & kCtrl) return key_word(c.ctrl, 0);
+  return key_word(c.plain, 0);
 }
 
 std::optional<uint16_t> char_key(uint8_t ch) {
-  if (auto scan = scan_of(ch)) return code(*scan, ch);
+  if (auto scan = scan_of(ch)) return key_word(*scan, ch);
   return std::nullopt;
 }
 
 std::optional<uint16_t> ctrl_letter(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return std::nullopt;
-  return code(*scan_of(uint8_t(letter)), uint8_t(letter - 'A' + 1));
+  return key_word(*scan_of(uint8_t(letter)), uint8_t(letter - 'A' + 1));
 }
 
 std::optional<uint16_t> alt_char(char ch) {
@@ -183,9 +179,9 @@ std::optional<uint16_t> alt_char(char ch) {
   auto scan = scan_of(uint8_t(ch));
   if (!scan) return std::nullopt;
   if (*scan >= kScanTopRowFirst && *scan <= kScanTopRowLast) {
-    return code(uint8_t(*scan + kAltTopRowOffset), 0);
+    return key_word(uint8_t(*scan + kAltTopRowOffset), 0);
   }
-  return code(*scan, 0);
+  return key_word(*scan, 0);
 }
 
 std::optional<uint16_t> key_by_name(std::string_view name) {

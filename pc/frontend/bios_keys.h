@@ -16,24 +16,18 @@
 
 namespace pc::keys {
 
-// Single keys the machine and its front ends refer to by name.
-constexpr uint16_t kEsc = key_word(scan::kEsc, ascii::kEsc);
-constexpr uint16_t kBackspace = key_word(scan::kBackspace, ascii::kBackspace);
+// Single keys the machine and its front ends refer to by name, besides the plain keys of
+// pc/base/key_codes.h.
 constexpr uint16_t kCtrlBackspace = key_word(scan::kBackspace, ascii::kCtrlBackspace);
 constexpr uint16_t kAltBackspace = key_word(scan::kBackspace, 0);
-constexpr uint16_t kTab = key_word(scan::kTab, ascii::kTab);
 constexpr uint16_t kShiftTab = key_word(scan::kTab, 0);
 constexpr uint16_t kCtrlTab = 0x9400;                  // enhanced keyboard
 constexpr uint16_t kAltTab = 0xA500;                   // enhanced keyboard
 constexpr uint16_t kAltEsc = key_word(scan::kEsc, 0);  // enhanced keyboard
-constexpr uint16_t kEnter = key_word(scan::kEnter, ascii::kReturn);
 constexpr uint16_t kCtrlEnter = key_word(scan::kEnter, ascii::kLineFeed);
 constexpr uint16_t kAltEnter = key_word(scan::kEnter, 0);
-constexpr uint16_t kSpace = key_word(scan::kSpace, ascii::kSpace);
 constexpr uint16_t kCtrlBreak = key_word(scan::kCtrlBreak, 0);
 constexpr uint16_t kCtrlAt = 0x0300;  // Ctrl-2: the NUL character
-
-constexpr uint16_t kIns = key_word(scan::kIns, 0);
 
 // Modifiers held with a key.
 enum Modifier : unsigned { kNone = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
