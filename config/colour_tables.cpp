@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <vector>
+
+#include "config/executable_file.h"
 
 namespace config {
 
@@ -14,9 +15,8 @@ constexpr size_t kHeadLength = 2 + kBannerDigits + 2 + kProductLength;
 constexpr size_t kTablesSize = 2 * kColourTableSize;
 // The bytes a banner and its tables can span.
 constexpr size_t kWindow = kMaxBannerLength + kTablesSize;
-constexpr uint16_t kChunk = 0x8000;
 constexpr uint8_t kReadOnly = 0, kWriteOnly = 1;
-constexpr uint8_t kFromStart = 0, kFromEnd = 2;
+constexpr uint8_t kFromEnd = 2;
 constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
 
 enum class Match { kNone, kBanner, kCut };
@@ -60,28 +60,14 @@ void scan(const uint8_t* bytes, size_t size, size_t positions, size_t base, int&
 }
 
 ColourFileError locate(pc::Dos& dos, uint16_t handle, uint32_t& offset) {
-  std::vector<uint8_t> buf(kChunk + kWindow);
-  size_t carried = 0;
-  uint32_t base = 0;
   int banners = 0;
   size_t first = 0;
   bool cut = false;
-  for (;;) {
-    uint16_t got = 0;
-    if (dos.read(handle, buf.data() + carried, kChunk, got) != pc::err::kNone)
-      return ColourFileError::kReadFailed;
-    const size_t have = carried + got;
-    if (got == 0) {
-      scan(buf.data(), have, have, base, banners, first, cut);
-      break;
-    }
-    // Positions whose whole window is here; the rest are looked at with the next chunk.
-    const size_t ready = have >= kWindow ? have - kWindow + 1 : 0;
-    scan(buf.data(), have, ready, base, banners, first, cut);
-    carried = have - ready;
-    std::memmove(buf.data(), buf.data() + ready, carried);
-    base += uint32_t(ready);
-  }
+  const bool read = search_file(
+      dos, handle, kWindow, [&](const uint8_t* bytes, size_t have, size_t ready, uint32_t base) {
+        scan(bytes, have, ready, base, banners, first, cut);
+      });
+  if (!read) return ColourFileError::kReadFailed;
   if (banners == 0) return ColourFileError::kNoBanner;
   if (banners > 1) return ColourFileError::kSeveralBanners;
   if (cut) return ColourFileError::kShort;
@@ -113,16 +99,13 @@ bool find_colour_tables(const uint8_t* bytes, size_t size, size_t& offset, int& 
 ColourFileError read_colour_tables(pc::Dos& dos, const char* path, ColourTables& tables) {
   uint16_t h = 0;
   if (dos.open(path, kReadOnly, h) != pc::err::kNone) return ColourFileError::kCannotOpen;
-  uint32_t offset = 0, pos = 0;
+  uint32_t offset = 0;
   uint8_t bytes[kTablesSize];
-  uint16_t got = 0;
   ColourFileError e = locate(dos, h, offset);
-  if (e == ColourFileError::kNone &&
-      (dos.seek(h, kFromStart, int32_t(offset), pos) != pc::err::kNone ||
-       dos.read(h, bytes, kTablesSize, got) != pc::err::kNone)) {
-    e = ColourFileError::kReadFailed;
-  } else if (e == ColourFileError::kNone && got != kTablesSize) {
-    e = ColourFileError::kShort;
+  if (e == ColourFileError::kNone) {
+    const Transfer read = read_at(dos, h, offset, bytes, kTablesSize);
+    if (read == Transfer::kFailed) e = ColourFileError::kReadFailed;
+    if (read == Transfer::kShort) e = ColourFileError::kShort;
   }
   dos.close(h);
   if (e != ColourFileError::kNone) return e;
@@ -140,17 +123,14 @@ ColourFileError write_colour_tables(pc::Dos& dos, const char* path, const Colour
   uint8_t bytes[kTablesSize];
   std::memcpy(bytes, tables.mono.data(), kColourTableSize);
   std::memcpy(bytes + kColourTableSize, tables.colour.data(), kColourTableSize);
-  uint32_t pos = 0, size = 0;
-  uint16_t done = 0;
-  ColourFileError e = ColourFileError::kNone;
-  if (dos.seek(h, kFromEnd, 0, size) != pc::err::kNone || size < offset + kTablesSize ||
-      dos.seek(h, kFromStart, int32_t(offset), pos) != pc::err::kNone ||
-      dos.write(h, bytes, kTablesSize, done) != pc::err::kNone || done != kTablesSize) {
-    e = ColourFileError::kWriteFailed;
+  // The tables must lie inside the file as it is now: nothing is written beyond its end.
+  uint32_t size = 0;
+  if (dos.seek(h, kFromEnd, 0, size) != pc::err::kNone || size < offset + kTablesSize) {
+    dos.close(h);
+    return ColourFileError::kWriteFailed;
   }
-  if (dos.close(h) != pc::err::kNone && e == ColourFileError::kNone)
-    e = ColourFileError::kWriteFailed;
-  return e;
+  return write_at_and_close(dos, h, offset, bytes, kTablesSize) ? ColourFileError::kNone
+                                                                : ColourFileError::kWriteFailed;
 }
 
 const char* describe(ColourFileError e) {

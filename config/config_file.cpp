@@ -1,8 +1,8 @@
 #include "config/config_file.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
+
+#include "config/executable_file.h"
 
 namespace config {
 
@@ -18,34 +18,25 @@ void make_signature(uint8_t out[kSignatureSize]) {
 }
 
 namespace {
-constexpr uint16_t kChunk = 0x8000;
 constexpr uint8_t kReadOnly = 0, kWriteOnly = 1;
-constexpr uint8_t kFromStart = 0;
+constexpr uint8_t kFromEnd = 2;
 
 // Finds the signature in the open file. Counts every occurrence, so that a file holding two is
 // refused rather than patched in the wrong place.
 FileError locate_block(pc::Dos& dos, uint16_t handle, uint32_t& block_offset) {
   uint8_t sig[kSignatureSize];
   make_signature(sig);
-  std::vector<uint8_t> buf(kChunk + kSignatureSize);
-  size_t carried = 0;  // bytes kept from the previous chunk
-  uint32_t base = 0;   // file offset of buf[0]
   int found = 0;
-  while (true) {
-    uint16_t got = 0;
-    if (dos.read(handle, buf.data() + carried, kChunk, got) != pc::err::kNone)
-      return FileError::kReadFailed;
-    const size_t have = carried + got;
-    for (size_t i = 0; i + kSignatureSize <= have; ++i) {
-      if (buf[i] == sig[0] && std::memcmp(&buf[i], sig, kSignatureSize) == 0) {
-        if (++found == 1) block_offset = base + uint32_t(i);
-      }
-    }
-    if (got == 0) break;
-    carried = std::min(have, kSignatureSize - 1);
-    std::memmove(buf.data(), buf.data() + have - carried, carried);
-    base += uint32_t(have - carried);
-  }
+  const bool read =
+      search_file(dos, handle, kSignatureSize,
+                  [&](const uint8_t* bytes, size_t have, size_t ready, uint32_t base) {
+                    for (size_t i = 0; i < ready && i + kSignatureSize <= have; ++i) {
+                      if (bytes[i] == sig[0] && std::memcmp(&bytes[i], sig, kSignatureSize) == 0) {
+                        if (++found == 1) block_offset = base + uint32_t(i);
+                      }
+                    }
+                  });
+  if (!read) return FileError::kReadFailed;
   if (found == 0) return FileError::kNoBlock;
   if (found > 1) return FileError::kSeveralBlocks;
   return FileError::kNone;
@@ -58,7 +49,7 @@ FileError open_and_locate(pc::Dos& dos, const char* path, uint8_t mode, uint16_t
   uint32_t block = 0;
   FileError e = locate_block(dos, reader, block);
   uint32_t size = 0;
-  if (e == FileError::kNone && dos.seek(reader, 2, 0, size) != pc::err::kNone)
+  if (e == FileError::kNone && dos.seek(reader, kFromEnd, 0, size) != pc::err::kNone)
     e = FileError::kReadFailed;
   if (e == FileError::kNone && size < block + kBlockSize) e = FileError::kShort;
   if (e != FileError::kNone || mode == kReadOnly) {
@@ -84,14 +75,9 @@ FileError read_configuration(pc::Dos& dos, const char* path, FieldArea image,
   FileError e = open_and_locate(dos, path, kReadOnly, h, offset);
   if (e != FileError::kNone) return e;
   uint8_t area[kFieldAreaSize];
-  uint32_t pos = 0;
-  uint16_t got = 0;
-  if (dos.seek(h, kFromStart, int32_t(offset), pos) != pc::err::kNone ||
-      dos.read(h, area, kFieldAreaSize, got) != pc::err::kNone) {
-    e = FileError::kReadFailed;
-  } else if (got != kFieldAreaSize) {
-    e = FileError::kShort;
-  }
+  const Transfer read = read_at(dos, h, offset, area, kFieldAreaSize);
+  if (read == Transfer::kFailed) e = FileError::kReadFailed;
+  if (read == Transfer::kShort) e = FileError::kShort;
   dos.close(h);
   if (e != FileError::kNone) return e;
   std::memcpy(image, area, kFieldAreaSize);
@@ -102,15 +88,10 @@ FileError read_configuration(pc::Dos& dos, const char* path, FieldArea image,
 FileError write_configuration(pc::Dos& dos, const char* path, const FieldArea image) {
   uint16_t h = 0;
   uint32_t offset = 0;
-  FileError e = open_and_locate(dos, path, kWriteOnly, h, offset);
+  const FileError e = open_and_locate(dos, path, kWriteOnly, h, offset);
   if (e != FileError::kNone) return e;
-  uint32_t pos = 0;
-  uint16_t done = 0;
-  if (dos.seek(h, kFromStart, int32_t(offset), pos) != pc::err::kNone ||
-      dos.write(h, image, kFieldAreaSize, done) != pc::err::kNone || done != kFieldAreaSize)
-    e = FileError::kWriteFailed;
-  if (dos.close(h) != pc::err::kNone && e == FileError::kNone) e = FileError::kWriteFailed;
-  return e;
+  return write_at_and_close(dos, h, offset, image, kFieldAreaSize) ? FileError::kNone
+                                                                   : FileError::kWriteFailed;
 }
 
 const char* describe(FileError e) {

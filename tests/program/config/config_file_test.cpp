@@ -91,6 +91,24 @@ TEST_F(ConfigFile, FilesWithoutOneWholeBlockAreRefusedAndKeptAsTheyAre) {
             config::FileError::kCannotOpen);
 }
 
+TEST_F(ConfigFile, ABlockAcrossTheReadersChunksIsFound) {
+  uint8_t sig[config::kSignatureSize];
+  config::make_signature(sig);
+  const size_t at = original_.find(std::string(reinterpret_cast<char*>(sig), sizeof sig));
+  ASSERT_NE(at, std::string::npos);
+  constexpr size_t kChunk = 32768;  // what the reader reads at a time
+  for (size_t before_boundary : {size_t(1), size_t(5), config::kSignatureSize - 1}) {
+    const size_t block = kChunk - before_boundary;
+    write_file(dir_ / "TVN.EXE", std::string(block, 'x') + original_.substr(at));
+    config::FieldArea image;
+    config::BlockLocation where;
+    ASSERT_EQ(config::read_configuration(dos(), "TVN.EXE", image, where), config::FileError::kNone)
+        << before_boundary;
+    EXPECT_EQ(where.field_offset, block + config::kFieldAreaOffset) << before_boundary;
+    EXPECT_EQ(image[config::field::kSearchAttributes], 0x90) << before_boundary;
+  }
+}
+
 TEST_F(ConfigFile, AReadOnlyFileCannotBeUpdated) {
   std::filesystem::permissions(dir_ / "TVN.EXE", std::filesystem::perms::owner_read);
   config::FieldArea image;
