@@ -96,6 +96,30 @@ uint16_t run_colour_program(Program& p, const char* path) {
   return m.dos().child_return_code();
 }
 
+// Reads keys until `accept` takes a key's upper-cased character, and returns it. ESC, by its
+// whole key word, sets the abort flag, hides the cursor and returns 0. A key not taken gives the
+// refusal beep where `refusal_beep` is set, and is otherwise ignored.
+char read_answer(Program& p, bool (*accept)(char c), bool refusal_beep) {
+  for (;;) {
+    if (p.scr.read_key() == key::kEsc) {
+      p.main.abort = true;
+      p.scr.hide_cursor();
+      return 0;
+    }
+    const char c = p.scr.upper_character();
+    if (accept(c)) return c;
+    if (refusal_beep) beep(p, Beep::kRefusal);
+  }
+}
+
+bool is_letter(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+bool is_yes_or_no(char c) {
+  return c == 'Y' || c == 'N';
+}
+
 }  // namespace
 
 void drive_step(Program& p) {
@@ -114,20 +138,8 @@ void drive_step(Program& p) {
     scr.highlight(kDriveRow, kAnswerFieldColumn, kDriveFieldWidth);
     scr.normal_cursor();
     scr.put_cursor(kDriveRow, kAnswerColumn);
-    char letter = 0;
-    while (letter == 0) {
-      if (scr.read_key() == key::kEsc) {
-        p.main.abort = true;
-        scr.hide_cursor();
-        return;
-      }
-      const char c = scr.upper_character();
-      if (c < 'A' || c > 'Z') {
-        beep(p, Beep::kRefusal);
-        continue;
-      }
-      letter = c;
-    }
+    const char letter = read_answer(p, is_letter, true);
+    if (letter == 0) return;
     p.install.destination_drive = letter;
     scr.hide_cursor();
     const char answer[3] = {letter, ':', 0};
@@ -259,16 +271,8 @@ void colour_step(Program& p) {
   scr.write_text(kColourQuestionRow, kMessageColumn, text::kRunInColour);
   scr.normal_cursor();
   scr.put_cursor(kColourQuestionRow, kColourAnswerColumn);
-  char answer = 0;
-  while (answer == 0) {
-    if (scr.read_key() == key::kEsc) {
-      p.main.abort = true;
-      scr.hide_cursor();
-      return;
-    }
-    const char c = scr.upper_character();
-    if (c == 'Y' || c == 'N') answer = c;
-  }
+  const char answer = read_answer(p, is_yes_or_no, false);
+  if (answer == 0) return;
   scr.write_char(kColourQuestionRow, kColourAnswerColumn, answer);
   scr.hide_cursor();
   pause_ticks(p, kColourAnswerPause);
