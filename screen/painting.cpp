@@ -11,15 +11,7 @@ void Screen::paint_main_screen(const std::function<void()>& put_highlight) {
   // Once a screen has been saved the template's storage holds that screen; painting again then
   // starts from the template as the program stores it.
   const Template& source = save_area_holds_screen_ ? main_screen_template() : main_template_;
-  const ColourTable attributes = state_.colour_class;
-  uint8_t* cells = video_memory();
-  for (int i = 0; i < kCells; ++i) {
-    const int digit = source[size_t(kCells + i)] - '0';
-    const int index =
-        (digit >= 0 && digit < kColourClasses) ? digit : class_index(ColourClass::kNormal);
-    cells[2 * i] = source[size_t(i)];
-    cells[2 * i + 1] = attributes[size_t(index)];
-  }
+  convert_template(source, state_.colour_class, video_memory());
   if (put_highlight) {
     put_highlight();
   } else {

@@ -91,12 +91,14 @@ constexpr Template build_main_template() {
 
   // The list's frame: top with its joints, the headings, the line under them, the separators
   // of every list row and the bottom.
+  // A line of the frame: its glyphs at the outer columns and at the inner separators.
+  auto joins = [&b](int row, uint8_t left, uint8_t inner, uint8_t right) {
+    b.put(row, kListLeftColumn, left, ColourClass::kFrame);
+    for (int column : kListInnerSeparators) b.put(row, column, inner, ColourClass::kFrame);
+    b.put(row, kListRightColumn, right, ColourClass::kFrame);
+  };
   b.repeat(kListTopFrameRow, 1, kColumns - 1, glyph::kDoubleHorizontal, ColourClass::kFrame);
-  b.put(kListTopFrameRow, kListLeftColumn, glyph::kDoubleDownJoin, ColourClass::kFrame);
-  for (int column : kListInnerSeparators) {
-    b.put(kListTopFrameRow, column, glyph::kDoubleDownJoin, ColourClass::kFrame);
-  }
-  b.put(kListTopFrameRow, kListRightColumn, glyph::kDoubleTopRight, ColourClass::kFrame);
+  joins(kListTopFrameRow, glyph::kDoubleDownJoin, glyph::kDoubleDownJoin, glyph::kDoubleTopRight);
 
   b.text(kHeadingRow, 1, t::kCountHeadings, ColourClass::kLabel);
   for (int row = kHeadingRow; row <= kListLastRow; ++row) {
@@ -113,19 +115,12 @@ constexpr Template build_main_template() {
   const int list_width = kListRightColumn - kListLeftColumn + 1;
   b.repeat(kListHeadingFrameRow, kListLeftColumn, list_width, glyph::kDoubleHorizontal,
            ColourClass::kFrame);
-  b.put(kListHeadingFrameRow, kListLeftColumn, glyph::kDoubleRightJoin, ColourClass::kFrame);
-  for (int column : kListInnerSeparators) {
-    b.put(kListHeadingFrameRow, column, glyph::kDoubleCross, ColourClass::kFrame);
-  }
-  b.put(kListHeadingFrameRow, kListRightColumn, glyph::kDoubleLeftJoin, ColourClass::kFrame);
+  joins(kListHeadingFrameRow, glyph::kDoubleRightJoin, glyph::kDoubleCross, glyph::kDoubleLeftJoin);
 
   b.repeat(kListBottomFrameRow, kListLeftColumn, list_width, glyph::kDoubleHorizontal,
            ColourClass::kFrame);
-  b.put(kListBottomFrameRow, kListLeftColumn, glyph::kDoubleBottomLeft, ColourClass::kFrame);
-  for (int column : kListInnerSeparators) {
-    b.put(kListBottomFrameRow, column, glyph::kDoubleUpJoin, ColourClass::kFrame);
-  }
-  b.put(kListBottomFrameRow, kListRightColumn, glyph::kDoubleBottomRight, ColourClass::kFrame);
+  joins(kListBottomFrameRow, glyph::kDoubleBottomLeft, glyph::kDoubleUpJoin,
+        glyph::kDoubleBottomRight);
 
   // The counts panel: three stacked boxes for the counts, two boxes for the sizes.
   b.box(kPanelTopRow, kCountBoxLeft, kPanelBottomRow, kCountBoxRight);

@@ -2,6 +2,7 @@
 // end the program, the I/O error box on interrupt 24h, the continue prompt and the closing
 // screen.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "pc/base/dos_layout.h"
@@ -50,29 +51,19 @@ struct ErrorScreenText {
   bool source_drive, source_directory;  // what the screen makes current again
 };
 
-ErrorScreenText error_screen_text(ErrorScreen which) {
-  switch (which) {
-    case ErrorScreen::kFloppy:
-      return {&text::kFloppyError, false, false};
-    case ErrorScreen::kDiskSpace:
-      return {&text::kDiskSpaceError, true, false};
-    case ErrorScreen::kSamePath:
-      return {&text::kSamePathError, false, false};
-    case ErrorScreen::kDestinationPath:
-      return {&text::kDestinationPathError, true, true};
-    case ErrorScreen::kSourceFile:
-      return {&text::kSourceFileError, true, true};
-    case ErrorScreen::kDestinationFile:
-      return {&text::kDestinationFileError, true, true};
-    case ErrorScreen::kColourProgram:
-      return {&text::kColourProgramError, false, false};
-    case ErrorScreen::kReadTvn:
-      return {&text::kReadTvnError, false, false};
-    case ErrorScreen::kUpdateTvn:
-      break;
-  }
-  return {&text::kUpdateTvnError, false, false};
-}
+// In the order of ErrorScreen.
+constexpr ErrorScreenText kErrorScreens[] = {
+    {&text::kFloppyError, false, false},         // kFloppy
+    {&text::kDiskSpaceError, true, false},       // kDiskSpace
+    {&text::kSamePathError, false, false},       // kSamePath
+    {&text::kDestinationPathError, true, true},  // kDestinationPath
+    {&text::kSourceFileError, true, true},       // kSourceFile
+    {&text::kDestinationFileError, true, true},  // kDestinationFile
+    {&text::kColourProgramError, false, false},  // kColourProgram
+    {&text::kReadTvnError, false, false},        // kReadTvn
+    {&text::kUpdateTvnError, false, false},      // kUpdateTvn
+};
+static_assert(std::size(kErrorScreens) == size_t(ErrorScreen::kUpdateTvn) + 1);
 
 // Leaving the program: the exit tones, a clear screen and the normal cursor.
 [[noreturn]] void end_program(Program& p, int code) {
@@ -171,7 +162,7 @@ void show_startup_menu(Program& p) {
 
 void show_error_screen(Program& p, ErrorScreen which, const char* name) {
   Screen& scr = p.scr;
-  const ErrorScreenText e = error_screen_text(which);
+  const ErrorScreenText e = kErrorScreens[size_t(which)];
   scr.clear_body();
   std::string title = e.texts->title;
   if (name) title += name;
