@@ -72,6 +72,12 @@ DosResult FileCalls::change_directory(const char* path) {
 DosResult FileCalls::make_directory(const char* path) {
   return call([&] { return dos_make_directory(c_, path); });
 }
+DosResult FileCalls::remove_directory(const char* path) {
+  return call([&] { return dos_remove_directory(c_, path); });
+}
+DosResult FileCalls::free_space(uint8_t drive, pc::FreeSpace& out) {
+  return call([&] { return dos_free_space(c_, drive, out); });
+}
 void record_outcome(Core& c, const Outcome& outcome) {
   if (c.dos_error.state == kDosCritical) return;
   clear_dos_error(c);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "pc/drives/drive.h"
 #include "tvn/dos/outcome.h"
 
 namespace tvn {
@@ -37,6 +38,9 @@ class FileCalls {
   DosResult set_file_time(uint16_t handle, uint16_t time, uint16_t date);
   DosResult change_directory(const char* path);
   DosResult make_directory(const char* path);
+  DosResult remove_directory(const char* path);
+  // drive: 0 the default drive, 1 = A.
+  DosResult free_space(uint8_t drive, pc::FreeSpace& out);
   // Calls that cannot fail. drive: 0 = A.
   void select_disk(uint8_t drive);
   void disk_reset();

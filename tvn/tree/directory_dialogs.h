@@ -1,6 +1,5 @@
-// M and R on the map screen: make a directory inside the selected one, remove the selected one.
-// Both change the disk through DOS, then edit the map in place as a scan would have built it and
-// rewrite the drive's log file, so that no rescan is needed.
+// M and R on the map screen: make a directory inside the selected one, remove the selected one,
+// with their dialogs; the engines (tvn/tree/directory_engine.h) change the disk and the map.
 #pragma once
 
 #include <cstddef>
@@ -34,13 +33,6 @@ constexpr char kNotAvailable[] = "Path (or file) not available";
 constexpr char kNotEmpty[] = "The directory is not empty.";
 constexpr int kMessageRow = 6, kMessageColumn = 14;
 }  // namespace remove_text
-
-// The typed name as a directory gets it: without a dot cut after 8 characters; with a dot after
-// the eighth character, the dot and what follows moved up behind the eighth.
-void shorten_directory_name(char* name);
-// Would DOS take the name as the name of one directory? No separators, drive colons, wildcards
-// or characters DOS refuses in names; a name part of 1 to 8 characters and at most one dot.
-bool is_one_directory_name(const char* name);
 
 void make_directory(Program& p);
 void remove_directory(Program& p);

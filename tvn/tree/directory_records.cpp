@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "config/config_block.h"
 #include "tvn/app/core.h"
 
 namespace tvn {
@@ -34,6 +35,26 @@ bool DirectoryRecords::read_geometry(Listing& where) {
 
 bool DirectoryRecords::dos_mode() const {
   return c_.reader.dos_mode;
+}
+
+DosResult DirectoryRecords::locate(Listing& where, uint32_t& start_sector) {
+  start_sector = 0;
+  read_drive_geometry(c_, where);
+  if (c_.reader.dos_mode) return {};
+  // A help file read meanwhile may have had the Work segment: the FAT window is loaded again.
+  load_fat_window(c_, where);
+  if (!c_.reader.dos_mode) {
+    start_sector = resolve_path(c_, where, tvn_configuration.search_attributes);
+  }
+  const DosResult r = failing_medium(c_);
+  if (r.ok()) clear_dos_error(c_);
+  return r;
+}
+
+DosResult DirectoryRecords::read_sector(char drive, uint32_t sector, const uint8_t*& bytes) {
+  bytes = sector_buffer(c_);
+  if (dos_absolute_read(c_, drive, sector, 1, sector_buffer_address(c_))) return {};
+  return failing_medium(c_);
 }
 
 void DirectoryRecords::scan_started() {

@@ -31,6 +31,12 @@ class DirectoryRecords {
   bool read_geometry(Listing& where);
   // Whether the drive being read is read through DOS.
   bool dos_mode() const;
+  // The first sector of the directory that `where.path` names, read directly (0 through DOS),
+  // with the drive's geometry and FAT window read afresh. Fails only at a failing medium; a
+  // path that is not there gives the sector of its last directory found.
+  DosResult locate(Listing& where, uint32_t& start_sector);
+  // One sector of the drive into the sector buffer. Fails only at a failing medium.
+  DosResult read_sector(char drive, uint32_t sector, const uint8_t*& bytes);
 
   // While a scan is in progress the record walk compiles its pattern once.
   void scan_started();

@@ -11,6 +11,7 @@
 #include "tvn/dos/file_calls.h"
 #include "tvn/menu/menu.h"
 #include "tvn/tree/directory_dialogs.h"
+#include "tvn/tree/directory_engine.h"
 #include "tvn/tree/scan.h"
 #include "tvn/window/file_list.h"
 
@@ -228,24 +229,6 @@ void back_to_map(Program& p) {
   draw_whole_map(p);
 }
 
-// Is the selected node's directory where the map says it is? Direct mode only.
-bool start_sector_holds_directory(Program& p) {
-  const DirectoryMap& map = p.map;
-  const Listing& s = p.windows.slot();
-  const DriveGeometry& g = s.geometry;
-  const uint32_t start = map.selected().start_sector;
-  if (map.selected_node == 0) return start == g.first_root_sector;
-  if (start < g.first_data_sector) return false;
-  const uint32_t cluster = cluster_of_sector(g, start);
-  if (first_sector_of_cluster(g, cluster) != start || cluster > g.highest_cluster) return false;
-  if (!dos_absolute_read(p, s.drive_letter(), start, 1, sector_buffer_address(p))) {
-    report_pending_disk_error(p);
-    return false;
-  }
-  const uint8_t* rec = sector_buffer(p);
-  return rec[record::kName] == record::kDot && pc::load16(rec + record::kCluster) == cluster;
-}
-
 }  // namespace
 
 // --- Load or scan ----------------------------------------------------------------------------
@@ -435,9 +418,12 @@ bool enter_selected_directory(Program& p, int window) {
   DirectoryWindows& d = p.windows;
   DirectoryMap& map = p.map;
   d.current_slot = kDestinationSlot;
-  read_drive_geometry(p, d.slot());
-  if (!p.reader.dos_mode && !start_sector_holds_directory(p)) {
-    if (p.dos_error.state == kDosCritical) return false;
+  const NodePlace place = selected_node_place(p, map, d.slot());
+  if (place == NodePlace::kCritical) {
+    report_pending_disk_error(p);
+    return false;
+  }
+  if (place == NodePlace::kMoved) {
     p.dialogs.open_message_box();
     p.scr.draw_title(map_text::kDirectoryTitle);
     p.dialogs.show_message_and_wait(map_text::kNotAvailableLine,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_machine.h"
+#include "support/map_machine.h"
 #include "tvn/app/core.h"
 #include "tvn/listing/reader.h"
 
@@ -55,14 +55,8 @@ class ScriptedFind : public tvn::FindTalk {
 };
 
 // The walk of drive C: for `pattern`.
-struct Finding {
-  test::EngineMachine t;
-  tvn::Listing where;
-  explicit Finding(const std::string& drive_c, const std::vector<pc::FaultOption>& faults = {}) {
-    t.start({pc::DriveOption{'C', {drive_c}}}, faults);
-    t.prepare_reader();
-    std::strcpy(where.path, "C:\\");
-  }
+struct Finding : test::MapMachine {
+  using MapMachine::MapMachine;
   tvn::FindResult find(ScriptedFind& talk, const char* pattern, bool pause) {
     tvn::FindRequest r;
     r.pattern = pattern;
@@ -73,16 +67,9 @@ struct Finding {
 
 std::string make_image(const test::TempDir& dir, const std::vector<std::string>& dirs,
                        const std::vector<std::string>& files) {
-  const std::string image = dir / "find.img";
-  EXPECT_TRUE(test::sh("mkfs.fat -C --invariant -F 12 " + test::quoted(image) + " 1440"));
-  for (const std::string& d : dirs)
-    EXPECT_TRUE(test::sh("mmd -i " + test::quoted(image) + " ::" + d));
-  dir.write("f.tmp", "x");
-  for (const std::string& f : files) {
-    EXPECT_TRUE(test::sh("mcopy -i " + test::quoted(image) + " " + test::quoted(dir / "f.tmp") +
-                         " ::" + f));
-  }
-  return image;
+  std::vector<std::pair<std::string, size_t>> sized;
+  for (const std::string& f : files) sized.emplace_back(f, 1);
+  return test::make_fat_image(dir, "find.img", "-F 12", 1440, dirs, sized);
 }
 
 // A, B and A\X with their files; TARVO.LOG is none of them.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "support/engine_machine.h"
+#include "support/map_machine.h"
 #include "tvn/app/core.h"
 #include "tvn/listing/reader.h"
 #include "tvn/tree/log_file.h"
@@ -151,56 +151,13 @@ TEST(MapStore, DisplayLinesAndNodePaths) {
 
 // --- The scan on a bare machine ----------------------------------------------------------------
 
-// An image with the directories made in the order given, and the files (path, size).
+using Scanning = test::MapMachine;
+
 std::string make_image(const test::TempDir& dir, const std::string& mkfs, int kilobytes,
                        const std::vector<std::string>& dirs,
                        const std::vector<std::pair<std::string, size_t>>& files = {}) {
-  const std::string image = dir / "disk.img";
-  std::filesystem::remove(image);
-  EXPECT_TRUE(test::sh("mkfs.fat -C --invariant " + mkfs + " " + test::quoted(image) + " " +
-                       std::to_string(kilobytes)));
-  for (const std::string& d : dirs) {
-    EXPECT_TRUE(test::sh("mmd -i " + test::quoted(image) + " ::" + d)) << d;
-  }
-  for (const auto& [path, size] : files) {
-    dir.write("f.tmp", std::string(size, 'x'));
-    EXPECT_TRUE(test::sh("mcopy -i " + test::quoted(image) + " " + test::quoted(dir / "f.tmp") +
-                         " ::" + path))
-        << path;
-  }
-  return image;
+  return test::make_fat_image(dir, "disk.img", mkfs, kilobytes, dirs, files);
 }
-
-// A bare machine with the image or host directory as drive C:, and the listing that names it.
-struct Scanning {
-  test::EngineMachine t;
-  tvn::Listing where;
-  std::unique_ptr<DirectoryMap> map = std::make_unique<DirectoryMap>();
-  explicit Scanning(const std::string& drive_c, const std::vector<pc::FaultOption>& faults = {}) {
-    t.start({pc::DriveOption{'C', {drive_c}}}, faults);
-    t.prepare_reader();
-    std::strcpy(where.path, "C:\\");
-  }
-  // The map of C:, from its log file when `load` and it has a good one, else scanned, as the
-  // map screen makes it.
-  tvn::ScanOutcome make_map(bool load = false) {
-    map->drive_to_load = load ? 'C' : 0;
-    if (tvn::load_map(*t.core, *map, where)) return {};
-    const tvn::ScanOutcome o = tvn::scan_map(*t.core, *map, where);
-    tvn::settle_map(*t.core, *map, o);
-    tvn::choose_view(*t.core, *map, where);
-    return o;
-  }
-  std::vector<std::string> paths() const {
-    std::vector<std::string> out;
-    char path[tvn::kNodePathSize + 1];
-    for (int i = 0; i <= map->last_node; ++i) {
-      tvn::node_path(*map, i, path);
-      out.push_back(path);
-    }
-    return out;
-  }
-};
 
 TEST(DriveScan, SistersInNameOrderAcrossClustersAndALoadThatReadsNoDirectory) {
   test::TempDir dir;
