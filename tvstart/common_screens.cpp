@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "pc/base/dos_layout.h"
 #include "tvstart/program.h"
@@ -78,9 +79,8 @@ void io_error_handler(Program& p, pc::Regs& r) {
   Screen& scr = p.scr;
   beep(p, Beep::kAlert);
   const SavedCells under = scr.save(kBoxTop, kBoxLeft, kBoxTop + 4, kBoxLeft + kBoxWidth - 1);
-  auto line = [&](int row, uint8_t left, const std::string& middle, uint8_t right) {
-    const std::string s = std::string(1, char(left)) + middle + std::string(1, char(right));
-    scr.write_text(row, kBoxLeft, s.c_str());
+  auto line = [&](int row, uint8_t left, std::string_view middle, uint8_t right) {
+    scr.write_box_line(row, kBoxLeft, left, middle, kBoxWidth - 2, right);
   };
   const std::string double_line(kBoxWidth - 2, char(glyph::kDoubleHorizontal));
   const std::string single_line(kBoxWidth - 2, char(glyph::kSingleHorizontal));

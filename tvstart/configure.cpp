@@ -316,11 +316,9 @@ void show_information(Program& p, int field) {
   const SavedCells under = scr.save(top, kBodyLeft, top + kBoxHeight - 1, kBodyRight);
   scr.clear(top, kBodyLeft, top + kBoxHeight - 1, kBodyRight);
   auto line = [&](int row, uint8_t left, const std::string& inner, uint8_t right) {
-    std::string s = inner;
-    s.resize(kBoxInner, ' ');
     // Each line begins on the frame's left border, which it draws again.
-    s = std::string(1, char(glyph::kDoubleVertical)) + char(left) + s + char(right);
-    scr.write_text(top + row, 0, s.c_str());
+    scr.write_char(top + row, 0, char(glyph::kDoubleVertical));
+    scr.write_box_line(top + row, 1, left, inner, kBoxInner, right);
   };
   auto text_line = [&](int row, int indent, const char* s) {
     line(row, glyph::kDoubleVertical, std::string(size_t(indent), ' ') + s, glyph::kDoubleVertical);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "screen/hardware.h"
 
@@ -35,12 +36,7 @@ void Screen::draw_frame() {
   clear_whole_screen();
   put_cursor(0, 0);
   auto row = [&](int r, uint8_t left, uint8_t fill, uint8_t right) {
-    char line[kFrameWidth + 1];
-    line[0] = char(left);
-    std::memset(line + 1, fill, kFrameWidth - 2);
-    line[kFrameWidth - 1] = char(right);
-    line[kFrameWidth] = 0;
-    write_text(r, 0, line);
+    write_box_line(r, 0, left, std::string(kFrameWidth - 2, char(fill)), kFrameWidth - 2, right);
   };
   using namespace glyph;
   row(0, kDoubleTopLeft, kDoubleHorizontal, kDoubleTopRight);
@@ -72,6 +68,15 @@ void Screen::write_text(int row, int column, const char* text) {
     column = 0;
   }
   if (row < kRows) video.set_cursor_position(v_.page, uint8_t(row), uint8_t(column));
+}
+
+void Screen::write_box_line(int row, int column, uint8_t left, std::string_view inner, int width,
+                            uint8_t right) {
+  std::string line(1, char(left));
+  line.append(inner.substr(0, size_t(width)));
+  line.resize(size_t(width) + 1, ' ');
+  line += char(right);
+  write_text(row, column, line.c_str());
 }
 
 void Screen::write_char(int row, int column, char c) {

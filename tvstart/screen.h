@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "pc/base/cp437.h"
@@ -71,6 +72,10 @@ class Screen {
   void write_text(int row, int column, const char* text);
   void write_char(int row, int column, char c);
   void write_title(const char* title) { write_text(kTitleRow, kTitleColumn, title); }
+  // A line of a frame or a box, written as text: `left`, then `inner` cut or padded with blanks
+  // to `width` characters, then `right`.
+  void write_box_line(int row, int column, uint8_t left, std::string_view inner, int width,
+                      uint8_t right);
 
   // Writes one byte value into n cells of video memory: the characters or the attributes.
   void set_attributes(int row, int column, int n, uint8_t attribute);
