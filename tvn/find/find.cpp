@@ -18,6 +18,7 @@
 #include "tvn/find/find_engine.h"
 #include "tvn/listing/reader.h"
 #include "tvn/menu/menu.h"
+#include "tvn/menu/pattern_prompt.h"
 #include "tvn/ops/erase_command.h"
 #include "tvn/viewer/viewer.h"
 #include "tvn/window/file_list.h"
@@ -34,9 +35,6 @@ using screen::Key;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kKeyLine = screen::kRows;
 constexpr int kTopRule = 2, kBottomRule = 24;
-constexpr char kEveryFile[] = "*.*";
-constexpr char kAnyExtension[] = ".*";
-constexpr int kMaxNameLength = 8;
 
 bool drive_is_valid(const Program& p, char letter) {
   return letter >= 'A' && letter <= 'Z' && p.start.drive_table[size_t(letter - 'A')] != kNoDrive;
@@ -303,31 +301,6 @@ void jump_to_match(Program& p, const char* directory,
 }
 
 }  // namespace
-
-void normalise_find_pattern(const char* typed, char out[kPatternTextSize]) {
-  const size_t length = strnlen(typed, kPatternTextSize - 1);
-  if (length == 0) {
-    std::memcpy(out, kEveryFile, sizeof kEveryFile);
-    return;
-  }
-  const char* dot = static_cast<const char*>(std::memchr(typed, '.', length));
-  const size_t name_length = dot ? size_t(dot - typed) : length;
-  const size_t kept = std::min<size_t>(name_length, kMaxNameLength);
-  // The name is cut before the extension goes behind it, so the result never outgrows the 12
-  // characters typed (or 8 and ".*").
-  size_t at = 0;
-  std::memcpy(out, typed, kept);
-  at = kept;
-  if (dot) {
-    const size_t extension = length - name_length;
-    std::memcpy(out + at, dot, extension);
-    at += extension;
-  } else {
-    std::memcpy(out + at, kAnyExtension, 2);
-    at += 2;
-  }
-  out[at] = 0;
-}
 
 void find_command(Program& p) {
   p.loop.menu_position = kMenuFind;

@@ -1,12 +1,10 @@
 // The Find command: every directory of the current drive searched for files matching a name or
 // wildcard pattern, reported on the whole screen as the drive is walked, with the choice at each
-// match to go on, jump to the file's directory, view the file or erase it. The walk is the
-// directory map's scan in its find mode; the map itself is as it was afterwards.
+// match to go on, jump to the file's directory, view the file or erase it. The walk is Find's
+// engine (tvn/find/find_engine.h); this is its window.
 #pragma once
 
 #include <cstdint>
-
-#include "tvn/menu/pattern_prompt.h"
 
 namespace tvn {
 
@@ -46,11 +44,6 @@ constexpr int kQuestionColumn = 5;
 constexpr uint8_t kPromptHelpTopic = 11;
 constexpr uint8_t kPauseHelpTopic = 12;
 }  // namespace find_layout
-
-// The pattern as Find searches for it: "*.*" for an empty pattern, ".*" behind a name without an
-// extension, and a name longer than 8 characters cut to 8 in front of its extension. `typed`
-// holds at most 12 characters; the result always fits the 13 bytes.
-void normalise_find_pattern(const char* typed, char out[kPatternTextSize]);
 
 // The Find command of the menu bar (its letter F).
 void find_command(Program& p);

@@ -6,6 +6,7 @@
 // the next point that can, so that the directory's heading and its first match still appear.
 #include "tvn/find/find_engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,10 @@
 namespace tvn {
 
 namespace {
+
+constexpr char kEveryFile[] = "*.*";
+constexpr char kAnyExtension[] = ".*";
+constexpr int kMaxNameLength = 8;
 
 // A File entry for a directory record.
 FileEntry entry_of_record(const uint8_t* rec) {
@@ -129,6 +134,31 @@ class FindWalk : public WalkTalk {
 };
 
 }  // namespace
+
+void normalise_find_pattern(const char* typed, char out[kPatternTextSize]) {
+  const size_t length = strnlen(typed, kPatternTextSize - 1);
+  if (length == 0) {
+    std::memcpy(out, kEveryFile, sizeof kEveryFile);
+    return;
+  }
+  const char* dot = static_cast<const char*>(std::memchr(typed, '.', length));
+  const size_t name_length = dot ? size_t(dot - typed) : length;
+  const size_t kept = std::min<size_t>(name_length, kMaxNameLength);
+  // The name is cut before the extension goes behind it, so the result never outgrows the 12
+  // characters typed (or 8 and ".*").
+  size_t at = 0;
+  std::memcpy(out, typed, kept);
+  at = kept;
+  if (dot) {
+    const size_t extension = length - name_length;
+    std::memcpy(out + at, dot, extension);
+    at += extension;
+  } else {
+    std::memcpy(out + at, kAnyExtension, 2);
+    at += 2;
+  }
+  out[at] = 0;
+}
 
 FindResult find_files(Core& c, Listing& where, const FindRequest& request, FindTalk& talk) {
   FindResult result;

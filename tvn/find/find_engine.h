@@ -10,6 +10,7 @@
 #include "tvn/dos/dos_calls.h"
 #include "tvn/dos/outcome.h"
 #include "tvn/listing/file_entry.h"
+#include "tvn/menu/pattern_prompt_state.h"
 
 namespace tvn {
 
@@ -37,6 +38,11 @@ class FindTalk {
   // The match was erased (`ok`), or DOS refused it.
   virtual void erased(bool ok) = 0;
 };
+
+// The pattern as Find searches for it: "*.*" for an empty pattern, ".*" behind a name without an
+// extension, and a name longer than 8 characters cut to 8 in front of its extension. `typed`
+// holds at most 12 characters; the result always fits the 13 bytes.
+void normalise_find_pattern(const char* typed, char out[kPatternTextSize]);
 
 struct FindRequest {
   const char* pattern = "*.*";  // as normalise_find_pattern gives it

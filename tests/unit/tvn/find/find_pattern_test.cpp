@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tvn/find/find.h"
+#include "tvn/find/find_engine.h"
 
 namespace {
 
