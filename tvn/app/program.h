@@ -13,7 +13,7 @@
 #include "tvn/app/core.h"
 #include "tvn/dos/shell_state.h"
 #include "tvn/menu/pattern_prompt_state.h"
-#include "tvn/ops/operations.h"
+#include "tvn/ops/operation_state.h"
 #include "tvn/print/print_engine.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/tree/map.h"

@@ -14,7 +14,7 @@
 #include "tvn/dos/file_calls.h"
 #include "tvn/listing/listing.h"
 #include "tvn/listing/pattern.h"
-#include "tvn/ops/operations.h"
+#include "tvn/ops/operation_path.h"
 #include "tvn/tree/directory_records.h"
 #include "tvn/tree/map.h"
 #include "tvn/tree/scan.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pc/base/dos_errors.h"
-#include "tvn/ops/operations.h"
+#include "tvn/ops/operation_path.h"
 #include "tvn/tag/tagging.h"
 
 namespace tvn {

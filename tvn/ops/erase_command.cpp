@@ -11,6 +11,7 @@
 #include "tvn/menu/menu.h"
 #include "tvn/ops/copy_move.h"
 #include "tvn/ops/file_step_engine.h"
+#include "tvn/ops/operation_path.h"
 #include "tvn/ops/operations.h"
 #include "tvn/window/file_list.h"
 #include "tvn/window/windows.h"

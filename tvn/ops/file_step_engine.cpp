@@ -6,7 +6,7 @@
 #include "pc/base/dos_errors.h"
 #include "pc/base/dos_names.h"
 #include "tvn/listing/pattern.h"
-#include "tvn/ops/operations.h"
+#include "tvn/ops/operation_path.h"
 
 namespace tvn {
 

@@ -20,8 +20,6 @@ using screen::cell_offset;
 using screen::ColourClass;
 namespace os = operation_screen;
 
-constexpr char kSeparator = '\\';
-
 void put(Program& p, int row, int column, const char* text, ColourClass c) {
   const uint16_t n = uint16_t(std::strlen(text));
   if (n == 0) return;
@@ -67,22 +65,6 @@ void put_name(Program& p, int row, int position) {
 
 char* destination_directory(Program& p) {
   return p.windows.slots[kDestinationSlot].path;
-}
-
-void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]) {
-  char name[kDottedNameSize];
-  dotted_name(e, name);
-  join_path(directory, name, out);
-}
-
-void join_path(const char* directory, const char (&name)[kDottedNameSize],
-               char out[kOperationPathSize + 1]) {
-  size_t n = strnlen(directory, kPathSize);
-  std::memcpy(out, directory, n);
-  if (n == 0 || out[n - 1] != kSeparator) out[n++] = kSeparator;
-  const size_t length = strnlen(name, kDottedNameSize - 1);
-  std::memcpy(out + n, name, length);
-  out[n + length] = 0;
 }
 
 void write_keyed_line(Program& p, int row, int column, const char* text,

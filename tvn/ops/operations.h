@@ -1,7 +1,6 @@
-// What the commands on several files share: the state of the run (which File entry is being
-// worked on, what the progress column shows, the source and destination paths), the operation
-// screen with its progress column, and `next tagged file`. Copy, Move, Erase, Rename, Attribute
-// and Print use them.
+// What the commands on several files share: the operation screen with its progress column, the
+// current File entry of the run (operation_state.h holds the run's state) and `next tagged file`.
+// Copy, Move, Erase, Rename, Attribute and Print use them.
 //
 // Screen positions are 1-based.
 #pragma once
@@ -10,38 +9,12 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "tvn/dos/dos_calls.h"
 #include "tvn/listing/file_entry.h"
+#include "tvn/ops/operation_state.h"
 
 namespace tvn {
 
 struct Program;
-
-// A source or destination path: a directory path, a backslash and a dotted file name.
-constexpr int kOperationPathSize = 80;
-
-enum class OperationMode : uint8_t { kHighlighted, kTagged, kDirectory };
-
-struct OperationState {
-  OperationMode mode = OperationMode::kHighlighted;
-  int current = kNoIndex;     // display position of the current File entry
-  int last_shown = kNoIndex;  // display position of the last name in the progress column
-  // 0 outside a directory copy; 1 once its first directory is chosen, 2 from the second on.
-  uint8_t directory_copy_phase = 0;
-  // A directory copy: the map node being copied (kNoIndex: none left), whether one was chosen,
-  // and what the copy puts back at its end: the destination drive's current directory and the
-  // directory the list showed.
-  int copy_node = kNoIndex;
-  bool directory_chosen = false;
-  char destination_was[kPathSize + 1] = {};
-  char list_was[kPathSize + 1] = {};
-  // The last refusal of the run (null: none), which the message line keeps when the run ends:
-  // its reason and, where the message names it, the file.
-  const char* refusal = nullptr;
-  char refused_name[kDottedNameSize] = {};
-  // Attribute's masks for the files of its run: (old AND clear) OR set.
-  uint8_t clear_mask = 0xFF, set_mask = 0x00;
-};
 
 namespace operation_screen {
 constexpr int kFromRow = 1, kTitleColumn = 3;
@@ -68,12 +41,6 @@ constexpr uint32_t kRefusalPauseMs = 1000;
 
 // The destination directory path of the copy commands (slot 2's path).
 char* destination_directory(Program& p);
-
-// "directory\name": the backslash is left out after a root ("C:\").
-void join_path(const char* directory, const FileEntry& e, char out[kOperationPathSize + 1]);
-// The same with the entry's dotted name already made.
-void join_path(const char* directory, const char (&name)[kDottedNameSize],
-               char out[kOperationPathSize + 1]);
 
 // A line in the label class with its key words (the first place each stands) in the normal
 // class: what the command lines of these commands call highlighted.

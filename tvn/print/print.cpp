@@ -10,6 +10,7 @@
 #include "tvn/app/commands.h"
 #include "tvn/app/program.h"
 #include "tvn/menu/menu.h"
+#include "tvn/ops/operation_path.h"
 #include "tvn/ops/operations.h"
 #include "tvn/tag/tagging.h"
 #include "tvn/window/file_list.h"

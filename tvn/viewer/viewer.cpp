@@ -10,7 +10,7 @@
 #include "tvn/app/program.h"
 #include "tvn/dos/dos_calls.h"
 #include "tvn/menu/menu.h"
-#include "tvn/ops/operations.h"
+#include "tvn/ops/operation_path.h"
 #include "tvn/window/file_list.h"
 
 namespace tvn {

@@ -9,7 +9,7 @@
 #include "screen/texts.h"
 #include "tvn/app/program.h"
 #include "tvn/dos/dos_calls.h"
-#include "tvn/ops/operations.h"
+#include "tvn/ops/operation_path.h"
 
 namespace tvn {
 
