@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "pc/drives/mount.h"
 #include "support/test_machine.h"
 #include "tvn/app/core.h"
+#include "tvn/dos/error_handlers.h"
 
 namespace test {
 
@@ -27,6 +29,15 @@ inline bool sh(const std::string& command) {
   return std::system(
              ("PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1")
                  .c_str()) == 0;
+}
+
+// A test's name from the words of its case: their letters and digits.
+inline std::string case_name(const std::string& words) {
+  std::string name;
+  for (const char c : words) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
 }
 
 struct EngineMachine {
@@ -70,6 +81,19 @@ struct EngineMachine {
                                 largest));
     ASSERT_TRUE(tvn::dos_allocate(*core, kSegmentParagraphs, s.work_segment, largest));
     core->dos_error.search_buffer = tvn::dos_dta(*core);
+  }
+  // A failing medium answered as TVN's critical-error handler answers it while it is quiet: the
+  // DOS error state becomes critical with the critical-error code and the request fails, with no
+  // message.
+  void answer_critical_errors() {
+    tvn::Core& c = *core;
+    const pc::FarPtr handler{m->data_segment(), tvn::kCriticalHandlerOffset};
+    m->bind_native(handler, [&c](pc::Regs& r) {
+      c.dos_error.state = tvn::kDosCritical;
+      c.dos_error.code = uint8_t(r.di & 0xFF);
+      r.set_al(tvn::kCriticalAnswerFail);
+    });
+    tvn::dos_set_vector(c, tvn::kCriticalErrorVector, handler);
   }
   // Ends the machine, so that its images can be read by mtools and fsck.fat.
   void stop() {

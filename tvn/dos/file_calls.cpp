@@ -78,6 +78,13 @@ DosResult FileCalls::remove_directory(const char* path) {
 DosResult FileCalls::free_space(uint8_t drive, pc::FreeSpace& out) {
   return call([&] { return dos_free_space(c_, drive, out); });
 }
+DosResult FileCalls::current_directory(char letter, char out[kPathSize + 1]) {
+  return call([&] {
+    current_directory_path(c_, letter, out);
+    return dos_error_none(c_);
+  });
+}
+
 void record_outcome(Core& c, const Outcome& outcome) {
   if (c.dos_error.state == kDosCritical) return;
   clear_dos_error(c);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "pc/drives/drive.h"
+#include "tvn/dos/dos_calls.h"
 #include "tvn/dos/outcome.h"
 
 namespace tvn {
@@ -41,6 +42,9 @@ class FileCalls {
   DosResult remove_directory(const char* path);
   // drive: 0 the default drive, 1 = A.
   DosResult free_space(uint8_t drive, pc::FreeSpace& out);
+  // "X:\" and DOS's current directory of the drive `letter`, in upper case; only "X:\" when DOS
+  // cannot say.
+  DosResult current_directory(char letter, char out[kPathSize + 1]);
   // Calls that cannot fail. drive: 0 = A.
   void select_disk(uint8_t drive);
   void disk_reset();

@@ -26,6 +26,18 @@ bool destination_is_source(Program& p) {
 
 }  // namespace
 
+bool OperationScreenRun::stop_asked() {
+  uint16_t waiting = 0;
+  if (!p_.m.key_waiting(waiting)) return false;
+  const screen::Key k = p_.dialogs.read_key();
+  p_.scr.keys().last_key = k.value;
+  return !k.extended && k.value == screen::ascii::kEsc;
+}
+
+bool OperationScreenRun::next_file() {
+  return next_tagged_file(p_);
+}
+
 Confirmation confirm_destination(Program& p, const char* box_title, const char* title, int count) {
   screen::Dialogs& dialogs = p.dialogs;
   if (destination_is_source(p)) {
@@ -54,23 +66,8 @@ Confirmation confirm_destination(Program& p, const char* box_title, const char* 
 }
 
 RunEnd run_files(Program& p, int count, const std::function<Outcome()>& one) {
-  RunEnd end;
-  for (int i = 1; i <= count; ++i) {
-    uint16_t waiting = 0;
-    if (p.m.key_waiting(waiting)) {
-      const screen::Key k = p.dialogs.read_key();
-      p.scr.keys().last_key = k.value;
-      if (!k.extended && k.value == screen::ascii::kEsc) {
-        end.last = Outcome::stopped();
-        break;
-      }
-    }
-    end.last = one();
-    ++end.processed;
-    if (!end.last.goes_on()) break;
-    if (i < count && !next_tagged_file(p)) break;
-  }
-  return end;
+  OperationScreenRun talk(p);
+  return run_files(count, talk, one);
 }
 
 }  // namespace tvn

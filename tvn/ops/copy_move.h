@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tvn/dos/outcome.h"
+#include "tvn/ops/file_run_engine.h"
 
 namespace tvn {
 
@@ -44,15 +45,19 @@ enum class Confirmation : uint8_t { kStart, kChooseAgain, kEnd };
 // spelt, goes back to the map or ends on ESC), then the operation screen with its confirmation
 // (RETURN starts, D, F3 or any other extended key chooses again, ESC ends).
 Confirmation confirm_destination(Program& p, const char* box_title, const char* title, int count);
-// How a run through the files ended: the files processed (the one that stopped it included) and
-// the outcome of the last of them.
-struct RunEnd {
-  int processed = 0;
-  Outcome last;
+// The run's talk on the operation screen: the keyboard looked at between files (ESC stops the
+// run, any other key is read and dropped) and the name column scrolled to the next file.
+class OperationScreenRun : public RunTalk {
+ public:
+  explicit OperationScreenRun(Program& p) : p_(p) {}
+  bool stop_asked() override;
+  bool next_file() override;
+
+ private:
+  Program& p_;
 };
 // Works through `count` files with `one` (the highlighted one, or the tagged ones in list
-// order), looking at the keyboard between files: ESC stops the run, any other key is read and
-// dropped; an outcome that does not go on stops it too.
+// order) on the operation screen.
 RunEnd run_files(Program& p, int count, const std::function<Outcome()>& one);
 
 }  // namespace tvn

@@ -117,6 +117,11 @@ bool MessageLineTalk::keep_copying(uint64_t copied, uint32_t size) {
   return k.extended || k.value != copy_answer::kEsc;
 }
 
+void MessageLineTalk::file_ended(const Outcome& outcome) {
+  record_outcome(p_, outcome);
+  if (shown_percent_ >= 0) show_file_progress(p_, -1);
+}
+
 Outcome copy_current_file(Program& p, bool overwrite_all) {
   CopyFile f;
   f.entry = operation_entry(p);
@@ -133,8 +138,7 @@ Outcome copy_current_file(Program& p, bool overwrite_all) {
     FileCalls dos(p);
     outcome = copy_one_file(dos, f, talk);
   }
-  record_outcome(p, outcome);
-  if (talk.progress_shown()) show_file_progress(p, -1);
+  talk.file_ended(outcome);
   return outcome;
 }
 

@@ -28,8 +28,9 @@ class MessageLineTalk : public CopyTalk {
   void not_copied(const char* name) override;
   uint8_t disk_full(char drive) override;
   bool keep_copying(uint64_t copied, uint32_t size) override;
-  // Whether the percentage stands on the operation screen.
-  bool progress_shown() const { return shown_percent_ >= 0; }
+  // After the copy: the DOS error state the outcome stands for (record_outcome), and the
+  // percentage taken off the operation screen.
+  void file_ended(const Outcome& outcome);
 
  private:
   uint8_t overwrite_question();

@@ -9,6 +9,7 @@
 #include "screen/layout.h"
 #include "screen/texts.h"
 #include "tvn/app/program.h"
+#include "tvn/ops/file_run_engine.h"
 #include "tvn/window/file_list.h"
 
 namespace tvn {
@@ -34,19 +35,9 @@ void blank(Program& p, int row, int column, int count) {
                    uint16_t(count));
 }
 
-bool tagged_at(Program& p, int position) {
-  return p.windows.entry_at(position).tag() == tag::kTagged;
-}
-
-// The display position of the next tagged entry after `position`, or kNoIndex.
+// The display position of the next tagged entry of the list after `position`, or kNoIndex.
 int next_tagged_after(Program& p, int position) {
-  const Listing& w = p.windows.window();
-  if (w.first_index < 0) return kNoIndex;
-  for (int k = position < w.first_index ? w.first_index : position + 1;
-       k < w.first_index + w.entry_count(); ++k) {
-    if (tagged_at(p, k)) return k;
-  }
-  return kNoIndex;
+  return tvn::next_tagged_after(p.windows.pool, p.windows.window(), position);
 }
 
 // The name in the normal class, blanks after it to the column's width: each cell written once.
@@ -89,12 +80,7 @@ void show_cursor_on_last_blank(Program& p) {
 }
 
 FileEntry* operation_entry(Program& p) {
-  const Listing& w = p.windows.window();
-  const int k = p.ops.current;
-  if (w.first_index < 0 || k < w.first_index || k >= w.first_index + w.entry_count()) {
-    return nullptr;
-  }
-  return &p.windows.entry_at(k);
+  return entry_of_listing(p.windows.pool, p.windows.window(), p.ops.current);
 }
 
 void show_operation_screen(Program& p, const char* title, int count, OperationMode mode,
@@ -176,8 +162,13 @@ void show_file_progress(Program& p, int percent) {
 }
 
 bool next_tagged_file(Program& p) {
+  p.ops.current = next_tagged_after(p, p.ops.current);
+  scroll_name_column(p);
+  return p.ops.current != kNoIndex;
+}
+
+void scroll_name_column(Program& p) {
   OperationState& ops = p.ops;
-  ops.current = next_tagged_after(p, ops.current);
   screen::Screen& scr = p.scr;
   scr.use_class(ColourClass::kNormal);
   scr.scroll_up(1, os::kFirstNameRow - 1, os::kNameColumn - 1, os::kLastNameRow - 1,
@@ -189,7 +180,6 @@ bool next_tagged_file(Program& p) {
       ops.last_shown = next;
     }
   }
-  return ops.current != kNoIndex;
 }
 
 }  // namespace tvn

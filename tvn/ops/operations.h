@@ -71,5 +71,7 @@ void show_file_progress(Program& p, int percent);
 // up by one line, writing the next name not yet shown on line 23. False when no tagged entry
 // follows.
 bool next_tagged_file(Program& p);
+// The name column scrolled up by one line, with the next name not yet shown on line 23.
+void scroll_name_column(Program& p);
 
 }  // namespace tvn

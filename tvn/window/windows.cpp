@@ -46,18 +46,6 @@ void hand_window_one_on(Program& p) {
   w1.last_index = kLastPoolIndex;
 }
 
-// The reading of window 0 stops at a full pool: the user is told, and the entries read stay.
-void report_full_pool(Program& p) {
-  screen::Dialogs& dialogs = p.dialogs;
-  dialogs.restore_list_area_for_dialog();
-  p.scr.draw_title(kReadingTitle);
-  dialogs.show_message_and_wait(screen::message_box::kMessageRow,
-                                screen::message_box::kMessageColumn, kNotEnoughSpace);
-  dialogs.restore_list_area();
-  p.scr.set_text_window(screen::kFullScreen);
-  p.dos_error.state = kDosFailed;
-}
-
 // Window 1 cannot hold the directory: window 0 is given up and the directory is read again,
 // which lands it in window 0 with the whole pool.
 void give_up_window_zero(Program& p) {
@@ -99,6 +87,17 @@ void clear_window(Program& p, int slot) {
     v.top_offset = 0;
     clear_picture(p.scr, slot);
   }
+}
+
+void report_full_pool(Program& p) {
+  screen::Dialogs& dialogs = p.dialogs;
+  dialogs.restore_list_area_for_dialog();
+  p.scr.draw_title(kReadingTitle);
+  dialogs.show_message_and_wait(screen::message_box::kMessageRow,
+                                screen::message_box::kMessageColumn, kNotEnoughSpace);
+  dialogs.restore_list_area();
+  p.scr.set_text_window(screen::kFullScreen);
+  p.dos_error.state = kDosFailed;
 }
 
 void choose_window_for_new_directory(Program& p) {

@@ -13,6 +13,9 @@ struct Program;
 // counts and totals; a window's listing is then sorted and shown with the bar on its first row.
 // A failing medium is reported and leaves the slot cleared; a full pool is reported too.
 void read_directory(Program& p);
+// A reading that stopped at a full pool: the user is told, and the entries read stay (the DOS
+// error state is `failed`).
+void report_full_pool(Program& p);
 // Decides which window receives a directory about to be read and makes it current.
 void choose_window_for_new_directory(Program& p);
 // Reads the current directory again after files were changed; keeps the window's start sector.

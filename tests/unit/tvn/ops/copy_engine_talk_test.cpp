@@ -3,7 +3,6 @@
 // No TVN is started, no screen is drawn and no key is read.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -13,6 +12,7 @@
 #include "pc/base/dos_errors.h"
 #include "support/engine_machine.h"
 #include "support/file_entries.h"
+#include "support/scripted_copy_talk.h"
 #include "tvn/app/core.h"
 #include "tvn/ops/copy_engine.h"
 #include "tvn/tag/tagging.h"
@@ -21,48 +21,6 @@ namespace {
 
 using tvn::Outcome;
 namespace answer = tvn::copy_answer;
-
-// Answers each question with the next scripted answer and writes down every question and report.
-class ScriptedTalk : public tvn::CopyTalk {
- public:
-  explicit ScriptedTalk(std::deque<uint8_t> answers) : answers_(std::move(answers)) {}
-  void cannot_open_source() override { said("cannot open source"); }
-  void directory_full() override { said("directory full"); }
-  void path_not_available() override { said("path not available"); }
-  void same_as_source() override { said("same as source"); }
-  uint8_t exists(const char* name, char drive) override {
-    return asked(std::string("exists ") + name + " on " + drive);
-  }
-  uint8_t read_only_destination() override { return asked("read-only destination"); }
-  void not_copied(const char* name) override { said(std::string("not copied ") + name); }
-  uint8_t disk_full(char drive) override { return asked(std::string("disk full ") + drive); }
-  // Stops the copy (ESC) when `stop_at_part` parts have been written.
-  bool keep_copying(uint64_t copied, uint32_t size) override {
-    parts.push_back(copied);
-    sizes_told = size;
-    return int(parts.size()) != stop_at_part;
-  }
-
-  std::vector<std::string> log;
-  std::vector<uint64_t> parts;  // the bytes copied after each part
-  uint32_t sizes_told = 0;
-  int stop_at_part = 0;
-  bool answers_left() const { return !answers_.empty(); }
-
- private:
-  void said(const std::string& what) { log.push_back(what); }
-  uint8_t asked(const std::string& what) {
-    log.push_back(what);
-    if (answers_.empty()) {
-      ADD_FAILURE() << "no answer for: " << what;
-      return answer::kEsc;
-    }
-    const uint8_t a = answers_.front();
-    answers_.pop_front();
-    return a;
-  }
-  std::deque<uint8_t> answers_;
-};
 
 std::string bytes(size_t n) {
   std::string s(n, '\0');
@@ -120,7 +78,7 @@ TEST_P(CopyEngineTalk, ReturnsItsOutcomeAndTalksOnlyThroughItsTalk) {
   f.destination_directory = c.destination;
   f.buffer = buffer.data();
   f.overwrite_all = c.overwrite_all;
-  ScriptedTalk talk(c.answers);
+  test::ScriptedCopyTalk talk(c.answers);
   talk.stop_at_part = c.stop_at_part;
   Outcome got;
   {
@@ -273,11 +231,7 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyEngineTalk, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* at = info.param.what; *at; ++at) {
-                             if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
-                           }
-                           return name;
+                           return test::case_name(info.param.what);
                          });
 
 // Copy Directory's destination path on both drive kinds: the missing directories are made and

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -196,11 +195,7 @@ std::vector<Case> cases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileStepEngine, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name(1, info.param.drive);
-                           for (const char* at = info.param.what; *at; ++at) {
-                             if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
-                           }
-                           return name;
+                           return test::case_name(info.param.drive + std::string(info.param.what));
                          });
 
 }  // namespace
