@@ -94,24 +94,4 @@ FileError write_configuration(pc::Dos& dos, const char* path, const FieldArea im
                                                                    : FileError::kWriteFailed;
 }
 
-const char* describe(FileError e) {
-  switch (e) {
-    case FileError::kNone:
-      return "no error";
-    case FileError::kCannotOpen:
-      return "the file cannot be opened";
-    case FileError::kNoBlock:
-      return "the file holds no configuration block";
-    case FileError::kSeveralBlocks:
-      return "the file holds more than one configuration block";
-    case FileError::kShort:
-      return "the file ends inside the configuration block";
-    case FileError::kReadFailed:
-      return "the file cannot be read";
-    case FileError::kWriteFailed:
-      return "the configuration could not be written";
-  }
-  return "unknown error";
-}
-
 }  // namespace config

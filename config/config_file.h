@@ -45,6 +45,4 @@ FileError write_configuration(pc::Dos& dos, const char* path, const FieldArea im
 // always terminated: the configurator shows it cut and writes it back so.
 void copy_fields(const uint8_t* from, uint8_t* to);
 
-const char* describe(FileError e);
-
 }  // namespace config
