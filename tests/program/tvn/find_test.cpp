@@ -324,6 +324,19 @@ TEST(Find, CtrlRRecallsTheLastFindPatternButNotInTagSeveral) {
   EXPECT_EQ(row(tag, 11).find("REPORT"), std::string::npos);
 }
 
+TEST(Find, AFileThatCannotBeErasedLeavesTheRestOfItsDirectoryReported) {
+  const std::string image = drive_image();
+  // C:\A\B\C holds REPORT.LOG, ALPHA.TXT and ZETA.TXT in that order.
+  EXPECT_TRUE(listing::mattrib(image, "+r", "/A/B/C/ALPHA.TXT"));
+  const RunResult r = tvn_on(image, std::string("F \"*.TXT\" Enter Y") + kNext + "C" + kNext + "C" +
+                                        kNext + "Alt-E" + kNext);
+  size_t at = 0;
+  while (at < r.screen.size() && r.screen[at].find("ALPHA.TXT") == std::string::npos) ++at;
+  ASSERT_LT(at + 1, r.screen.size()) << join(r.screen);
+  EXPECT_EQ(r.screen[at].substr(0, 43), "     ALPHA.TXT      Error - unable to erase");
+  EXPECT_EQ(r.screen[at + 1].substr(0, 13), "     ZETA.TXT") << join(r.screen);
+}
+
 TEST(Find, AltEErasesAFoundFileAndTheListIsReadAgain) {
   const std::string image = drive_image();
   EXPECT_TRUE(listing::mattrib(image, "+r", "/A/REPORT.DOC"));
