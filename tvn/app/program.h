@@ -15,7 +15,7 @@
 #include "tvn/menu/pattern_prompt_state.h"
 #include "tvn/ops/operation_state.h"
 #include "tvn/print/print_engine.h"
-#include "tvn/tag/tagging.h"
+#include "tvn/tag/tag_state.h"
 #include "tvn/tree/map.h"
 #include "tvn/tree/map_screen_state.h"
 #include "tvn/viewer/viewer_state.h"

@@ -14,17 +14,11 @@
 #include "tvn/listing/file_entry.h"
 #include "tvn/listing/listing.h"
 #include "tvn/listing/pattern.h"
+#include "tvn/tag/tag_state.h"
 
 namespace tvn {
 
 struct Program;
-
-// The retag-mark flag: while it is set, untagging an entry leaves the retag mark instead of
-// kUntagged. Copy, Rename, Attribute and Print set it while they work through their tagged files
-// and clear it at their end; the Tag command clears it at its start.
-struct TagState {
-  bool retag_marks = false;
-};
 
 // The items of the Tag command's sub-choice line, by the number the line returns.
 enum class TagItem : uint8_t { kAll = 1, kClearAll = 2, kInvert = 3, kSeveral = 4, kRetag = 5 };
