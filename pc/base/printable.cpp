@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "pc/base/cp437.h"
+
 namespace pc {
 
 namespace {
@@ -16,31 +18,11 @@ void escape(std::string& out, uint8_t b) {
 // The length of the well-formed UTF-8 sequence at the start of `s` whose code point is no
 // control, or 0.
 size_t printable_sequence(std::string_view s) {
-  const uint8_t b0 = uint8_t(s[0]);
-  size_t n;
-  uint32_t cp;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    const uint8_t b = uint8_t(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (cp <= 0x9F) return 0;  // C1 controls
-  return n;
+  constexpr char32_t kLastC1Control = 0x9F;
+  char32_t code_point = 0;
+  const int n = decode_utf8(s, code_point);
+  if (n <= 1 || code_point <= kLastC1Control) return 0;
+  return size_t(n);
 }
 
 }  // namespace
