@@ -33,37 +33,38 @@ constexpr uint8_t kDisplayKey = 'D';
 constexpr int kErrorRow = 13;
 
 // Text at an absolute screen position in a colour class; `width` cells, padded with blanks.
-void put_cells(Program& p, int row, int column, const char* text, int width, ColourClass c) {
+void put_cells(screen::Screen& scr, int row, int column, const char* text, int width,
+               ColourClass c) {
   const int n = int(strnlen(text, size_t(width)));
-  p.scr.fill_cells(screen::cell_offset(row, column), screen::glyph::kBlank, uint16_t(width));
-  if (n > 0) p.scr.write_text(text, screen::cell_offset(row, column), uint16_t(n));
-  p.scr.fill_cells(screen::attribute_offset(row, column), p.scr.attribute_of(c), uint16_t(width));
+  scr.fill_cells(screen::cell_offset(row, column), screen::glyph::kBlank, uint16_t(width));
+  if (n > 0) scr.write_text(text, screen::cell_offset(row, column), uint16_t(n));
+  scr.fill_cells(screen::attribute_offset(row, column), scr.attribute_of(c), uint16_t(width));
 }
 
-void put_word(Program& p, int row, int slot, const char* words, int index, ColourClass c) {
+void put_word(screen::Screen& scr, int row, int slot, const char* words, int index, ColourClass c) {
   char word[ed::kWordWidth + 1] = {};
   std::memcpy(word, words + index * ed::kWordWidth, ed::kWordWidth);
-  put_cells(p, row, ed::kFirstSlotColumn + slot * ed::kSlotWidth, word, ed::kWordWidth, c);
+  put_cells(scr, row, ed::kFirstSlotColumn + slot * ed::kSlotWidth, word, ed::kWordWidth, c);
 }
 
-void draw_editor(Program& p, const uint8_t states[ed::kColumns], int cursor) {
+void draw_editor(screen::Screen& scr, const uint8_t states[ed::kColumns], int cursor) {
   for (int k = 0; k < ed::kColumns; ++k) {
-    put_word(p, ed::kHeadingRow, k, ed::kHeadings, k,
+    put_word(scr, ed::kHeadingRow, k, ed::kHeadings, k,
              k == cursor ? ColourClass::kHighlight : ColourClass::kNormal);
-    put_word(p, ed::kStateRow, k, ed::kStates, states[k], ColourClass::kNormal);
+    put_word(scr, ed::kStateRow, k, ed::kStates, states[k], ColourClass::kNormal);
   }
 }
 
 // A line in the normal class with its key words in the highlight class.
-void put_keyed(Program& p, int row, int column, const char* line,
+void put_keyed(screen::Screen& scr, int row, int column, const char* line,
                std::initializer_list<const char*> keys) {
-  put_cells(p, row, column, line, int(std::strlen(line)), ColourClass::kNormal);
+  put_cells(scr, row, column, line, int(std::strlen(line)), ColourClass::kNormal);
   const std::string_view view(line);
   for (const char* key : keys) {
     const size_t at = view.find(key);
     if (at == std::string_view::npos) continue;
-    p.scr.fill_cells(screen::attribute_offset(row, column + int(at)),
-                     p.scr.attribute_of(ColourClass::kHighlight), uint16_t(std::strlen(key)));
+    scr.fill_cells(screen::attribute_offset(row, column + int(at)),
+                   scr.attribute_of(ColourClass::kHighlight), uint16_t(std::strlen(key)));
   }
 }
 
@@ -106,7 +107,7 @@ class BoxAttributeTalk : public FileStepTalk {
 // Sets the run's current file's attributes with the masks; in tagged mode the entry is untagged
 // with the retag mark.
 Outcome set_attributes_of_one_file(Program& p, bool tagged) {
-  FileEntry* e = operation_entry(p);
+  FileEntry* e = operation_entry(p.windows, p.ops);
   Outcome outcome = Outcome::refused();
   if (e != nullptr) {
     BoxAttributeTalk talk(p);
@@ -120,7 +121,7 @@ Outcome set_attributes_of_one_file(Program& p, bool tagged) {
 }
 
 bool confirm(Program& p) {
-  write_keyed_line(p, operation_screen::kConfirmRow, operation_screen::kConfirmColumn,
+  write_keyed_line(p.scr, operation_screen::kConfirmRow, operation_screen::kConfirmColumn,
                    text::kConfirm, {"RETURN", "ESC"});
   for (;;) {
     const screen::Key k = p.dialogs.read_key();
@@ -137,11 +138,11 @@ bool confirm(Program& p) {
 
 AttributeEdit edit_attributes(Program& p, const char* name, uint8_t start, bool tagged,
                               int first_column) {
-  put_cells(p, ed::kNameRow, ed::kForColumn, ed::kFor, int(std::strlen(ed::kFor)),
+  put_cells(p.scr, ed::kNameRow, ed::kForColumn, ed::kFor, int(std::strlen(ed::kFor)),
             ColourClass::kNormal);
-  put_cells(p, ed::kNameRow, ed::kNameColumn, name, ed::kNameWidth, ColourClass::kHighlight);
-  put_keyed(p, ed::kMoveRow, ed::kMoveColumn, ed::kMove, {"SPACE BAR"});
-  put_keyed(p, ed::kDoneRow, ed::kDoneColumn, ed::kDone, {"RETURN", "ESC"});
+  put_cells(p.scr, ed::kNameRow, ed::kNameColumn, name, ed::kNameWidth, ColourClass::kHighlight);
+  put_keyed(p.scr, ed::kMoveRow, ed::kMoveColumn, ed::kMove, {"SPACE BAR"});
+  put_keyed(p.scr, ed::kDoneRow, ed::kDoneColumn, ed::kDone, {"RETURN", "ESC"});
   uint8_t states[ed::kColumns];
   for (int k = 0; k < ed::kColumns; ++k) {
     states[k] = tagged ? ed::kNoChange : (start & ed::kBits[k]) ? ed::kYes : ed::kNo;
@@ -149,7 +150,7 @@ AttributeEdit edit_attributes(Program& p, const char* name, uint8_t start, bool 
   int cursor = first_column;
   AttributeEdit result;
   for (;;) {
-    draw_editor(p, states, cursor);
+    draw_editor(p.scr, states, cursor);
     const screen::Key k = p.dialogs.read_key();
     p.scr.keys().last_key = k.value;
     if (k.extended) {

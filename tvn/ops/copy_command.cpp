@@ -38,7 +38,7 @@ void box_error(Program& p, const char* title, const char* message) {
 // are kept, else DOS's current directory of the drive. False after a critical error of the
 // drive while its map was loaded (the user has been told): the command ends.
 bool default_destination(Program& p, char drive) {
-  char* destination = destination_directory(p);
+  char* destination = destination_directory(p.windows);
   if (tvn_configuration.log_files && map_current_directory(p, drive, destination)) return true;
   if (p.dos_error.state == kDosCritical) return false;
   current_directory_path(p, drive, destination);
@@ -73,7 +73,7 @@ void copy_files(Program& p, uint8_t choice) {
   const int count = highlighted ? 1 : w.tagged_count;
   bool use_map = drive == w.drive_letter();
   if (use_map) {
-    std::memcpy(destination_directory(p), w.path, sizeof w.path);
+    std::memcpy(destination_directory(p.windows), w.path, sizeof w.path);
   } else if (!default_destination(p, drive)) {
     p.scr.restore_screen();
     redraw_counts(p);
@@ -93,7 +93,7 @@ void copy_files(Program& p, uint8_t choice) {
       return;
     }
   }
-  const uint8_t answer = ask_overwrite_all(p, destination_directory(p)[0]);
+  const uint8_t answer = ask_overwrite_all(p, destination_directory(p.windows)[0]);
   if (answer == screen::ascii::kEsc) {
     end_copy(p);
     return;
@@ -154,7 +154,7 @@ uint8_t ask_overwrite_all(Program& p, char drive) {
   std::snprintf(question, sizeof question, "%s%c%s", text::kOverwriteAll, drive,
                 text::kOverwriteAllEnd);
   scr.write_normal_string(question);
-  show_cursor_on_last_blank(p);
+  show_cursor_on_last_blank(p.scr);
   uint8_t answer = 0;
   while (answer == 0) {
     const screen::Key k = p.dialogs.read_key();

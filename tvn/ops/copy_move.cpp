@@ -19,7 +19,7 @@ constexpr uint8_t kDirectoryKey = 'D';
 // The destination directory is the list's own directory: the same text, or another spelling
 // of the same directory (two letters on one directory, B: for A:).
 bool destination_is_source(Program& p) {
-  const char* destination = destination_directory(p);
+  const char* destination = destination_directory(p.windows);
   const char* source = p.windows.window().path;
   return strcasecmp(destination, source) == 0 || dos_same_file(p, destination, source);
 }
@@ -54,7 +54,7 @@ Confirmation confirm_destination(Program& p, const char* box_title, const char* 
     return esc ? Confirmation::kEnd : Confirmation::kChooseAgain;
   }
   show_operation_screen(p, title, count, p.ops.mode);
-  write_keyed_line(p, operation_screen::kConfirmRow, operation_screen::kConfirmColumn,
+  write_keyed_line(p.scr, operation_screen::kConfirmRow, operation_screen::kConfirmColumn,
                    copy_move_text::kConfirm, {"RETURN", "D", "ESC"});
   for (;;) {
     const screen::Key k = dialogs.read_key();

@@ -34,7 +34,7 @@ uint8_t MessageLineTalk::overwrite_question() {
   scr.use_class(ColourClass::kNormal);
   dos_character_output(p_, screen::kBell);
   scr.write_string(copy_text::kOverwriteQuestion);
-  show_cursor_on_last_blank(p_);
+  show_cursor_on_last_blank(p_.scr);
   uint8_t answer = 0;
   for (;;) {
     const screen::Key k = p_.dialogs.read_key();
@@ -106,7 +106,7 @@ bool MessageLineTalk::keep_copying(uint64_t copied, uint32_t size) {
   const uint64_t whole = size == 0 ? copied : size;
   const int percent = whole == 0 || copied >= whole ? 100 : int(copied * 100 / whole);
   if (percent != shown_percent_) {
-    show_file_progress(p_, percent);
+    show_file_progress(p_.scr, percent);
     shown_percent_ = percent;
   }
   // Other keys are read and dropped, as between files.
@@ -119,14 +119,14 @@ bool MessageLineTalk::keep_copying(uint64_t copied, uint32_t size) {
 
 void MessageLineTalk::file_ended(const Outcome& outcome) {
   record_outcome(p_, outcome);
-  if (shown_percent_ >= 0) show_file_progress(p_, -1);
+  if (shown_percent_ >= 0) show_file_progress(p_.scr, -1);
 }
 
 Outcome copy_current_file(Program& p, bool overwrite_all) {
   CopyFile f;
-  f.entry = operation_entry(p);
+  f.entry = operation_entry(p.windows, p.ops);
   f.window = &p.windows.window();
-  f.destination_directory = destination_directory(p);
+  f.destination_directory = destination_directory(p.windows);
   f.overwrite_all = overwrite_all;
   f.retag_marks = p.tags.retag_marks;
   f.directory_copy = p.ops.directory_copy_phase != 0;

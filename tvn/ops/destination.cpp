@@ -31,29 +31,29 @@ constexpr int kMoveKeysColumn = 33;
 constexpr uint8_t kScanKey = 'S', kLogOnKey = 'L';
 constexpr uint8_t kTagKey = ' ', kTagAllKey = 'T', kUntagAllKey = 'U';
 
-void blank_row(Program& p, int row) {
-  p.scr.fill_cells(screen::cell_offset(row, 1), ' ', screen::kColumns);
-  p.scr.fill_cells(screen::attribute_offset(row, 1),
-                   p.scr.attribute_of(screen::ColourClass::kLabel), screen::kColumns);
+void blank_row(screen::Screen& scr, int row) {
+  scr.fill_cells(screen::cell_offset(row, 1), ' ', screen::kColumns);
+  scr.fill_cells(screen::attribute_offset(row, 1), scr.attribute_of(screen::ColourClass::kLabel),
+                 screen::kColumns);
 }
 
 void draw_command_lines(Program& p, MapPurpose purpose, const char* title) {
-  blank_row(p, ms::kCommandRow);
-  blank_row(p, ms::kHintRow);
+  blank_row(p.scr, ms::kCommandRow);
+  blank_row(p.scr, ms::kHintRow);
   char line[screen::kColumns + 1];
   if (purpose == MapPurpose::kDirectoryCopy) {
     std::snprintf(line, sizeof line, "%s%llu", kTagLine,
                   static_cast<unsigned long long>(p.map.tagged_size));
-    write_keyed_line(p, ms::kCommandRow, kCommandColumn, line, {});
-    write_keyed_line(p, ms::kHintRow, kCommandColumn, kTagKeys, {"T", "U", "RETURN", "ESC"});
+    write_keyed_line(p.scr, ms::kCommandRow, kCommandColumn, line, {});
+    write_keyed_line(p.scr, ms::kHintRow, kCommandColumn, kTagKeys, {"T", "U", "RETURN", "ESC"});
     return;
   }
   std::snprintf(line, sizeof line, "%s%s", title, kChooseLine);
-  write_keyed_line(p, ms::kCommandRow, kCommandColumn, line, {"RETURN"});
+  write_keyed_line(p.scr, ms::kCommandRow, kCommandColumn, line, {"RETURN"});
   if (purpose == MapPurpose::kMove) {
-    write_keyed_line(p, ms::kHintRow, kMoveKeysColumn, kMoveKeys, {"ESC"});
+    write_keyed_line(p.scr, ms::kHintRow, kMoveKeysColumn, kMoveKeys, {"ESC"});
   } else {
-    write_keyed_line(p, ms::kHintRow, kCommandColumn, kCopyKeys, {"'S'", "'L'", "ESC"});
+    write_keyed_line(p.scr, ms::kHintRow, kCommandColumn, kCopyKeys, {"'S'", "'L'", "ESC"});
   }
 }
 
@@ -125,14 +125,14 @@ void map_check_after_copy(Program& p, char noted) {
   if (p.map.drive == noted || p.map.last_node != 0) return;
   make_map_current(p, noted, true);
   clear_dos_error(p);
-  destination_directory(p)[0] = noted;
+  destination_directory(p.windows)[0] = noted;
 }
 
 bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title) {
   DirectoryMap& map = p.map;
   DirectoryWindows& d = p.windows;
   screen::Screen& scr = p.scr;
-  char* destination = destination_directory(p);
+  char* destination = destination_directory(p.windows);
   const char drive = destination[0];
   // Only a drive letter has a map (and a view record).
   if (drive < 'A' || drive > 'Z') return false;

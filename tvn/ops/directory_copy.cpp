@@ -88,7 +88,7 @@ void copy_directories(Program& p) {
   ops.mode = OperationMode::kDirectory;
   ops.directory_chosen = false;
   // The directories are tagged on the map of the list's drive.
-  std::memcpy(destination_directory(p), d.window().path, sizeof d.window().path);
+  std::memcpy(destination_directory(p.windows), d.window().path, sizeof d.window().path);
   if (choose_destination_on_map(p, MapPurpose::kDirectoryCopy, text::kCopyMapTitle)) {
     DirectoryCopyJob job{
         .map = p.map,

@@ -84,7 +84,7 @@ class MessageLineEraseTalk : public FileStepTalk {
 
 // Deletes the run's current File entry; an erased entry leaves the list.
 Outcome erase_current_file(Program& p) {
-  const FileEntry* e = operation_entry(p);
+  const FileEntry* e = operation_entry(p.windows, p.ops);
   Outcome outcome = Outcome::refused();
   if (e != nullptr) {
     MessageLineEraseTalk talk(p);

@@ -53,12 +53,12 @@ class MessageLineMoveTalk : public FileStepTalk {
 }  // namespace
 
 Outcome move_one_file(Program& p) {
-  const FileEntry* e = operation_entry(p);
+  const FileEntry* e = operation_entry(p.windows, p.ops);
   Outcome outcome = Outcome::refused();
   if (e != nullptr) {
     MessageLineMoveTalk talk(p);
     FileCalls dos(p);
-    outcome = move_file(dos, p.windows.window().path, destination_directory(p), *e, talk);
+    outcome = move_file(dos, p.windows.window().path, destination_directory(p.windows), *e, talk);
   }
   record_outcome(p, outcome);
   if (outcome.kind == Outcome::kDone) remove_entry(p.windows, p.ops.current, p.ops.last_shown);
@@ -81,7 +81,7 @@ void move_command(Program& p) {
   }
   p.ops.mode = highlighted ? OperationMode::kHighlighted : OperationMode::kTagged;
   const int count = highlighted ? 1 : w.tagged_count;
-  std::snprintf(destination_directory(p), kPathSize + 1, "%s", w.path);
+  std::snprintf(destination_directory(p.windows), kPathSize + 1, "%s", w.path);
   for (;;) {
     if (!choose_destination_on_map(p, MapPurpose::kMove, text::kMoveMapTitle)) {
       refresh_after_operation(p, 0);

@@ -12,8 +12,13 @@
 #include "tvn/listing/file_entry.h"
 #include "tvn/ops/operation_state.h"
 
+namespace screen {
+class Screen;
+}  // namespace screen
+
 namespace tvn {
 
+struct DirectoryWindows;
 struct Program;
 
 namespace operation_screen {
@@ -40,19 +45,19 @@ constexpr char kEsc[] = "ESC";
 constexpr uint32_t kRefusalPauseMs = 1000;
 
 // The destination directory path of the copy commands (slot 2's path).
-char* destination_directory(Program& p);
+char* destination_directory(DirectoryWindows& d);
 
 // A line in the label class with its key words (the first place each stands) in the normal
 // class: what the command lines of these commands call highlighted.
-void write_keyed_line(Program& p, int row, int column, const char* text,
+void write_keyed_line(screen::Screen& scr, int row, int column, const char* text,
                       std::initializer_list<const char*> keys);
 
 // After a question that ends in blanks: the output position one cell back, and the cursor
 // shown there.
-void show_cursor_on_last_blank(Program& p);
+void show_cursor_on_last_blank(screen::Screen& scr);
 
 // The File entry the run works on; null when there is none.
-FileEntry* operation_entry(Program& p);
+FileEntry* operation_entry(DirectoryWindows& d, const OperationState& ops);
 
 // Clears the screen (from the second directory of a directory copy on only lines 1 and 2 and the
 // name column) and draws the operation screen: the title with the list's directory and the
@@ -66,7 +71,7 @@ void report_and_wait(Program& p, const char* text);
 
 // How far the current file's copy is, after its name: "  7%" to "100%"; a negative percent blanks
 // it.
-void show_file_progress(Program& p, int percent);
+void show_file_progress(screen::Screen& scr, int percent);
 // Moves the current File entry to the next tagged entry of the list and scrolls the name column
 // up by one line, writing the next name not yet shown on line 23. False when no tagged entry
 // follows.

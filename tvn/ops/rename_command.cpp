@@ -93,7 +93,7 @@ class MessageLineRenameTalk : public FileStepTalk {
 // Renames the run's current entry. Returns whether it was renamed; ESC in the line editor sets
 // the ESC flag.
 bool rename_one_entry(Program& p) {
-  FileEntry* e = operation_entry(p);
+  FileEntry* e = operation_entry(p.windows, p.ops);
   if (e == nullptr) {
     record_outcome(p, Outcome::refused());
     return false;

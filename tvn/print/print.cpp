@@ -258,7 +258,7 @@ void print_files(Program& p) {
     p.tags.retag_marks = tagged;
     for (int i = 1; i <= count; ++i) {
       if (escape_waiting(p)) break;
-      FileEntry* e = operation_entry(p);
+      FileEntry* e = operation_entry(p.windows, p.ops);
       if (e == nullptr) break;
       print_one_file(p, *e);
       if (s.abort || p.dos_error.state != kDosNone) break;

@@ -132,7 +132,7 @@ class CopyEngine : public ::testing::Test {
     return p_->windows.entry_at(w.first_index);
   }
   void to(const char* directory) {
-    std::strncpy(tvn::destination_directory(*p_), directory, tvn::kPathSize);
+    std::strncpy(tvn::destination_directory(p_->windows), directory, tvn::kPathSize);
   }
   void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t c : codes) feed_->keys.push_back(c);

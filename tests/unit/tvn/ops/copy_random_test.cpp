@@ -88,7 +88,7 @@ struct Tvn {
     return false;
   }
   void to(const std::string& directory) {
-    std::strncpy(tvn::destination_directory(*p), directory.c_str(), tvn::kPathSize);
+    std::strncpy(tvn::destination_directory(p->windows), directory.c_str(), tvn::kPathSize);
   }
   // Every file of a directory through DOS: name -> bytes.
   std::map<std::string, std::string> files(const std::string& directory) {
