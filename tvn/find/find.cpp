@@ -36,8 +36,8 @@ constexpr uint8_t kBlink = 0x80;
 constexpr int kKeyLine = screen::kRows;
 constexpr int kTopRule = 2, kBottomRule = 24;
 
-bool drive_is_valid(const Program& p, char letter) {
-  return letter >= 'A' && letter <= 'Z' && p.start.drive_table[size_t(letter - 'A')] != kNoDrive;
+bool drive_is_valid(const StartupState& start, char letter) {
+  return letter >= 'A' && letter <= 'Z' && start.drive_table[size_t(letter - 'A')] != kNoDrive;
 }
 
 class FindRun : public FindTalk {
@@ -307,7 +307,7 @@ void find_command(Program& p) {
   screen::Screen& scr = p.scr;
   save_list_area(p);
   scr.save_screen();
-  if (!drive_is_valid(p, p.windows.window().drive_letter())) {
+  if (!drive_is_valid(p.start, p.windows.window().drive_letter())) {
     p.dialogs.open_message_box();
     scr.draw_title(find_text::kNoDriveTitle);
     p.dialogs.show_message_and_wait(screen::message_box::kMessageRow,

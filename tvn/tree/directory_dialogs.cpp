@@ -18,7 +18,7 @@ void end_on_map(Program& p) {
   scr.set_text_window(screen::kFullScreen);
   if (!dos_error_none(p)) clear_dos_error(p);
   draw_map_header(p);
-  draw_map_commands(p);
+  draw_map_commands(p.scr);
   draw_whole_map(p);
 }
 

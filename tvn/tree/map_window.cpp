@@ -22,41 +22,36 @@ namespace {
 using namespace map_screen;
 using screen::ColourClass;
 
-uint8_t attribute(Program& p, ColourClass c) {
-  return p.scr.attribute_of(c);
+void fill_attributes(screen::Screen& scr, int row, int column, int count, ColourClass c) {
+  scr.fill_cells(screen::attribute_offset(row, column), scr.attribute_of(c), uint16_t(count));
 }
 
-void fill_attributes(Program& p, int row, int column, int count, ColourClass c) {
-  p.scr.fill_cells(screen::attribute_offset(row, column), attribute(p, c), uint16_t(count));
-}
-
-void write_at(Program& p, int row, int column, const char* text) {
-  p.scr.write_text(text, screen::cell_offset(row, column));
+void write_at(screen::Screen& scr, int row, int column, const char* text) {
+  scr.write_text(text, screen::cell_offset(row, column));
 }
 
 // A text in a field of `width` characters, blank-padded.
-void write_field(Program& p, int row, int column, int width, const char* text) {
+void write_field(screen::Screen& scr, int row, int column, int width, const char* text) {
   char field[screen::kColumns + 1];
   std::memset(field, ' ', size_t(width));
   std::memcpy(field, text, std::min(std::strlen(text), size_t(width)));
-  p.scr.write_text(field, screen::cell_offset(row, column), uint16_t(width));
+  scr.write_text(field, screen::cell_offset(row, column), uint16_t(width));
 }
 
 // The selected node's name cells on the screen, if it is in view.
-void colour_selected_name(Program& p, ColourClass c) {
-  const DirectoryMap& map = p.map;
+void colour_selected_name(screen::Screen& scr, const DirectoryMap& map, ColourClass c) {
   const DirectoryNode& n = map.selected();
   if (n.line < map.vertical_scroll || n.line > map.vertical_scroll + kLastViewLine) return;
   if (n.depth < map.horizontal_scroll || n.depth >= map.horizontal_scroll + kLevels) return;
   const int row = kFirstMapRow + (n.line - map.vertical_scroll);
   const int column = (n.depth - map.horizontal_scroll) * kLevelWidth + 1 + kNameOffset;
-  fill_attributes(p, row, column, kNameWidth, c);
+  fill_attributes(scr, row, column, kNameWidth, c);
 }
 
-void write_selected_path(Program& p) {
+void write_selected_path(screen::Screen& scr, const DirectoryMap& map) {
   char path[kNodePathSize + 1];
-  node_path(p.map, p.map.selected_node, path);
-  write_field(p, kPathRow, kPathColumn, kPathWidth, path);
+  node_path(map, map.selected_node, path);
+  write_field(scr, kPathRow, kPathColumn, kPathWidth, path);
 }
 
 // --- The cursor keys -------------------------------------------------------------------------
@@ -225,7 +220,7 @@ void leave_map(Program& p, int window) {
 void back_to_map(Program& p) {
   p.scr.set_text_window(screen::kFullScreen);
   draw_map_header(p);
-  draw_map_commands(p);
+  draw_map_commands(p.scr);
   draw_whole_map(p);
 }
 
@@ -285,55 +280,55 @@ void load_start_drive_map(Program& p) {
 void draw_map_header(Program& p) {
   screen::Screen& scr = p.scr;
   const MapScreenState& ms = p.map_screen;
-  fill_attributes(p, kHeaderRow, 1, screen::kColumns, ColourClass::kNormal);
+  fill_attributes(scr, kHeaderRow, 1, screen::kColumns, ColourClass::kNormal);
   scr.fill_cells(screen::cell_offset(kHeaderRow, 1), ' ', screen::kColumns);
   scr.fill_cells(screen::cell_offset(kPathRow, 1), ' ', screen::kColumns);
   if (ms.header == MapHeader::kDirectory) {
-    fill_attributes(p, kPathRow, 1, screen::kColumns, ColourClass::kNormal);
+    fill_attributes(scr, kPathRow, 1, screen::kColumns, ColourClass::kNormal);
     const screen::TextWindow saved = scr.text_window();
     scr.set_text_window(screen::kFullScreen);
     scr.centre_text(kHeaderRow, map_text::kTitle);
     scr.set_text_window(saved);
-    write_at(p, kPathRow, map_text::kPathLabelColumn, map_text::kPathLabel);
+    write_at(scr, kPathRow, map_text::kPathLabelColumn, map_text::kPathLabel);
   } else {
-    fill_attributes(p, kHeaderRow, 1, screen::kColumns, ColourClass::kLabel);
-    fill_attributes(p, kPathRow, 1, screen::kColumns, ColourClass::kLabel);
+    fill_attributes(scr, kHeaderRow, 1, screen::kColumns, ColourClass::kLabel);
+    fill_attributes(scr, kPathRow, 1, screen::kColumns, ColourClass::kLabel);
     if (ms.header == MapHeader::kMove) {
-      write_at(p, kHeaderRow, 2, map_text::kMovingFrom);
+      write_at(scr, kHeaderRow, 2, map_text::kMovingFrom);
     } else {
-      write_at(p, kHeaderRow, 1,
+      write_at(scr, kHeaderRow, 1,
                ms.header == MapHeader::kCopy ? map_text::kCopyingFrom : map_text::kPrintFrom);
     }
     if (!ms.directory_copy) {
-      write_field(p, kHeaderRow, kPathColumn, kPathWidth, ms.source_path);
-      write_at(p, kPathRow, map_text::kToColumn, map_text::kTo);
+      write_field(scr, kHeaderRow, kPathColumn, kPathWidth, ms.source_path);
+      write_at(scr, kPathRow, map_text::kToColumn, map_text::kTo);
     }
-    fill_attributes(p, kHeaderRow, kPathColumn, kPathWidth, ColourClass::kNormal);
+    fill_attributes(scr, kHeaderRow, kPathColumn, kPathWidth, ColourClass::kNormal);
   }
-  fill_attributes(p, kPathRow, kPathColumn, kPathWidth, ColourClass::kHighlight);
+  fill_attributes(scr, kPathRow, kPathColumn, kPathWidth, ColourClass::kHighlight);
   for (int row : {kTopLineRow, kBottomLineRow}) {
     scr.fill_cells(screen::cell_offset(row, 1), map_glyph::kHorizontal, screen::kColumns);
-    fill_attributes(p, row, 1, screen::kColumns, ColourClass::kFrame);
+    fill_attributes(scr, row, 1, screen::kColumns, ColourClass::kFrame);
   }
 }
 
-void draw_map_commands(Program& p) {
-  screen::Screen& scr = p.scr;
+void draw_map_commands(screen::Screen& scr) {
   for (int row : {kCommandRow, kHintRow}) {
     scr.fill_cells(screen::cell_offset(row, 1), ' ', screen::kColumns);
-    fill_attributes(p, row, 1, screen::kColumns, ColourClass::kLabel);
+    fill_attributes(scr, row, 1, screen::kColumns, ColourClass::kLabel);
   }
-  write_at(p, kCommandRow, map_text::kCommandsColumn, map_text::kCommands);
+  write_at(scr, kCommandRow, map_text::kCommandsColumn, map_text::kCommands);
   for (const char* c = map_text::kCommands; *c; ++c) {
     if (*c == '(') {
-      fill_attributes(p, kCommandRow, map_text::kCommandsColumn + int(c - map_text::kCommands) + 1,
-                      1, ColourClass::kNormal);
+      fill_attributes(scr, kCommandRow,
+                      map_text::kCommandsColumn + int(c - map_text::kCommands) + 1, 1,
+                      ColourClass::kNormal);
     }
   }
-  write_at(p, kHintRow, map_text::kHintColumn, map_text::kHint);
+  write_at(scr, kHintRow, map_text::kHintColumn, map_text::kHint);
   for (const char* word : {"RETURN", "ESC"}) {
     const char* at = std::strstr(map_text::kHint, word);
-    fill_attributes(p, kHintRow, map_text::kHintColumn + int(at - map_text::kHint),
+    fill_attributes(scr, kHintRow, map_text::kHintColumn + int(at - map_text::kHint),
                     int(std::strlen(word)), ColourClass::kNormal);
   }
 }
@@ -350,7 +345,7 @@ void draw_map_lines(Program& p, int first, int last) {
     if (ms.build_only) continue;
     scr.write_text(reinterpret_cast<const char*>(ms.line.data()),
                    screen::cell_offset(kFirstMapRow + i, 1), kLineWidth);
-    fill_attributes(p, kFirstMapRow + i, 1, screen::kColumns, ColourClass::kNormal);
+    fill_attributes(scr, kFirstMapRow + i, 1, screen::kColumns, ColourClass::kNormal);
   }
 }
 
@@ -363,11 +358,11 @@ void draw_whole_map(Program& p) {
 screen::Key map_keys(Program& p) {
   DirectoryMap& map = p.map;
   for (;;) {
-    write_selected_path(p);
-    colour_selected_name(p, ColourClass::kHighlight);
+    write_selected_path(p.scr, map);
+    colour_selected_name(p.scr, map, ColourClass::kHighlight);
     const screen::Key k = p.dialogs.read_key();
     p.scr.keys().last_key = k.value;
-    colour_selected_name(p, ColourClass::kNormal);
+    colour_selected_name(p.scr, map, ColourClass::kNormal);
     const int next = move_for_key(map, k);
     if (next < 0) return k;
     map.selected_node = uint16_t(next);
@@ -405,7 +400,7 @@ bool drive_prompt(Program& p, const char* title, bool load) {
       s.path[0] = char(letter);
       s.path[1] = ':';
       s.path[2] = '\\';
-      write_at(p, map_text::kScanningRow, map_text::kScanningColumn, map_text::kScanningDrive);
+      write_at(p.scr, map_text::kScanningRow, map_text::kScanningColumn, map_text::kScanningDrive);
       load_or_scan_map(p);
       return true;
     }
@@ -469,7 +464,7 @@ void directory_command(Program& p) {
   d.current_slot = kDestinationSlot;
   p.map_screen = MapScreenState{};
   draw_map_header(p);
-  draw_map_commands(p);
+  draw_map_commands(p.scr);
   const bool log_files = tvn_configuration.log_files != 0;
   if (map.last_node == 0) {
     keys.help_topic = map_topic::kDrivePrompt;

@@ -16,6 +16,10 @@
 #include "tvn/tree/map.h"
 #include "tvn/tree/map_screen_state.h"
 
+namespace screen {
+class Screen;
+}
+
 namespace tvn {
 
 struct Program;
@@ -89,7 +93,7 @@ void load_start_drive_map(Program& p);
 // Rows 1 to 3 and 23 of the map screen in the mode of `p.map_screen.header`.
 void draw_map_header(Program& p);
 // The Directory command's two command lines.
-void draw_map_commands(Program& p);
+void draw_map_commands(screen::Screen& scr);
 // View lines first to last (0 to 18); the whole view first clears rows 4 to 22 (except in a
 // directory copy). With `build_only` set only `p.map_screen.line` is filled.
 void draw_map_lines(Program& p, int first, int last);
