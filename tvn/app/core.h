@@ -11,7 +11,7 @@
 #include "tvn/app/machine_port.h"
 #include "tvn/dos/dos_calls.h"
 #include "tvn/listing/listing.h"
-#include "tvn/listing/reader.h"
+#include "tvn/listing/reader_state.h"
 
 namespace tvn {
 

@@ -10,6 +10,7 @@
 #include "screen/texts.h"
 #include "tvn/app/program.h"
 #include "tvn/help/help_file.h"
+#include "tvn/listing/reader.h"
 
 namespace tvn {
 

@@ -9,6 +9,7 @@
 #include "tvn/app/program.h"
 #include "tvn/dos/error_handlers.h"
 #include "tvn/dos/file_calls.h"
+#include "tvn/listing/reader.h"
 #include "tvn/menu/menu.h"
 #include "tvn/tree/directory_dialogs.h"
 #include "tvn/tree/directory_engine.h"
