@@ -5,9 +5,9 @@
 // one of its two places, a file being written (a copy, a log file, an installed file) is absent,
 // as it was, or a part of its new bytes from their start, and a directory being made is absent
 // or empty. Copy, Move, Erase and Rename of tagged files, Remove and Make Directory on the map,
-// Copy Directory of a host tree, the map's log file written at start-up, and TVSTART's
-// installation, on FAT12 and FAT16 images and on the FAT16 partition of a hard-disk image. The
-// run that is not killed shows that the keys did the command.
+// Copy Directory of a host tree, the map's log file written at start-up, TVSTART's installation,
+// and a copy that a bad sector ends, on FAT12 and FAT16 images and on the FAT16 partition of a
+// hard-disk image. The run that is not killed shows that the keys did the command.
 //
 // The rollback is killed too: a mount killed at each of its writes back leaves the journal, so
 // that the mount after it ends on the very bytes of a rollback that was not killed.
@@ -354,6 +354,29 @@ const Operation kCopy = {
       for (const auto& [path, bytes] : e.written) EXPECT_TRUE(holds(d, path, bytes));
     }};
 
+// The data of B.BIN meets sectors that refuse writes: the critical error ends the command, and
+// the partial copy is removed; a kill anywhere on that way leaves what any other kill leaves.
+const Operation kCopyOntoBadSectors = {
+    "copy_onto_bad_sectors",
+    [](const std::string& dir, const Disk& d, Expect& e) {
+      kCopy.fill(dir, d, e);
+      // The command ends before OLD.BIN.
+      e.whole["OLD.BIN"] = e.before["OLD.BIN"];
+      e.written.erase("OLD.BIN");
+    },
+    [](const std::string& dir, const Disk& d, const std::vector<std::string>& fault,
+       const RunExtras& x) {
+      // On a 1.44 MB diskette: clusters 102 to 112, which B.BIN takes after the files before it.
+      return tvn_run(listing::tvn_without_log_files(), {"C=" + dir + "/c", "D=" + d.file},
+                     plus({"--fault", "D:badsector=135-145"}, fault),
+                     "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\" Wait*10 \"x\"", x);
+    },
+    'D',
+    [](const Disk& d, const Expect& e) {
+      EXPECT_TRUE(holds(d, "A.BIN", e.written.at("A.BIN")));
+      EXPECT_FALSE(on_image(d, "B.BIN"));
+    }};
+
 const Operation kMove = {"move",
                          [](const std::string& dir, const Disk& d, Expect& e) {
                            ASSERT_TRUE(listing::mmd(d.volume(), "/DST"));
@@ -547,6 +570,7 @@ const Campaign kCampaigns[] = {
     {&kCopy, Fs::kFat12},
     {&kCopy, Fs::kFat16},
     {&kCopy, Fs::kPartitioned},
+    {&kCopyOntoBadSectors, Fs::kFat12},
     {&kMove, Fs::kFat12},
     {&kMove, Fs::kFat16},
     {&kMove, Fs::kPartitioned},

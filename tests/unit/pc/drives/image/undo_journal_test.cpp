@@ -147,6 +147,40 @@ TEST_F(UndoJournalTest, an_image_changed_since_is_left_as_it_is) {
   EXPECT_TRUE(journals().empty());
 }
 
+// A rollback killed at any of its writes (sectors 9 and 3 go back, one write each) leaves the
+// journal whole, and the mount after it ends the rollback: the call that failed and rolls itself
+// back, and the next mount rolling back a killed call.
+TEST_F(UndoJournalTest, a_rollback_killed_at_any_of_its_writes_is_ended_by_the_next_mount) {
+  constexpr uint32_t kRollbackWrites = 2;
+  for (const bool own : {true, false}) {
+    for (uint32_t k = 1; k <= kRollbackWrites; ++k) {
+      SCOPED_TRACE(std::string(own ? "the call's own rollback" : "the mount's rollback") +
+                   " killed at its write " + std::to_string(k));
+      dir.write("disk.img", original_image());
+      if (own) {
+        ASSERT_TRUE(killed_child([&] {
+          // The call's three writes, then the rollback's.
+          auto store = pc::killed_at_write(open_image(image), 3 + k);
+          pc::UndoJournal j(*store);
+          keep_and_write(j, *store, 3, 0xA3);
+          keep_and_write(j, *store, 9, 0xA9);
+          keep_and_write(j, *store, 9, 0xB9);
+          j.roll_back();
+        }));
+      } else {
+        killed_call(false);
+        ASSERT_TRUE(
+            killed_child([&] { pc::recover_image(*pc::killed_at_write(open_image(image), k)); }));
+      }
+      ASSERT_EQ(journals().size(), 1u);
+      EXPECT_FALSE(dir.read("disk.img") == original_image()) << "nothing was left to roll back";
+      pc::recover_image(*open_image(image));
+      EXPECT_TRUE(dir.read("disk.img") == original_image());
+      EXPECT_TRUE(journals().empty());
+    }
+  }
+}
+
 // A journal whose process is alive (it holds the lock) is its own: another mount leaves it, and
 // the call that fails rolls itself back.
 TEST_F(UndoJournalTest, a_live_journal_is_left_to_its_own_process) {
