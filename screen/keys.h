@@ -34,14 +34,10 @@ constexpr Key key_from_bios(uint16_t bios_key) {
   return Key{ascii_code, false};
 }
 
-// The scan codes of the Alt-letter and Alt-digit keys: Alt-A to Alt-Z, Alt-1 to Alt-9, Alt-0.
+// The Alt-key table: the scan codes of the Alt-letter and Alt-digit keys, Alt-A to Alt-Z,
+// Alt-1 to Alt-9, Alt-0 (1Eh 30h 2Eh ... 2Ch, 78h ... 81h), as the keyboard gives them.
 constexpr int kAltKeyLetters = 26;
 constexpr int kAltKeyCount = 36;
-constexpr std::array<uint8_t, kAltKeyCount> kAltKeyTable = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26,
-    0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D,
-    0x15, 0x2C, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81,
-};
 
 // The character that entry `index` of the Alt-key table stands for.
 constexpr char alt_key_character(int index) {
@@ -49,6 +45,14 @@ constexpr char alt_key_character(int index) {
   if (index < kAltKeyCount - 1) return char('1' + (index - kAltKeyLetters));
   return '0';
 }
+
+constexpr std::array<uint8_t, kAltKeyCount> kAltKeyTable = [] {
+  std::array<uint8_t, kAltKeyCount> table{};
+  for (int i = 0; i < kAltKeyCount; ++i) {
+    table[size_t(i)] = pc::alt_scan_of_character(uint8_t(alt_key_character(i)));
+  }
+  return table;
+}();
 
 // The character of an Alt-letter or Alt-digit scan code, or 0 when the scan code is none.
 constexpr char alt_key_character_of_scan(uint8_t scan_code) {

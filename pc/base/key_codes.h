@@ -63,6 +63,43 @@ constexpr uint16_t key_word(uint8_t scan_code, uint8_t character) {
   return uint16_t(scan_code << 8 | character);
 }
 
+// The keys of the typewriter area on a US keyboard: the scan code of the key that types each
+// ASCII character from 20h to 7Eh, Shift or not.
+struct CharacterKey {
+  char plain, shifted;
+  uint8_t scan;
+};
+inline constexpr CharacterKey kCharacterKeys[] = {
+    {'`', '~', 0x29},  {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05},
+    {'5', '%', 0x06},  {'6', '^', 0x07},  {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A},
+    {'0', ')', 0x0B},  {'-', '_', 0x0C},  {'=', '+', 0x0D}, {'q', 'Q', 0x10}, {'w', 'W', 0x11},
+    {'e', 'E', 0x12},  {'r', 'R', 0x13},  {'t', 'T', 0x14}, {'y', 'Y', 0x15}, {'u', 'U', 0x16},
+    {'i', 'I', 0x17},  {'o', 'O', 0x18},  {'p', 'P', 0x19}, {'[', '{', 0x1A}, {']', '}', 0x1B},
+    {'a', 'A', 0x1E},  {'s', 'S', 0x1F},  {'d', 'D', 0x20}, {'f', 'F', 0x21}, {'g', 'G', 0x22},
+    {'h', 'H', 0x23},  {'j', 'J', 0x24},  {'k', 'K', 0x25}, {'l', 'L', 0x26}, {';', ':', 0x27},
+    {'\'', '"', 0x28}, {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
+    {'v', 'V', 0x2F},  {'b', 'B', 0x30},  {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
+    {'.', '>', 0x34},  {'/', '?', 0x35},  {' ', ' ', 0x39},
+};
+
+// The scan code of the key that types `ch`, or 0 when no key of the typewriter area does.
+constexpr uint8_t scan_of_character(uint8_t ch) {
+  for (const CharacterKey& k : kCharacterKeys) {
+    if (uint8_t(k.plain) == ch || uint8_t(k.shifted) == ch) return k.scan;
+  }
+  return 0;
+}
+
+// Alt with a key of the top row (1 to 0, -, =) gives its scan code + 76h: Alt-1 78h ... Alt-=
+// 83h; with any other key, the key's own scan code.
+constexpr uint8_t kScanTopRowFirst = 0x02;  // the 1 key
+constexpr uint8_t kScanTopRowLast = 0x0D;   // the = key
+constexpr uint8_t kAltTopRowOffset = 0x76;
+constexpr uint8_t alt_scan_of_character(uint8_t ch) {
+  const uint8_t s = scan_of_character(ch);
+  return s >= kScanTopRowFirst && s <= kScanTopRowLast ? uint8_t(s + kAltTopRowOffset) : s;
+}
+
 // The words of the plain keys that programs tell by their whole word; the front end's key table
 // (pc/frontend/bios_keys.h) adds the forms with Shift, Ctrl and Alt.
 namespace keys {

@@ -11,33 +11,9 @@ namespace pc::keys {
 namespace {
 
 using scan::kFunctionKeys;
-// Alt with a key of the top row (1 to 0, -, =) gives scan code + 76h: Alt-1 78h ... Alt-= 83h.
-constexpr uint8_t kAltTopRowOffset = 0x76;
-constexpr uint8_t kScanTopRowFirst = 0x02;  // the 1 key
-constexpr uint8_t kScanTopRowLast = 0x0D;   // the = key
-
-// Scan code of the key that types each ASCII character 20h-7Eh on a US keyboard.
-struct CharKey {
-  char plain, shifted;
-  uint8_t scan;
-};
-constexpr CharKey kCharKeys[] = {
-    {'`', '~', 0x29},  {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05},
-    {'5', '%', 0x06},  {'6', '^', 0x07},  {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A},
-    {'0', ')', 0x0B},  {'-', '_', 0x0C},  {'=', '+', 0x0D}, {'q', 'Q', 0x10}, {'w', 'W', 0x11},
-    {'e', 'E', 0x12},  {'r', 'R', 0x13},  {'t', 'T', 0x14}, {'y', 'Y', 0x15}, {'u', 'U', 0x16},
-    {'i', 'I', 0x17},  {'o', 'O', 0x18},  {'p', 'P', 0x19}, {'[', '{', 0x1A}, {']', '}', 0x1B},
-    {'a', 'A', 0x1E},  {'s', 'S', 0x1F},  {'d', 'D', 0x20}, {'f', 'F', 0x21}, {'g', 'G', 0x22},
-    {'h', 'H', 0x23},  {'j', 'J', 0x24},  {'k', 'K', 0x25}, {'l', 'L', 0x26}, {';', ':', 0x27},
-    {'\'', '"', 0x28}, {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
-    {'v', 'V', 0x2F},  {'b', 'B', 0x30},  {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
-    {'.', '>', 0x34},  {'/', '?', 0x35},  {' ', ' ', 0x39},
-};
 
 std::optional<uint8_t> scan_of(uint8_t ch) {
-  for (const CharKey& k : kCharKeys) {
-    if (uint8_t(k.plain) == ch || uint8_t(k.shifted) == ch) return k.scan;
-  }
+  if (const uint8_t s = scan_of_character(ch)) return s;
   return std::nullopt;
 }
 
@@ -176,12 +152,8 @@ std::optional<uint16_t> ctrl_letter(char letter) {
 
 std::optional<uint16_t> alt_char(char ch) {
   if (ch == ' ') return kSpace;
-  auto scan = scan_of(uint8_t(ch));
-  if (!scan) return std::nullopt;
-  if (*scan >= kScanTopRowFirst && *scan <= kScanTopRowLast) {
-    return key_word(uint8_t(*scan + kAltTopRowOffset), 0);
-  }
-  return key_word(*scan, 0);
+  if (const uint8_t scan = alt_scan_of_character(uint8_t(ch))) return key_word(scan, 0);
+  return std::nullopt;
 }
 
 std::optional<uint16_t> key_by_name(std::string_view name) {
