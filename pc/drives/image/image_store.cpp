@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,22 +113,36 @@ class HostImage : public ImageStore {
     return ImageStore::copy_from_host(offset + done, fd, from + done, n - done);
   }
 
-  // The store's own writes moved the modification time: that is no change from outside.
+  // The store's own writes moved the file's times: that is no change from outside. The file is
+  // not asked for them here: once its times were asked for, the host gives its next write a
+  // time of its own, with an update of the file's inode that costs each write more than the
+  // write. The time now is kept instead: the file's change time (which no program can set
+  // back) is at most that after these writes.
   void settle() override {
     if (!wrote_) return;
     wrote_ = false;
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) stamp_ = stamp_of(st);
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return;
+    own_until_ = now;
+    own_since_stamp_ = true;
   }
 
   bool changed_on_host() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return false;
     const HostStamp now = stamp_of(st);
-    if (now == stamp_) return false;
+    bool changed = now != stamp_;
+    // After writes of its own: changed when the file changed after the last of them, or its
+    // size is another (the store never changes it).
+    if (own_since_stamp_) {
+      own_since_stamp_ = false;
+      const timespec& c = st.st_ctim;
+      changed = now.size != stamp_.size || c.tv_sec > own_until_.tv_sec ||
+                (c.tv_sec == own_until_.tv_sec && c.tv_nsec > own_until_.tv_nsec);
+    }
     stamp_ = now;
-    size_ = now.size;
-    return true;
+    if (changed) size_ = now.size;
+    return changed;
   }
 
   std::optional<std::pair<uint64_t, uint64_t>> identity() const override { return id_; }
@@ -154,6 +169,9 @@ class HostImage : public ImageStore {
   bool writable_;
   HostStamp stamp_;
   bool wrote_ = false;  // written since the last settle()
+  // The time after the store's last writes, and whether it wrote since the stamp was taken.
+  timespec own_until_{};
+  bool own_since_stamp_ = false;
   std::pair<uint64_t, uint64_t> id_;
 };
 

@@ -40,8 +40,9 @@ class ImageStore {
   // zeros. Like a write cut short, a failure may leave any part of the range written.
   enum class Copy { kDone, kSourceFailed, kWriteFailed };
   virtual Copy copy_from_host(uint64_t offset, int fd, uint64_t from, size_t n);
-  // True when the file changed on the host (its size or modification time) since the last
-  // call or the store's own last write; the store then takes the new size.
+  // True when the file changed on the host since the last call (its size or modification
+  // time) or after the store's own last writes (its size, or a change time later than the
+  // end of those writes); the store then takes the new size.
   virtual bool changed_on_host() { return false; }
   // The store's own writes are done for now: the file as it is on the host is the store's own
   // (called at the end of each operation, not after every write).
