@@ -1,7 +1,10 @@
 // A call that cannot finish leaves an image made by mkfs.fat as it found it: a write that a
 // sector of the second FAT refuses fails with nothing of the FATs written, so both copies stay
-// equal and fsck.fat -n finds nothing.
+// equal and fsck.fat -n finds nothing; and a call killed after another program changed the
+// image is rolled back to that program's bytes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fat_tools.h"
 #include "pc/base/bytes.h"
@@ -54,6 +57,59 @@ TEST(FatUndo, a_write_the_second_fat_refuses_fails_with_both_fats_equal) {
   std::string report;
   EXPECT_TRUE(fats_equal(img));
   EXPECT_TRUE(fattest::fsck_clean(img, &report)) << report;
+}
+
+// A process writes a file (its FAT and directory sectors are in its cache then), another program
+// adds a file to the image, and the process, told the medium may have changed, writes a second
+// file and is killed at each of its writes: the next mount rolls back to the image as the other
+// program left it, never to what the process had known of those sectors before.
+TEST(FatUndo, a_call_killed_after_another_program_changed_the_image_goes_back_to_its_bytes) {
+  fattest::TempDir t;
+  const std::string img = t.file("c.img");
+  ASSERT_EQ(run(fattest::tool("mkfs.fat") + " -C --invariant -F 16 " + quote(img) + " 16384"), 0);
+  const std::string base = fattest::read_host(img);
+  const std::string a = pattern(5000, 1), b = pattern(7000, 2), c = pattern(9000, 3);
+  fattest::write_host(t.file("b"), b);
+  const std::string put_b = fattest::mtools("mcopy " + quote(t.file("b")) + " ::/B.BIN", img);
+  auto on_image = [&](const std::string& name, std::string& out) {
+    const std::string file = t.file("got");
+    std::remove(file.c_str());
+    if (run(fattest::mtools("mcopy -n ::/" + name + " " + quote(file), img)) != 0) return false;
+    out = fattest::read_host(file);
+    return true;
+  };
+  bool killed = true;
+  for (uint32_t k = 1; killed && k < 100; ++k) {
+    const std::string when = "killed at write " + std::to_string(k);
+    fattest::write_host(img, base);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      pc::MediumFaults faults;
+      faults.kill_at_write = k;
+      auto d = fattest::mount(img, faults);
+      if (!d || !fattest::write_file(*d, "A.BIN", a).ok() || run(put_b) != 0) ::_exit(1);
+      d->medium_may_have_changed();
+      ::_exit(fattest::write_file(*d, "C.BIN", c).ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    killed = WIFSIGNALED(status);
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << when;
+    ASSERT_TRUE(fattest::mount(img)) << when;  // the mount rolls back what the kill left
+    std::string report, got;
+    EXPECT_TRUE(fattest::fsck_clean(img, &report)) << when << "\n" << report;
+    if (on_image("B.BIN", got)) {
+      EXPECT_TRUE(got == b) << when;
+      ASSERT_TRUE(on_image("A.BIN", got)) << when;
+      EXPECT_TRUE(got == a) << when;
+    }
+    if (on_image("C.BIN", got)) {
+      EXPECT_TRUE(got == c.substr(0, got.size())) << when << ": " << got.size() << " bytes";
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_FALSE(killed) << "the writes never ended";
 }
 
 }  // namespace

@@ -37,18 +37,21 @@ class FatFile : public File {
 
  private:
   // Starts an operation on the file: the volume's begin(), error 6 once the file is gone.
-  Status begin();
+  Status begin(bool run_goes_on = false);
   // The sectors of the file from the one byte `pos` lies in, as many as hold bytes of
   // [pos, end) that lie inside the file as the call found it: those keep their old bytes (the
   // rest of a write lies past the file's end, where nothing is lost).
   uint32_t sectors_to_keep(uint64_t pos, uint64_t end) const;
   // begin(), and whether the file may be written now (its mode, the medium), its chain read.
-  Status begin_write();
+  Status begin_write(bool run_goes_on = false);
   Status load_chain();
   Status transfer(uint64_t pos, uint8_t* in, const uint8_t* out, uint32_t n);
   Status copy_host(uint64_t pos, uint32_t n, const HostBytes& host);
+  // With `goes_on` (host bytes that go on with the file's run of writes) the write may be held
+  // back with the run.
   Status write_range(const uint8_t* buf, uint32_t n, uint32_t& done,
-                     const HostBytes* host = nullptr);
+                     const HostBytes* host = nullptr, bool goes_on = false);
+  void write_run_again(const HostBytes& from);
   Status truncate_to(uint32_t size);
   // The entry's size, start cluster and archive bit (and with stamp the clock's date and
   // time) in the cached directory sector, for the call's commit.
@@ -203,8 +206,8 @@ Status FatFile::copy_host(uint64_t pos, uint32_t n, const HostBytes& host) {
   return Status::success();
 }
 
-Status FatFile::begin() {
-  Status st = node_ ? vol_->begin() : Status::fail(err::kInvalidHandle);
+Status FatFile::begin(bool run_goes_on) {
+  Status st = node_ ? vol_->begin(run_goes_on) : Status::fail(err::kInvalidHandle);
   if (st.ok() && node_->gone) st = Status::fail(err::kInvalidHandle);
   return st;
 }
@@ -265,7 +268,8 @@ Status FatFile::update_entry(uint32_t size, uint16_t start, bool stamp) {
 // the new clusters' FAT entries, their link to the file's last cluster and the entry's new size
 // (see fat_volume.h for its order). A failure anywhere gives the medium back as the call found
 // it, the clusters taken free again.
-Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, const HostBytes* host) {
+Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, const HostBytes* host,
+                            bool goes_on) {
   const uint32_t cb = vol_->cluster_bytes();
   const uint64_t end = std::min<uint64_t>(pos_ + n, 0xFFFFFFFFu);
   std::vector<uint16_t>& chain = node_->chain;
@@ -291,11 +295,16 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, cons
   // The abort (the commit's own when it fails) gives the node its start and size from the
   // medium again, its chain to be read anew.
   if (!st.ok()) vol_->abort();
-  if (st.ok()) st = vol_->commit_last();
+  // Host bytes that go on with the file's run, all past its end in clusters taken for them, may
+  // be held back with the run (fat_volume.h).
+  const bool held =
+      st.ok() && goes_on && stop == end && vol_->hold_run(node_.get(), uint32_t(stop - pos_));
+  if (st.ok() && !held) st = vol_->commit_last();
   if (!st.ok()) return st;
   node_->size = new_size;
   node_->start = start;
   done = stop > pos_ ? uint32_t(stop - pos_) : 0;
+  if (host && stop == end && new_size == stop) vol_->note_run(node_.get(), *host, done);
   pos_ += done;
   modified_ = true;
   vol_->trim();
@@ -328,8 +337,8 @@ Status FatFile::truncate_to(uint32_t size) {
   return st;
 }
 
-Status FatFile::begin_write() {
-  Status st = begin();
+Status FatFile::begin_write(bool run_goes_on) {
+  Status st = begin(run_goes_on);
   if (!st.ok()) return st;
   if ((mode_ & 3) == 0) return Status::fail(err::kAccessDenied);
   st = vol_->check_writable();
@@ -357,9 +366,29 @@ bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done
   done = 0;
   if (n == 0 || !node_ || !vol_->copies_from(from)) return false;
   FatVolume::Call call(vol_.get());
-  s = begin_write();
-  if (s.ok()) s = write_range(nullptr, n, done, &from);
+  const bool goes_on = vol_->goes_on_with_run(node_.get(), from, pos_, n);
+  s = begin_write(goes_on);
+  if (s.ok()) s = write_range(nullptr, n, done, &from, goes_on);
+  // A write that went on with the run and failed took the held run with it (the abort): the
+  // writes of the run, which returned done, go again.
+  if (!s.ok() && goes_on && !vol_->holds_run()) write_run_again(from);
   return true;
+}
+
+// The held writes of the run that a failing write dropped (the abort gave the node its size on
+// the medium again), from the end of the file there to the failing write's position: one
+// write of the bytes before `from` in its source, committed on its own. When that fails too,
+// the file is as the run found it.
+void FatFile::write_run_again(const HostBytes& from) {
+  const uint64_t at = pos_;
+  if (node_->gone || node_->size >= at || at - node_->size > from.offset) return;
+  const uint32_t n = uint32_t(at - node_->size);
+  HostBytes again = from;
+  again.offset = from.offset - n;
+  pos_ = node_->size;
+  uint32_t done = 0;
+  if (load_chain().ok()) write_range(nullptr, n, done, &again);
+  pos_ = at;
 }
 
 // The volume's pending copy goes (it may be another file's: the volume holds one).

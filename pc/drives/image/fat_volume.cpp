@@ -86,6 +86,7 @@ Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece*
     s = keep_old(uint32_t(at), uint32_t(pieces[i].size / bps), pieces[i].data);
   if (!s.ok()) return s;
   journal_.put_staged();
+  forget_on_medium(first, first + count);
   if (!store_->write_pieces(l_.offset + uint64_t(first) * bps, pieces, n))
     return Status::medium(crit::kWriteFault, true);
   // The cached copies take what was written (a piece may be the cached sector itself) and are
@@ -97,6 +98,7 @@ Status FatVolume::write_pieces(uint32_t first, uint32_t count, const WritePiece*
     const uint8_t* src = pieces[piece].data + (at - piece_start);
     Cached& c = it->second;
     if (src != c.data.data()) std::memcpy(c.data.data(), src, bps);
+    c.on_medium(bps);
     if (c.dirty && !in_fat(it->first)) {
       c.dirty = false;
       std::erase(dirty_, it->first);
@@ -114,10 +116,13 @@ Status FatVolume::keep_old(uint32_t first, uint32_t count, const uint8_t* after)
       ++k;
       continue;
     }
+    // A sector whose bytes the volume knows, or neighbours whose bytes are read in one transfer.
+    const uint8_t* known = known_on_medium(first + k);
     uint32_t end = k + 1;
-    while (end < count && !taken_by_call(first + end)) ++end;
+    while (!known && end < count && !taken_by_call(first + end) && !known_on_medium(first + end))
+      ++end;
     if (!journal_.stage(l_.offset + uint64_t(first + k) * bps, bps, end - k,
-                        after ? after + size_t(k) * bps : nullptr))
+                        after ? after + size_t(k) * bps : nullptr, known))
       return Status::medium(crit::kWriteFault, true);
     k = end;
   }
@@ -146,7 +151,7 @@ void FatVolume::leave_call() {
 
 void FatVolume::end_call() {
   journal_.end_call();
-  // The call's own writes moved the file's stamp on the host: that is no change from outside.
+  // The call's own writes moved the file's times on the host: that is no change from outside.
   store_->settle();
   if (++call_ == kFreedInCall) {
     call_marks_.clear();
@@ -158,6 +163,29 @@ bool FatVolume::copies_from(const HostBytes& from) const {
   const auto id = store_->identity();
   return from.fd >= 0 && store_->copies_on_host() && id &&
          !(id->first == from.device && id->second == from.inode);
+}
+
+const uint8_t* FatVolume::known_on_medium(uint32_t s) const {
+  // A sector of another copy of the FAT is known from the first copy's, once a commit wrote it
+  // to every copy.
+  const uint32_t fat = l_.first_fat_sector, per_fat = l_.sectors_per_fat;
+  const bool other_copy = s >= fat + per_fat && s < fat + uint32_t(l_.fat_count) * per_fat;
+  const auto it = cache_.find(other_copy ? fat + (s - fat) % per_fat : s);
+  if (it == cache_.end() || !it->second.known || (other_copy && !it->second.copies_known))
+    return nullptr;
+  return it->second.data.data() + l_.bytes_per_sector;
+}
+
+void FatVolume::forget_on_medium(uint32_t first, uint32_t end) {
+  for (auto it = cache_.lower_bound(first); it != cache_.end() && it->first < end; ++it) {
+    it->second.known = false;
+    it->second.copies_known = false;
+  }
+  // A write over another copy of the FAT (an absolute write): the first copy's sectors no
+  // longer tell what it holds.
+  const uint32_t fat = l_.first_fat_sector, per_fat = l_.sectors_per_fat;
+  if (first < fat + uint32_t(l_.fat_count) * per_fat && end > fat + per_fat)
+    for (auto& [sector, c] : cache_) c.copies_known = false;
 }
 
 void FatVolume::drop_cached(uint32_t first, uint32_t end) {
@@ -223,6 +251,7 @@ Status FatVolume::hold_copy(uint32_t first, uint32_t in_sector, uint32_t n, cons
 Status FatVolume::put_copy(int fd, uint64_t from, uint64_t at, uint64_t length, bool ends_file) {
   const uint32_t bps = l_.bytes_per_sector;
   journal_.put_staged();
+  forget_on_medium(uint32_t(at / bps), uint32_t((at + length + bps - 1) / bps));
   ImageStore::Copy copied = store_->copy_from_host(l_.offset + at, fd, from, size_t(length));
   const uint64_t end = at + length;
   if (copied == ImageStore::Copy::kDone && ends_file && end % bps != 0) {
@@ -284,10 +313,11 @@ Status FatVolume::sector(uint32_t s, uint8_t*& p) {
   }
   auto it = cache_.find(s);
   if (it == cache_.end()) {
-    std::vector<uint8_t> data(l_.bytes_per_sector);
+    std::vector<uint8_t> data(2 * size_t(l_.bytes_per_sector));
     Status st = read_sectors(s, 1, data.data());
     if (!st.ok()) return st;
-    it = cache_.emplace(s, Cached{std::move(data), false}).first;
+    it = cache_.emplace(s, Cached{std::move(data)}).first;
+    it->second.on_medium(l_.bytes_per_sector);
   }
   if (in_fat(s)) {
     if (fat_slots_.empty()) fat_slots_.assign(l_.sectors_per_fat, nullptr);
@@ -304,7 +334,8 @@ Status FatVolume::fresh_sector(uint32_t s, uint8_t*& p) {
   if (uint64_t(s) >= l_.total_sectors) return Status::medium(crit::kSectorNotFound, true);
   const Status sent = send_copy_before(s, 1);
   if (!sent.ok()) return sent;
-  auto it = cache_.emplace(s, Cached{std::vector<uint8_t>(l_.bytes_per_sector, 0), false}).first;
+  auto it =
+      cache_.emplace(s, Cached{std::vector<uint8_t>(2 * size_t(l_.bytes_per_sector), 0)}).first;
   last_sector_ = s;
   last_ = &it->second;
   p = it->second.data.data();
@@ -392,9 +423,21 @@ Status FatVolume::write_back(bool last) {
     if (!st.ok()) return st;
   }
   journal_.put_staged();
+  // What the medium holds of the sectors is not known while they are written, and is their
+  // bytes once every write is done (the FAT's sectors in each copy).
+  for (const uint32_t s : dirty_) {
+    Cached& c = cache_.find(s)->second;
+    c.known = false;
+    c.copies_known = false;
+  }
   for (const PlannedWrite& w : plan)
     if (!store_->write(l_.offset + uint64_t(w.target) * bps, w.data, size_t(w.count) * bps))
       return Status::medium(crit::kWriteFault, true);
+  for (const uint32_t s : dirty_) {
+    Cached& c = cache_.find(s)->second;
+    c.on_medium(bps);
+    c.copies_known = in_fat(s);
+  }
   return Status::success();
 }
 
@@ -405,6 +448,7 @@ void FatVolume::mark_clean() {
   dirty_.clear();
   link_sectors_.clear();
   ++generation_;
+  end_run();
 }
 
 Status FatVolume::commit() {
@@ -437,6 +481,7 @@ Status FatVolume::flush() {
   } else if (journal_.holds_records()) {
     // What it wrote goes back; the dirty sectors (a write-back leaves them dirty) stay.
     journal_.roll_back();
+    forget_on_medium(0, l_.total_sectors);
   }
   leave_call();
   return st;
@@ -455,6 +500,8 @@ void FatVolume::abort() {
   if (wrote) journal_.roll_back();
   drop_dirty();
   drop_copy();
+  end_run();
+  run_next_ = {};
   dir_indexes_.clear();
   link_sectors_.clear();
   ++generation_;
@@ -476,7 +523,8 @@ void FatVolume::abort() {
   leave_call();
 }
 
-Status FatVolume::begin() {
+Status FatVolume::begin(bool run_goes_on) {
+  if (!run_goes_on) run_next_ = {};
   if (check_host_) {
     check_host_ = false;
     if (store_->changed_on_host()) suspect_ = true;
@@ -491,8 +539,26 @@ Status FatVolume::begin() {
     abort();
   }
   if (unknown_media_) return Status::medium(crit::kUnknownMedia, false);
-  if (!dirty_.empty() || copy_) return commit();
-  return Status::success();
+  if (run_goes_on && run_node_) return Status::success();
+  if (dirty_.empty() && !copy_) return Status::success();
+  // What was held from before the call goes as a call of its own: the call keeps none of its
+  // records, and a failure of the call does not undo it.
+  const bool own_call = call_depth_ > 0 && held_from_before_;
+  held_from_before_ = false;
+  const Status st = commit();
+  if (st.ok() && own_call) end_call();
+  return st;
+}
+
+bool FatVolume::hold_run(const OpenNode* node, uint32_t n) {
+  if (!copy_ || journal_.holds_records() || (run_node_ && run_node_ != node) ||
+      run_bytes_ + n > kLargestPendingCopy)
+    return false;
+  for (const uint32_t s : dirty_)
+    if (!in_fat(s) && s != node->slot.sector) return false;
+  run_node_ = node;
+  run_bytes_ += n;
+  return true;
 }
 
 // The medium as DOS finds a disk that may have been changed: nothing cached is trusted, the
@@ -504,6 +570,8 @@ void FatVolume::revalidate() {
   // before the program or the key wait wrote it).
   clear_cache();
   drop_copy();
+  end_run();
+  run_next_ = {};
   link_sectors_.clear();
   ++generation_;
   dir_indexes_.clear();
@@ -618,7 +686,10 @@ void FatVolume::cache_fat() {
   if (!read_sectors(first, l_.sectors_per_fat, all.data()).ok()) return;
   for (uint32_t k = 0; k < l_.sectors_per_fat; ++k) {
     const uint8_t* from = all.data() + size_t(k) * bps;
-    cache_.try_emplace(first + k, Cached{std::vector<uint8_t>(from, from + bps), false});
+    std::vector<uint8_t> bytes(from, from + bps);
+    bytes.resize(2 * size_t(bps));
+    const auto [it, added] = cache_.try_emplace(first + k, Cached{std::move(bytes)});
+    if (added) it->second.on_medium(bps);
   }
 }
 

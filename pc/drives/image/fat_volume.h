@@ -15,38 +15,54 @@
 // Calls: a DOS call that changes the volume runs inside a Call. Before any of its writes
 // overwrites a sector that holds something of the volume as it was when the call began (any
 // sector but the data of clusters the call took), the sector's old bytes go into the undo
-// journal (undo_journal.h); the outermost Call's end drops them. A failing write aborts: the
-// journal writes every sector the call changed back (so a call that fails leaves the medium as
+// journal (undo_journal.h), taken from what the volume knows the medium holds there when it
+// does (Cached::medium), else read; the outermost Call's end drops them. A failing write aborts:
+// the journal writes every sector the call changed back (so a call that fails leaves the medium as
 // it found it, both FATs equal), and the cache drops what it holds. A kill leaves the journal
 // for the next mount, which writes it back before it reads the boot sector. A commit, flush or
 // abort outside any Call is a call of its own.
 //
-// Nothing is held back between calls: a create, each write of a file (its data, the clusters
-// it took, its FAT links, its entry's size and start), a date set on it and its close each
-// reach the medium before the call returns, so that an entry's size and chain are in step
-// after every call: a kill between two writes leaves a shorter file, never a chain longer than
-// its size.
+// Nothing is held back between calls but a held run: a create, each write of a file (its data,
+// the clusters it took, its FAT links, its entry's size and start), a date set on it and its
+// close each reach the medium before the call returns, so that an entry's size and chain are
+// in step after every call: a kill between two writes leaves a shorter file, never a chain
+// longer than its size.
+//
+// Held run: writes of host bytes (hold_copy()) that go on from a committed one at the end of
+// one file (the same source, the bytes that follow in it, no other call between them), into
+// clusters taken for them, are held back together, their data as the pending copy and their
+// FAT links and entry in the cache, up to kLargestPendingCopy bytes. The next call on the
+// volume of any other kind, a flush (a key wait, a program run) and the run's limit commit
+// them as one call of their own, first of all. On the medium the file meanwhile is what the
+// last commit left, the run's data in clusters that are free there: a kill leaves the file as
+// the run found it (a shorter file, its entry and chain in step), as DOS loses what its
+// buffers held. A write of the run that fails is undone with the run, and the run is then
+// written again on its own (fat_file.cpp), so that the file keeps what the writes before the
+// failing one took; an error in sending the run (its source cannot be read) is the critical
+// error of the call that commits it, and the run goes.
 //
 // Pending copy: the data of a write of host bytes (hold_copy()) is held back within its call
-// as one copy on the host while the writes go on from each other in both files (the same source,
-// the bytes that follow in it, the bytes that follow on the image), and sent as one call: at
-// every write-back, first of all (so it is on the medium before anything that points at it),
-// and before anything reads or writes a sector it covers (a read through any handle, the cache
-// loading the sector, a search or an absolute read, which begin with a commit anyway), before
+// (or its held run) as one copy on the host while the writes go on from each other in both files
+// (the same source, the bytes that follow in it, the bytes that follow on the image), and sent as
+// one call: at every write-back, first of all (so it is on the medium before anything that points
+// at it), and before anything reads or writes a sector it covers (a read through any handle, the
+// cache loading the sector, a search or an absolute read, which begin with a commit anyway), before
 // a write that does not go on from it, and before its source changes on the host
 // (pending_copies.h). A copy that fails to be sent is the critical error of the call that sends
 // it; a commit drops it with the call's other changes.
 //
 // Cache rule: the cache is a claim about the medium, and anything that can change the image
 // behind the volume's back ends it. After a program ran (suspect_change()), and after a key wait
-// when the image file's size or modification time moved on the host (note_key_wait()), the
+// when the image file changed on the host since the volume's own last write (note_key_wait(),
+// ImageStore::changed_on_host()), the
 // next operation begins by dropping every cached sector and chain and reading the boot sector
 // again (begin()), after rolling back what the journals of dead processes left. Open files
 // stay open when their entry still holds their name; the others answer error 6. Between
-// operations the cache holds nothing that is not on the medium.
+// operations the cache holds nothing that is not on the medium, but a held run.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -148,17 +164,43 @@ class FatVolume : public PendingCopyHolder {
   // A key wait ended: the next begin() checks the image file on the host first.
   void note_key_wait() { check_host_ = true; }
   // Starts an operation: takes in a suspected change (see the cache rule above), tries again
-  // to roll back a call whose rollback failed, and writes back what a failed flush left
-  // dirty. The critical error "unknown media" while the image holds no FAT volume; the error of
-  // that write-back when it fails.
-  Status begin();
+  // to roll back a call whose rollback failed, and commits what is held back (a run of writes,
+  // or what a failed flush left dirty) as a call of its own. With `run_goes_on` (the write
+  // goes on with the held run: goes_on_with_run()) the run stays held. The critical error
+  // "unknown media" while the image holds no FAT volume; the error of that commit when it
+  // fails.
+  Status begin(bool run_goes_on = false);
+  // Whether a write of n host bytes `from` at byte `pos` of the file of `node` goes on with
+  // the run of writes of the file (see the held run above): the write of host bytes before it,
+  // to the file's end, was the last call on the volume; this one takes the bytes that follow
+  // it in the same source, at the file's end; and the run stays no longer than a pending copy
+  // may be.
+  bool goes_on_with_run(const OpenNode* node, const HostBytes& from, uint64_t pos,
+                        uint32_t n) const {
+    const RunNext& r = run_next_;
+    return node && r.node == node && pos == node->size && r.key == from.key &&
+           r.device == from.device && r.inode == from.inode && r.from == from.offset &&
+           run_bytes_ + n <= kLargestPendingCopy;
+  }
+  // A write of n host bytes `from` to the end of the file of `node` is made: the next may go on
+  // with it.
+  void note_run(const OpenNode* node, const HostBytes& from, uint32_t n) {
+    run_next_ = {node, from.key, from.device, from.inode, from.offset + n};
+  }
+  // The write that goes on with the run, just made (n bytes into clusters taken since the last
+  // commit, its data the pending copy, its FAT links and entry in the cache), is held back with
+  // the run instead of committed. False when it cannot be (the cache holds other changes, the
+  // call kept old bytes, the copy went already): commit then.
+  bool hold_run(const OpenNode* node, uint32_t n);
+  // Whether a run of writes is held back (an abort drops it).
+  bool holds_run() const { return run_node_ != nullptr; }
   // A DOS call that may change the volume (see Calls above): its writes are rolled back when it
   // fails, and by the next mount when the process is killed before its end. Calls nest: the
   // outermost one's end drops the undo journal's records. Null volume: no call.
   class Call {
    public:
     explicit Call(FatVolume* v) : v_(v) {
-      if (v_) ++v_->call_depth_;
+      if (v_) v_->enter_call();
     }
     ~Call() {
       if (v_) v_->leave_call();
@@ -282,9 +324,23 @@ class FatVolume : public PendingCopyHolder {
   void move_node(const DirSlot& from, const DirSlot& to, const uint8_t* name);
 
  private:
+  // A cached sector (the first bytes_per_sector bytes of `data`), and what the medium holds
+  // there when the volume knows it (`known`: the bytes that follow), as it read the sector or
+  // wrote it since, so that a call keeps the sector's old bytes in the undo journal without
+  // reading them again. Only what the medium holds, never a change of a call under way; it
+  // goes with the cache, and whenever the medium changes otherwise (a copy from the host, a
+  // rollback). copies_known: a FAT sector that a commit wrote to every copy of the FAT, which
+  // all hold those bytes then.
   struct Cached {
     std::vector<uint8_t> data;
     bool dirty = false;
+    bool known = false;
+    bool copies_known = false;
+    // The sector's bytes are what the medium holds.
+    void on_medium(uint32_t bps) {
+      std::memcpy(data.data() + bps, data.data(), bps);
+      known = true;
+    }
   };
   bool is_bad(uint32_t first, uint32_t count) const;
   Status io_check(uint32_t first, uint32_t count, bool write) const;
@@ -311,6 +367,11 @@ class FatVolume : public PendingCopyHolder {
   Status write_back(bool last = false);
   Status commit_with(bool last);
   void mark_clean();
+  // No run is held any more (committed, or dropped with the cache's changes).
+  void end_run() {
+    run_node_ = nullptr;
+    run_bytes_ = 0;
+  }
   // Whether a cluster was taken since the last commit.
   bool fresh(uint32_t c) const { return c < taken_at_.size() && taken_at_[c] == generation_; }
   // The clusters the present call took while they were free (their data needs no old bytes),
@@ -318,13 +379,21 @@ class FatVolume : public PendingCopyHolder {
   void note_taken(uint32_t c);
   void note_freed(uint32_t c);
   bool taken_by_call(uint32_t sector) const;
-  // The end of the outermost Call, or of a commit, flush or abort outside any.
+  // The start of a Call, and the end of the outermost one (or of a commit, flush or abort
+  // outside any).
+  void enter_call() {
+    if (call_depth_++ == 0) held_from_before_ = !dirty_.empty() || copy_;
+  }
   void leave_call();
   void end_call();
   // Drops the cache, or its dirty sectors, and what points into it.
   void clear_cache();
   // Drops the cached copies of sectors [first, end), which the medium holds newer now.
   void drop_cached(uint32_t first, uint32_t end);
+  // What the medium holds at sector s, when the volume knows it (see Cached); null otherwise.
+  const uint8_t* known_on_medium(uint32_t s) const;
+  // The sectors [first, end) are about to hold what the volume does not know.
+  void forget_on_medium(uint32_t first, uint32_t end);
   // Copies `length` bytes of the host file `fd` from `from` to the image at byte `at` of the
   // volume, now, with zeros after them to the end of a last sector past the file's end.
   Status put_copy(int fd, uint64_t from, uint64_t at, uint64_t length, bool ends_file);
@@ -377,6 +446,17 @@ class FatVolume : public PendingCopyHolder {
   bool check_host_ = false;
   bool unknown_media_ = false;  // the boot sector read last is no FAT volume
   std::optional<PendingCopy> copy_;
+  // The held run: the file it writes (null when none) and its bytes so far; and where the next
+  // write goes on with the run (its file null when it cannot).
+  const OpenNode* run_node_ = nullptr;
+  uint64_t run_bytes_ = 0;
+  struct RunNext {
+    const OpenNode* node = nullptr;
+    uint64_t key = 0, device = 0, inode = 0, from = 0;
+  } run_next_;
+  // The outermost Call began with changes held from before it (which its begin() commits as a
+  // call of their own).
+  bool held_from_before_ = false;
 };
 
 // The image files one machine has mounted. One file mounted as two drives (or as a medium of

@@ -196,7 +196,7 @@ bool UndoJournal::open_file() {
 }
 
 void UndoJournal::append_record(uint32_t kind, uint64_t offset, const uint8_t* old, uint32_t length,
-                                const uint8_t* after, uint32_t after_length) {
+                                bool next_known, uint32_t next_checksum) {
   using namespace undo_record;
   const size_t at = staged_.size();
   staged_.resize(at + kHeaderBytes + length + kChecksumBytes);
@@ -204,15 +204,15 @@ void UndoJournal::append_record(uint32_t kind, uint64_t offset, const uint8_t* o
   store32(p + kKind, kind);
   store32(p + kLength, length);
   store64(p + kOffset, offset);
-  store32(p + kNextChecksum, after ? crc32(after, after_length) : 0);
-  store32(p + kFlags, after ? 0 : kNextUnknown);
+  store32(p + kNextChecksum, next_known ? next_checksum : 0);
+  store32(p + kFlags, next_known ? 0 : kNextUnknown);
   store32(p + kCall, call_);
   if (length) std::memcpy(p + kHeaderBytes, old, length);
   store32(p + kHeaderBytes + length, crc32(p, kHeaderBytes + length));
 }
 
 bool UndoJournal::stage(uint64_t offset, uint32_t sector_bytes, uint32_t count,
-                        const uint8_t* after) {
+                        const uint8_t* after, const uint8_t* known) {
   // The sectors not kept yet are read in one transfer, from the first to the last of them.
   uint32_t first = count, last = 0;
   for (uint32_t k = 0; k < count; ++k) {
@@ -220,10 +220,13 @@ bool UndoJournal::stage(uint64_t offset, uint32_t sector_bytes, uint32_t count,
     first = std::min(first, k);
     last = k;
   }
-  std::vector<uint8_t> old;
-  if (first < count) {
-    old.resize(size_t(last - first + 1) * sector_bytes);
-    if (!store_.read(offset + uint64_t(first) * sector_bytes, old.data(), old.size())) return false;
+  std::vector<uint8_t> read;
+  const uint8_t* old = known ? known + size_t(first) * sector_bytes : nullptr;
+  if (first < count && !known) {
+    read.resize(size_t(last - first + 1) * sector_bytes);
+    if (!store_.read(offset + uint64_t(first) * sector_bytes, read.data(), read.size()))
+      return false;
+    old = read.data();
   }
   for (uint32_t k = 0; k < count; ++k) {
     const uint64_t at = offset + uint64_t(k) * sector_bytes;
@@ -231,13 +234,13 @@ bool UndoJournal::stage(uint64_t offset, uint32_t sector_bytes, uint32_t count,
     const uint32_t checksum = next ? crc32(next, sector_bytes) : 0;
     auto it = last_checksum_.find(at);
     if (it == last_checksum_.end()) {
-      const uint8_t* before = old.data() + size_t(k - first) * sector_bytes;
+      const uint8_t* before = old + size_t(k - first) * sector_bytes;
       kept_.push_back({at, std::vector<uint8_t>(before, before + sector_bytes)});
       last_checksum_.emplace(at, checksum);
-      append_record(undo_record::kOldBytes, at, before, sector_bytes, next, sector_bytes);
+      append_record(undo_record::kOldBytes, at, before, sector_bytes, next != nullptr, checksum);
     } else if (!next || it->second != checksum) {
       it->second = checksum;
-      append_record(undo_record::kNextWrite, at, nullptr, 0, next, sector_bytes);
+      append_record(undo_record::kNextWrite, at, nullptr, 0, next != nullptr, checksum);
     }
   }
   return true;

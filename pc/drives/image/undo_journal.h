@@ -66,9 +66,11 @@ class UndoJournal {
 
   // Keeps the old bytes of `count` sectors of `sector_bytes` each from image byte `offset`,
   // about to be overwritten by `after` (count * sector_bytes; null when not known), as records
-  // put_staged() writes. A sector kept already in this call adds the checksum of its next write
-  // only. False when the old bytes cannot be read (nothing may be written then).
-  bool stage(uint64_t offset, uint32_t sector_bytes, uint32_t count, const uint8_t* after);
+  // put_staged() writes. The old bytes are `known` when the caller knows what the image holds
+  // there, else they are read. A sector kept already in this call adds the checksum of its next
+  // write only. False when the old bytes cannot be read (nothing may be written then).
+  bool stage(uint64_t offset, uint32_t sector_bytes, uint32_t count, const uint8_t* after,
+             const uint8_t* known = nullptr);
   // Whether the sector at image byte `offset` is kept in this call.
   bool kept(uint64_t offset) const { return last_checksum_.count(offset) != 0; }
   // The staged records go to the file, before the writes they announce.
@@ -88,8 +90,10 @@ class UndoJournal {
     uint64_t offset;
     std::vector<uint8_t> old;
   };
+  // A record of `length` old bytes (none for kNextWrite), with the checksum of the bytes
+  // written next when they are known.
   void append_record(uint32_t kind, uint64_t offset, const uint8_t* old, uint32_t length,
-                     const uint8_t* after, uint32_t after_length);
+                     bool next_known, uint32_t next_checksum);
   bool open_file();
   void drop_file();
   // At exit: the files of journals that hold nothing go.
