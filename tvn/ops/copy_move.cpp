@@ -18,10 +18,10 @@ constexpr uint8_t kDirectoryKey = 'D';
 
 // The destination directory is the list's own directory: the same text, or another spelling
 // of the same directory (two letters on one directory, B: for A:).
-bool destination_is_source(Program& p) {
-  const char* destination = destination_directory(p.windows);
-  const char* source = p.windows.window().path;
-  return strcasecmp(destination, source) == 0 || dos_same_file(p, destination, source);
+bool destination_is_source(Core& c, DirectoryWindows& d) {
+  const char* destination = destination_directory(d);
+  const char* source = d.window().path;
+  return strcasecmp(destination, source) == 0 || dos_same_file(c, destination, source);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ bool OperationScreenRun::next_file() {
 
 Confirmation confirm_destination(Program& p, const char* box_title, const char* title, int count) {
   screen::Dialogs& dialogs = p.dialogs;
-  if (destination_is_source(p)) {
+  if (destination_is_source(p, p.windows)) {
     p.scr.restore_screen();
     dialogs.restore_list_area_for_dialog();
     p.scr.draw_title(box_title);

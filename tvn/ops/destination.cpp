@@ -37,23 +37,25 @@ void blank_row(screen::Screen& scr, int row) {
                  screen::kColumns);
 }
 
-void draw_command_lines(Program& p, MapPurpose purpose, const char* title) {
-  blank_row(p.scr, ms::kCommandRow);
-  blank_row(p.scr, ms::kHintRow);
+// The two command lines under the map; a directory copy's shows the map's tagged size.
+void draw_command_lines(screen::Screen& scr, MapPurpose purpose, const char* title,
+                        const DirectoryMap& map) {
+  blank_row(scr, ms::kCommandRow);
+  blank_row(scr, ms::kHintRow);
   char line[screen::kColumns + 1];
   if (purpose == MapPurpose::kDirectoryCopy) {
     std::snprintf(line, sizeof line, "%s%llu", kTagLine,
-                  static_cast<unsigned long long>(p.map.tagged_size));
-    write_keyed_line(p.scr, ms::kCommandRow, kCommandColumn, line, {});
-    write_keyed_line(p.scr, ms::kHintRow, kCommandColumn, kTagKeys, {"T", "U", "RETURN", "ESC"});
+                  static_cast<unsigned long long>(map.tagged_size));
+    write_keyed_line(scr, ms::kCommandRow, kCommandColumn, line, {});
+    write_keyed_line(scr, ms::kHintRow, kCommandColumn, kTagKeys, {"T", "U", "RETURN", "ESC"});
     return;
   }
   std::snprintf(line, sizeof line, "%s%s", title, kChooseLine);
-  write_keyed_line(p.scr, ms::kCommandRow, kCommandColumn, line, {"RETURN"});
+  write_keyed_line(scr, ms::kCommandRow, kCommandColumn, line, {"RETURN"});
   if (purpose == MapPurpose::kMove) {
-    write_keyed_line(p.scr, ms::kHintRow, kMoveKeysColumn, kMoveKeys, {"ESC"});
+    write_keyed_line(scr, ms::kHintRow, kMoveKeysColumn, kMoveKeys, {"ESC"});
   } else {
-    write_keyed_line(p.scr, ms::kHintRow, kCommandColumn, kCopyKeys, {"'S'", "'L'", "ESC"});
+    write_keyed_line(scr, ms::kHintRow, kCommandColumn, kCopyKeys, {"'S'", "'L'", "ESC"});
   }
 }
 
@@ -143,7 +145,7 @@ bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title
   p.map_screen.directory_copy = purpose == MapPurpose::kDirectoryCopy;
   std::snprintf(p.map_screen.source_path, sizeof p.map_screen.source_path, "%s", d.window().path);
   draw_map_header(p);
-  draw_command_lines(p, purpose, title);
+  draw_command_lines(p.scr, purpose, title, p.map);
   const int least = purpose == MapPurpose::kMove ? 2 : 1;
   const bool directories = purpose == MapPurpose::kDirectoryCopy;
   // A directory copy reuses the map only with the tags of one abandoned before.
@@ -174,7 +176,7 @@ bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title
     if (directories && (k.value == kTagKey || k.value == kTagAllKey || k.value == kUntagAllKey)) {
       tag_directories(map, k.value);
       draw_whole_map(p);
-      draw_command_lines(p, purpose, title);
+      draw_command_lines(p.scr, purpose, title, p.map);
       continue;
     }
     if (purpose == MapPurpose::kCopy && (k.value == kScanKey || k.value == kLogOnKey)) {
@@ -187,7 +189,7 @@ bool choose_destination_on_map(Program& p, MapPurpose purpose, const char* title
       clear_dos_error(p);
       scr.set_text_window(screen::kFullScreen);
       draw_map_header(p);
-      draw_command_lines(p, purpose, title);
+      draw_command_lines(p.scr, purpose, title, p.map);
       if (!done) draw_whole_map(p);
     }
   }

@@ -53,8 +53,8 @@ bool ask_new_name(Program& p, const FileEntry& e, char answer[text::kAnswerWidth
 }
 
 // A refusal that ends the command.
-void path_not_available(Program& p) {
-  p.dialogs.prompt_for_key(ml::kRow, ml::kFirstColumn, text::kNotAvailable);
+void path_not_available(screen::Dialogs& dialogs) {
+  dialogs.prompt_for_key(ml::kRow, ml::kFirstColumn, text::kNotAvailable);
 }
 
 // "Can't rename the file -- " and the reason, on the cleared message line.
@@ -82,7 +82,7 @@ class MessageLineRenameTalk : public FileStepTalk {
     dos_character_output(p_, screen::kBell);
     p_.dialogs.clear_message_line();
     p_.scr.flush_keyboard();
-    path_not_available(p_);
+    path_not_available(p_.dialogs);
   }
 
  private:
