@@ -330,6 +330,20 @@ auto on_c(std::string (*exe)(), const std::string& keys) {
                   const RunExtras& x) { return tvn_run(exe(), {"C=" + d.file}, fault, keys, x); };
 }
 
+// TVN with the host directory `dir`/c as C: and the disk as D:, more faults of D: first.
+auto host_c_onto_d(const std::string& keys, const std::vector<std::string>& faults = {}) {
+  return [keys, faults](const std::string& dir, const Disk& d,
+                        const std::vector<std::string>& fault, const RunExtras& x) {
+    return tvn_run(listing::tvn_without_log_files(), {"C=" + dir + "/c", "D=" + d.file},
+                   plus(faults, fault), keys, x);
+  };
+}
+
+// Every file written holds all its bytes.
+void all_written(const Disk& d, const Expect& e) {
+  for (const auto& [path, bytes] : e.written) EXPECT_TRUE(holds(d, path, bytes));
+}
+
 const Operation kCopy = {
     "copy",
     [](const std::string& dir, const Disk& d, Expect& e) {
@@ -344,15 +358,7 @@ const Operation kCopy = {
       fs::create_directories(dir + "/c");
       for (const auto& [name, bytes] : e.written) write_file(dir + "/c/" + name, bytes);
     },
-    [](const std::string& dir, const Disk& d, const std::vector<std::string>& fault,
-       const RunExtras& x) {
-      return tvn_run(listing::tvn_without_log_files(), {"C=" + dir + "/c", "D=" + d.file}, fault,
-                     "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\"", x);
-    },
-    'D',
-    [](const Disk& d, const Expect& e) {
-      for (const auto& [path, bytes] : e.written) EXPECT_TRUE(holds(d, path, bytes));
-    }};
+    host_c_onto_d("\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\""), 'D', all_written};
 
 // The data of B.BIN meets sectors that refuse writes: the critical error ends the command, and
 // the partial copy is removed; a kill anywhere on that way leaves what any other kill leaves.
@@ -364,13 +370,9 @@ const Operation kCopyOntoBadSectors = {
       e.whole["OLD.BIN"] = e.before["OLD.BIN"];
       e.written.erase("OLD.BIN");
     },
-    [](const std::string& dir, const Disk& d, const std::vector<std::string>& fault,
-       const RunExtras& x) {
-      // On a 1.44 MB diskette: clusters 102 to 112, which B.BIN takes after the files before it.
-      return tvn_run(listing::tvn_without_log_files(), {"C=" + dir + "/c", "D=" + d.file},
-                     plus({"--fault", "D:badsector=135-145"}, fault),
-                     "\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\" Wait*10 \"x\"", x);
-    },
+    // On a 1.44 MB diskette: clusters 102 to 112, which B.BIN takes after the files before it.
+    host_c_onto_d("\"T\" \"A\" \"C\" \"T\" \"D\" Enter \"Y\" Wait*10 \"x\"",
+                  {"--fault", "D:badsector=135-145"}),
     'D',
     [](const Disk& d, const Expect& e) {
       EXPECT_TRUE(holds(d, "A.BIN", e.written.at("A.BIN")));
@@ -500,15 +502,10 @@ const Operation kCopyDirectory = {
       put(d, dir, "/A", {{"OWN.TXT", e.whole["A/OWN.TXT"]}});
       put(d, dir, "/", {{"ROOT.TXT", e.whole["ROOT.TXT"]}});
     },
-    [](const std::string& dir, const Disk& d, const std::vector<std::string>& fault,
-       const RunExtras& x) {
-      // Copy Directory to D:, the map of C:, Down Right to B, T tags B and C.
-      return tvn_run(listing::tvn_without_log_files(), {"C=" + dir + "/c", "D=" + d.file}, fault,
-                     "\"C\" \"D\" \"D\" Down Right \"T\" Enter \"Y\"", x);
-    },
-    'D',
+    // Copy Directory to D:, the map of C:, Down Right to B, T tags B and C.
+    host_c_onto_d("\"C\" \"D\" \"D\" Down Right \"T\" Enter \"Y\""), 'D',
     [](const Disk& d, const Expect& e) {
-      for (const auto& [path, bytes] : e.written) EXPECT_TRUE(holds(d, path, bytes));
+      all_written(d, e);
       EXPECT_FALSE(on_image(d, "A/A1.TXT"));
       EXPECT_FALSE(on_image(d, "Z/Z1.TXT"));
     }};
@@ -548,10 +545,7 @@ const Operation kInstall = {
       return testing_support::run_headless(TVSTART_BIN, args, "Enter\n\"d\"\nEnter\n", dir + "/src",
                                            x);
     },
-    'D',
-    [](const Disk& d, const Expect& e) {
-      for (const auto& [path, bytes] : e.written) EXPECT_TRUE(holds(d, path, bytes));
-    }};
+    'D', all_written};
 
 struct Campaign {
   const Operation* op;
