@@ -37,7 +37,6 @@ struct HintKey {
   int column, width;
 };
 constexpr HintKey kHintKeys[] = {{8, 4}, {31, 4}, {51, 1}, {68, 1}};  // PgUp PgDn G I
-constexpr uint8_t kLineGlyph = 0xC4;
 
 // The search dialog, inside the message box.
 constexpr int kCannotFindLine = 6;
@@ -120,7 +119,7 @@ void paint_frame(screen::Screen& scr) {
   scr.set_text_window(screen::kFullScreen);
   scr.clear_text_window();
   for (int row : {kUpperLineRow, kLowerLineRow}) {
-    scr.fill_cells(screen::cell_offset(row, 1), kLineGlyph, screen::kColumns);
+    scr.fill_cells(screen::cell_offset(row, 1), screen::glyph::kSingleHorizontal, screen::kColumns);
     paint_row_attributes(scr, row, 1, screen::kColumns, ColourClass::kFrame);
   }
   paint_row_attributes(scr, kTitleRow, 1, screen::kColumns, ColourClass::kLabel);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/base/cp437.h"
 #include "tvn/listing/listing.h"
 #include "tvn/listing/pattern.h"
 
@@ -153,11 +154,12 @@ constexpr int kWidth = 80;
 
 // The map's line-drawing characters (code page 437).
 namespace map_glyph {
-constexpr uint8_t kHorizontal = 0xC4;     // ─
-constexpr uint8_t kDownAndRight = 0xC2;   // ┬ a first subdirectory with a later sister
-constexpr uint8_t kVerticalRight = 0xC3;  // ├ a further subdirectory with a later sister
-constexpr uint8_t kUpAndRight = 0xC0;     // └ the last subdirectory
-constexpr uint8_t kVertical = 0xB3;       // │ a later sister further down
+constexpr uint8_t kHorizontal = pc::glyph::kSingleHorizontal;
+constexpr uint8_t kDownAndRight =
+    pc::glyph::kSingleDownJoin;  // a first subdirectory, sisters follow
+constexpr uint8_t kVerticalRight = pc::glyph::kSingleRightJoin;  // a further one, sisters follow
+constexpr uint8_t kUpAndRight = pc::glyph::kSingleBottomLeft;    // the last subdirectory
+constexpr uint8_t kVertical = pc::glyph::kSingleVertical;        // a later sister further down
 }  // namespace map_glyph
 
 // The first node of a map line, or -1 when the line holds none.

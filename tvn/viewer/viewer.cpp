@@ -7,6 +7,7 @@
 #include "pc/base/dos_layout.h"
 #include "screen/keys.h"
 #include "screen/layout.h"
+#include "screen/texts.h"
 #include "tvn/app/program.h"
 #include "tvn/dos/dos_calls.h"
 #include "tvn/menu/menu.h"
@@ -37,7 +38,6 @@ constexpr char kCommands[] =
 constexpr int kKeysColumn = 12, kKeysWidth = 27;  // "PgUp  PgDn  Home  End  1..9"
 constexpr int kUpArrowColumn = 56, kDownArrowColumn = 58;
 constexpr int kHexLetterColumn = 62, kNormalLetterColumn = 69;
-constexpr uint8_t kHorizontalLine = 0xC4;
 constexpr uint8_t kSearchAll = 0x2F;  // find first's attributes: every file, hidden and system
 constexpr uint8_t kReadOnlyAccess = 0;
 constexpr int kPageSteps = view::kScreenLines - 1;  // the old top line becomes the last line
@@ -116,7 +116,7 @@ void Viewer::paint_frame(const char* name) {
   paint_class(scr, kHeaderRow, kFilterColumn + 1, 1, ColourClass::kNormal);
   show_filter();
   for (int row : {kTopRuleRow, kBottomRuleRow}) {
-    scr.fill_cells(screen::cell_offset(row, 1), kHorizontalLine, screen::kColumns);
+    scr.fill_cells(screen::cell_offset(row, 1), screen::glyph::kSingleHorizontal, screen::kColumns);
     paint_class(scr, row, 1, screen::kColumns, ColourClass::kFrame);
   }
   paint_class(scr, kCommandsRow, 1, screen::kColumns, ColourClass::kLabel);
