@@ -71,6 +71,10 @@ void end_directory_copy(Program& p) {
   ops.directory_copy_phase = 0;
   p.scr.restore_screen();
   if (ops.directory_chosen) {
+    // The copy's last directory is no previous directory of the user's: with window 1 given no
+    // range, the reading takes the whole pool and leaves the other window empty.
+    DirectoryWindows& d = p.windows;
+    d.slots[1].first_index = d.slots[1].last_index = kNoIndex;
     change_directory_to(p, ops.list_was);
   } else {
     redraw_counts(p);

@@ -272,6 +272,35 @@ TEST_F(DirectoryCopy, EscDuringTheRunStopsItAndLeavesTheTagsForTheNextCopy) {
   EXPECT_NE(row(r, 4).find("►B "), std::string::npos) << join(r.screen);
 }
 
+// The copy lists its directories in the window of the previous directory. Once it is over, F4
+// must not show the list's own picture over the last directory copied (whose file the bar would
+// then stand for): the previous window is empty, as at start-up, and F4 again is the list.
+TEST_F(DirectoryCopy, AfterTheCopyF4ShowsNoDirectoryOfTheCopy) {
+  const std::string c = dir + "/c";
+  make_host_tree(c);
+  struct Case {
+    const char* tag;    // on the map
+    const char* after;  // after the copy; the run throws away the keys typed during it
+    const char* path;
+    const char* directories;
+    bool root_listed;
+  };
+  const Case cases[] = {
+      {"Right \" \"", "Wait*20 F4", "", "0", false},  // A alone, with B below it
+      {"Right \" \"", "Wait*20 F4 F4", "C:\\", "2", true},
+      {"Down Right \"T\"", "Wait*20 F4", "", "0", false},  // B and C
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.tag) + " / " + k.after);
+    const std::string d = make_temp_dir("f4");
+    const RunResult r = tvn({"C=" + c, "D=" + d},
+                            std::string("\"C\" \"D\" \"D\" ") + k.tag + " Enter \"Y\" " + k.after);
+    EXPECT_EQ(listing::path_field(r), k.path) << join(r.screen);
+    EXPECT_EQ(listing::counts(r).directories, k.directories) << join(r.screen);
+    EXPECT_EQ(has(r, "ROOT    .TXT"), k.root_listed) << join(r.screen);
+  }
+}
+
 // A 160 KB diskette fills during the first directory. ESC ends the copy with the partial file
 // gone; C after the disk-change key makes the directory's path on the new diskette, copies the
 // file again there and goes on with the next directory on it.
