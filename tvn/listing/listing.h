@@ -42,6 +42,15 @@ struct Listing {
   uint32_t start_sector = 0;
 
   int entry_count() const { return directory_count + file_count; }
+  // No entries, counts or sums, and no drive read yet; the path and the pool range stay.
+  void empty() {
+    directory_count = file_count = 0;
+    total_size = 0;
+    tagged_count = 0;
+    tagged_size = 0;
+    start_sector = 0;
+    geometry = DriveGeometry{};
+  }
   char drive_letter() const { return path[0]; }
 };
 

@@ -24,22 +24,12 @@ bool any_directory_tagged(const DirectoryMap& map) {
   return false;
 }
 
-// A listing as a new reading starts it: no counts, totals or geometry; the path stays.
-void empty_listing(Listing& w) {
-  w.directory_count = w.file_count = 0;
-  w.total_size = 0;
-  w.tagged_count = 0;
-  w.tagged_size = 0;
-  w.start_sector = 0;
-  w.geometry = DriveGeometry{};
-}
-
 // The directory's files into window 0, neither shown nor sorted, and every file of it tagged.
 ReadOutcome read_source_directory(Core& c, DirectoryCopyJob& job, const char* path,
                                   DirectoryCopyTalk& talk) {
   DirectoryWindows& d = job.windows;
   Listing& w = d.slots[0];
-  empty_listing(w);
+  w.empty();
   talk.source_emptied();
   std::memset(w.path, 0, sizeof w.path);
   std::memcpy(w.path, path, strnlen(path, kPathSize));
@@ -54,7 +44,7 @@ ReadOutcome read_source_directory(Core& c, DirectoryCopyJob& job, const char* pa
   if (read == ReadOutcome::kPoolFull) talk.pool_full();
   if (read == ReadOutcome::kCritical) {
     // What a failing medium let through is not copied.
-    empty_listing(w);
+    w.empty();
     talk.source_emptied();
   } else {
     d.slots[1].first_index = w.last_index + 1;

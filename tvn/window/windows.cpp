@@ -74,12 +74,7 @@ DirectoryWindows::DirectoryWindows() {
 void clear_window(Program& p, int slot) {
   DirectoryWindows& d = p.windows;
   Listing& s = d.slots[size_t(slot)];
-  s.directory_count = s.file_count = 0;
-  s.total_size = 0;
-  s.tagged_count = 0;
-  s.tagged_size = 0;
-  s.start_sector = 0;
-  s.geometry = DriveGeometry{};
+  s.empty();
   if (!d.background_reading) blank_path(s);
   if (slot < kWindows) {
     ListView& v = d.views[size_t(slot)];
