@@ -14,10 +14,10 @@
 #include "tvn/dos/shell_state.h"
 #include "tvn/menu/pattern_prompt_state.h"
 #include "tvn/ops/operation_state.h"
-#include "tvn/print/print_engine.h"
+#include "tvn/print/print_state.h"
 #include "tvn/tag/tag_state.h"
-#include "tvn/tree/map.h"
 #include "tvn/tree/map_screen_state.h"
+#include "tvn/tree/map_state.h"
 #include "tvn/viewer/viewer_state.h"
 #include "tvn/window/window_state.h"
 

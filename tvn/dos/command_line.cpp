@@ -8,6 +8,7 @@
 #include "tvn/app/program.h"
 #include "tvn/app/signature_stub.h"
 #include "tvn/dos/external_program.h"
+#include "tvn/tree/map.h"
 #include "tvn/window/file_list.h"
 
 namespace tvn {

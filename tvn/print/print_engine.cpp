@@ -7,6 +7,7 @@
 #include "pc/base/dos_time.h"
 #include "pc/bios/printer.h"
 #include "tvn/app/core.h"
+#include "tvn/tree/map.h"
 
 namespace tvn {
 

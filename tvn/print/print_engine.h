@@ -9,15 +9,12 @@
 
 #include "tvn/listing/file_entry.h"
 #include "tvn/listing/listing.h"
-#include "tvn/tree/map.h"
+#include "tvn/print/print_state.h"
+#include "tvn/tree/map_state.h"
 
 namespace tvn {
 
 struct Core;
-
-// What is printed; modes 2 and 3 tell of printer problems in a message box, 0 and 1 on the
-// Message line.
-enum class PrintMode : uint8_t { kHighlighted = 0, kTagged = 1, kMap = 2, kListing = 3 };
 
 // The printer state, kept in the DOS error state's byte so that every loop that stops on a DOS
 // error stops on an unsolved printer problem too.
@@ -28,13 +25,6 @@ constexpr uint8_t kTimeOut = 2;
 constexpr uint8_t kIoError = 3;
 constexpr uint8_t kOutOfPaper = 4;
 }  // namespace printer_state
-
-// The state of one Print command.
-struct PrintState {
-  PrintMode mode = PrintMode::kHighlighted;
-  bool status_first = true;  // read the status before the next character
-  bool abort = false;        // ESC at a printer or read problem or at the pause question
-};
 
 constexpr int kPrintLineSize = 80;
 constexpr uint8_t kPrintCarriageReturn = 0x0D;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "tvn/listing/listing.h"
-#include "tvn/tree/map.h"
+#include "tvn/tree/map_state.h"
 
 namespace tvn {
 
