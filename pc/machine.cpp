@@ -428,9 +428,10 @@ std::string Machine::join_for_child(const ChildTerminal& terminal, const std::st
   return encode_join(join);
 }
 
-bool mount_drives(Machine& m, const Options& o, std::string& error, KeepFilesApart keep) {
+bool mount_drives(Machine& m, const Options& o, std::string& error, KeepFilesApart keep,
+                  MakeReadAhead read_ahead) {
   MountedDrives mounted;
-  if (!make_drives(o, mounted, error, keep)) return false;
+  if (!make_drives(o, mounted, error, keep, read_ahead)) return false;
   Dos& dos = m.dos();
   for (int d = 0; d < kDriveCount; ++d) {
     if (mounted.drives[size_t(d)]) dos.mount(d, mounted.drives[size_t(d)]);
@@ -599,7 +600,8 @@ int machine_main(int argc, char** argv, const ProgramInfo& info, int (*entry)(Ma
            : std::make_unique<Machine>(options, std::move(fe));
   Machine& m = *machine;
   const uint8_t single_floppy_byte = m.memory().read8(addr::kSingleFloppyDrive);
-  if (!mount_drives(m, options, error, info.keep_map_files) || !m.printer().open(error)) {
+  if (!mount_drives(m, options, error, info.keep_map_files, info.read_ahead) ||
+      !m.printer().open(error)) {
     fprintf(stderr, "%s: %s\n", name, printable(error).c_str());
     return kExitBadOption;
   }

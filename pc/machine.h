@@ -52,6 +52,10 @@ struct ProgramInfo {
   // pc/drives/host/kept_files.h; named here so that programs without map files link none of it).
   std::vector<std::string> map_files = {};
   KeepFilesApart keep_map_files = nullptr;
+  // How a program that walks the trees of host drives (a search, a map scan) has the drives read
+  // ahead of the walk (pc::make_walk_read_ahead, pc/drives/host/host_read_ahead.h; named here
+  // so that programs that walk none link none of it).
+  MakeReadAhead read_ahead = nullptr;
 };
 
 // What a program started through EXEC by another program of this machine takes from its
@@ -227,7 +231,8 @@ class Machine final : public InputSink, public DosMachine {
 // Mounts the drives the options give (pc/drives/mount.h), sets up the diskette drives of the
 // equipment list and selects the current drive and directory. False with a message when a
 // drive cannot be mounted.
-bool mount_drives(Machine& m, const Options& o, std::string& error, KeepFilesApart keep = nullptr);
+bool mount_drives(Machine& m, const Options& o, std::string& error, KeepFilesApart keep = nullptr,
+                  MakeReadAhead read_ahead = nullptr);
 
 // The program's main(): parses the machine options (a bad one exits with 64 and a message),
 // builds the machine and its front end, mounts the drives, loads the program and runs `entry`.

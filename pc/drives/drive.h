@@ -9,6 +9,7 @@
 // critical error of the medium that DOS will report through interrupt 24h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,15 @@
 #include "pc/base/host_bytes.h"
 
 namespace pc {
+
+// The changes this process makes to its media (host files and directories): each adds one as
+// it begins. What a drive reads ahead of the program (pc/drives/host/host_read_ahead.h) is good
+// only while the count is what it was when the reading began; the program's changes are made
+// on its own thread, so a change that began has ended by the time the program asks again.
+inline std::atomic<uint64_t> medium_changes{0};
+inline void note_medium_change() {
+  ++medium_changes;
+}
 
 // One directory entry as a search reports it.
 struct DirEntry {

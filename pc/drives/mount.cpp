@@ -34,7 +34,8 @@ void add_product_drive(Options& o, const std::string& folder) {
       kProductDrive, {std::filesystem::path(folder).lexically_normal().string()}, true});
 }
 
-bool make_drives(const Options& o, MountedDrives& out, std::string& error, KeepFilesApart keep) {
+bool make_drives(const Options& o, MountedDrives& out, std::string& error, KeepFilesApart keep,
+                 MakeReadAhead read_ahead) {
   out = MountedDrives{};
   std::vector<DriveOption> drives = o.drives;
   if (drives.empty()) drives.push_back(DriveOption{'C', {host_cwd()}});
@@ -65,7 +66,7 @@ bool make_drives(const Options& o, MountedDrives& out, std::string& error, KeepF
   for (const DriveOption& d : drives) {
     std::shared_ptr<Drive> drive;
     if (d.paths.size() == 1 && is_directory(d.paths[0])) {
-      drive = make_host_drive(d.paths[0]);
+      drive = make_host_drive(d.paths[0], read_ahead);
     } else {
       std::vector<FaultOption> faults;
       for (const FaultOption& f : o.faults)

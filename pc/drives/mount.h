@@ -8,12 +8,11 @@
 
 #include "pc/base/options.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host/host_drive.h"
+#include "pc/drives/host/host_read_ahead.h"
 #include "pc/drives/image/image_drive.h"
 
 namespace pc {
-
-// A host directory as a drive.
-std::shared_ptr<Drive> make_host_drive(const std::string& root);
 
 // The drives of a machine as its options give them, for DOS to mount.
 struct MountedDrives {
@@ -45,7 +44,9 @@ void add_product_drive(Options& o, const std::string& folder);
 using KeepFilesApart = std::shared_ptr<Drive> (*)(std::shared_ptr<Drive> drive,
                                                   std::vector<std::string> names,
                                                   std::string folder);
+// `read_ahead` has host drives read ahead of walks (pc::make_walk_read_ahead, which a program
+// that walks trees passes); null reads nothing ahead.
 bool make_drives(const Options& o, MountedDrives& out, std::string& error,
-                 KeepFilesApart keep = nullptr);
+                 KeepFilesApart keep = nullptr, MakeReadAhead read_ahead = nullptr);
 
 }  // namespace pc

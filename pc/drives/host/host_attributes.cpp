@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -33,8 +34,9 @@ struct XattrArgs {
   uint32_t size;   // its size
   uint32_t flags;  // 0 when reading
 };
-// Cleared when the kernel lacks the call (or a system call filter refuses it).
-bool getxattrat_works = kGetxattratCall >= 0;
+// Cleared when the kernel lacks the call (or a system call filter refuses it); the drive's
+// workers read attributes too.
+std::atomic<bool> getxattrat_works = kGetxattratCall >= 0;
 
 // The bits of a "0x.." value; nullopt when the value is no such number.
 std::optional<uint8_t> parse_attribute_value(const char* buf, size_t len) {

@@ -54,11 +54,18 @@ std::shared_ptr<HostDrive> HostDrive::open(const std::string& root) {
   return std::shared_ptr<HostDrive>(new HostDrive(std::move(*r)));
 }
 
-std::shared_ptr<Drive> make_host_drive(const std::string& root) {
-  return HostDrive::open(root);
+std::shared_ptr<Drive> make_host_drive(const std::string& root, MakeReadAhead read_ahead) {
+  std::shared_ptr<HostDrive> d = HostDrive::open(root);
+  if (d && read_ahead) d->read_ahead_with(read_ahead);
+  return d;
 }
 
 HostDrive::HostDrive(HostRoot root) : root_(std::move(root)), listings_(root_) {}
+
+void HostDrive::read_ahead_with(MakeReadAhead make) {
+  ahead_ = make(root_);
+  listings_.take_readings_from(ahead_.get());
+}
 
 // --- Descriptions ---
 
@@ -86,6 +93,13 @@ Status HostDrive::describe(const HostListing& l, size_t i, DirEntry& out, Detail
 Status HostDrive::describe_listed(HostListing& l, size_t index, DirEntry& out) {
   if (const int dir_fd = listings_.directory_fd(l, false); dir_fd >= 0) {
     const char* name = l.host_c(index);
+    if (const AheadEntry* a = ahead_ ? ahead_->entry(l, index) : nullptr;
+        a && (l.entries[index].dir ? S_ISDIR(a->st.mode) : S_ISREG(a->st.mode))) {
+      const Known known{a->stored, a->present, a->date, a->time};
+      describe_status(l, index, a->st, l.mode_rule, Detail::kAll, Place{dir_fd, name, dir_fd, name},
+                      out, &known);
+      return Status::success();
+    }
     HostStat st;
     if (host_stat(dir_fd, name, AT_SYMLINK_NOFOLLOW, st) &&
         (l.entries[index].dir ? S_ISDIR(st.mode) : S_ISREG(st.mode))) {
@@ -104,12 +118,13 @@ Status HostDrive::describe_listed(HostListing& l, size_t index, DirEntry& out) {
 // The DOS entry of a host regular file or directory.
 void HostDrive::describe_status(const HostListing& l, size_t i, const HostStat& st,
                                 const ModeRule& rule, Detail detail, const Place& place,
-                                DirEntry& out) {
+                                DirEntry& out, const Known* known) {
   const bool dir = S_ISDIR(st.mode);
   out = DirEntry{};
   to_fcb_name(l.dos(i), out.name);
-  bool present = false;
-  const uint8_t stored = dir || detail == Detail::kAll
+  bool present = known && known->present;
+  const uint8_t stored = known ? known->bits
+                         : dir || detail == Detail::kAll
                              ? read_stored_bits(place.xattr_fd, place.xattr_name, present)
                              : 0;
   if (dir) {
@@ -120,7 +135,12 @@ void HostDrive::describe_status(const HostListing& l, size_t i, const HostStat& 
     out.size = st.size > kLargestDosSize ? kLargestDosSize : uint32_t(st.size);
   }
   if (!l.host(i).empty() && l.host(i)[0] == '.') out.attr |= attr::kHidden;
-  host_time_to_dos(st.mtime, out.date, out.time);
+  if (known) {
+    out.date = known->date;
+    out.time = known->time;
+  } else {
+    host_time_to_dos(st.mtime, out.date, out.time);
+  }
 }
 
 Status HostDrive::describe_directory(const std::string& rel, const char* name, DirEntry& out) {
@@ -175,12 +195,16 @@ Status HostDrive::read_directory_matching(uint32_t key, uint32_t& index,
     // listing just opened it.
     if (start) {
       const int dir_fd = listings_.directory_fd(l, true);
-      l.mode_rule = take_mode_rule(dir_fd, listings_.directory_status().st_dev);
+      const dev_t dev = listings_.directory_status().st_dev;
+      l.mode_rule = ahead_ ? ahead_->mode_rule(dir_fd, dev) : take_mode_rule(dir_fd, dev);
+      if (ahead_) ahead_->search_started(l, listings_);
     }
   }
   const uint64_t dots = l.path.empty() ? 0 : 2;  // "." and ".." of a subdirectory
   for (uint64_t i = index;; ++i) {
     if (i >= dots && i - dots >= l.entries.size()) {
+      // A directory read ahead a moment ago is taken as it was then.
+      if (ahead_ && ahead_->reading(l)) return Status::fail(err::kNoMoreFiles);
       const size_t listed = l.entries.size();
       s = listings_.refresh(l);
       if (s.is_critical()) return s;
@@ -191,7 +215,14 @@ Status HostDrive::read_directory_matching(uint32_t key, uint32_t& index,
               ? describe_directory(listings_.directory_status(), ".", out)
               : errno_status(errno, err::kPathNotFound, false);
     } else if (i < dots) {
-      s = describe_directory(parent_rel(l.rel), "..", out);
+      const HostListing* parent = listings_.known(parent_names(l.path));
+      if (const AheadDirectory* d = ahead_ && parent ? ahead_->reading(*parent) : nullptr) {
+        struct stat st {};
+        st.st_mtim = d->mtime;
+        s = describe_directory(st, "..", out);
+      } else {
+        s = describe_directory(parent_rel(l.rel), "..", out);
+      }
     } else {
       const size_t at = size_t(i - dots);
       if (!l.entries[at].alive) {
@@ -277,6 +308,7 @@ Status HostDrive::open_file(const DosPath& path, uint8_t mode, std::unique_ptr<F
 
 Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const CreateHint& hint,
                               std::unique_ptr<File>& out) {
+  note_medium_change();
   const std::string& name_hint = hint.long_name;
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
@@ -350,6 +382,7 @@ Status HostDrive::create_file(const DosPath& path, uint8_t attributes, const Cre
 }
 
 Status HostDrive::remove_file(const DosPath& path) {
+  note_medium_change();
   HostListing* l = nullptr;
   size_t i = 0;
   Status s = listings_.locate(path, l, i);
@@ -369,6 +402,7 @@ Status HostDrive::remove_file(const DosPath& path) {
 }
 
 Status HostDrive::rename(const DosPath& from, const DosPath& to) {
+  note_medium_change();
   if (from.empty() || to.empty()) return Status::fail(err::kAccessDenied);
   HostListing* fl = nullptr;
   size_t fi = 0;
@@ -428,6 +462,7 @@ Status HostDrive::rename(const DosPath& from, const DosPath& to) {
 }
 
 Status HostDrive::make_directory(const DosPath& path) {
+  note_medium_change();
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
   Status s = listings_.listing_for(parent_names(path), l);
@@ -453,6 +488,7 @@ Status HostDrive::make_directory(const DosPath& path) {
 }
 
 Status HostDrive::remove_directory(const DosPath& path) {
+  note_medium_change();
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
   size_t i = 0;
@@ -478,6 +514,7 @@ Status HostDrive::remove_directory(const DosPath& path) {
 }
 
 Status HostDrive::set_attributes(const DosPath& path, uint8_t attributes) {
+  note_medium_change();
   if (path.empty()) return Status::fail(err::kAccessDenied);
   HostListing* l = nullptr;
   size_t i = 0;

@@ -31,7 +31,10 @@
 // change the answer: at the start, at an entry that is gone, dead or no longer what the listing
 // holds, at a link, and at the end (where entries the host added meanwhile follow). Whether a
 // file is writable comes from its owner, group and mode bits where the file system leaves the
-// decision to them, else from the host's own access check.
+// decision to them, else from the host's own access check. A drive given a reading ahead
+// (read_ahead_with) has worker threads read the directories a walk will search next
+// (pc/drives/host/host_read_ahead.h): the listing and the search there take what they read while
+// it is fresh.
 #pragma once
 
 #include <sys/stat.h>
@@ -43,6 +46,7 @@
 #include "pc/drives/drive.h"
 #include "pc/drives/host/host_file.h"
 #include "pc/drives/host/host_listing.h"
+#include "pc/drives/host/host_read_ahead.h"
 #include "pc/drives/host/host_root.h"
 
 namespace pc {
@@ -80,10 +84,18 @@ class HostDrive : public Drive {
   // What open files hold back of their writes goes to the host.
   Status flush() override { return files_->release_held(); }
   // A program ran: no open file knows where its file ends any more.
-  void medium_may_have_changed() override { host_files_changed(); }
+  void medium_may_have_changed() override {
+    host_files_changed();
+    if (ahead_) ahead_->forget();
+  }
   // Anything may have changed a host file while the machine waited for a key: no open file
-  // trusts what it knew of where its file ends.
-  void note_key_wait() override { host_files_changed(); }
+  // trusts what it knew of where its file ends, and nothing read ahead is given out.
+  void note_key_wait() override {
+    host_files_changed();
+    if (ahead_) ahead_->forget();
+  }
+  // From now on the drive reads ahead of walks (pc/drives/host/host_read_ahead.h).
+  void read_ahead_with(MakeReadAhead make);
 
  private:
   // What a description reads: everything, or only what decides access (no extended attribute
@@ -91,6 +103,14 @@ class HostDrive : public Drive {
   enum class Detail { kAll, kAccess };
 
   explicit HostDrive(HostRoot root);
+
+  // What a description takes from a reading ahead instead of asking the host: the stored
+  // attributes and the DOS date and time of the entry.
+  struct Known {
+    uint8_t bits = 0;
+    bool present = false;
+    uint16_t date = 0, time = 0;
+  };
 
   Status describe(const HostListing& l, size_t i, DirEntry& out, Detail detail = Detail::kAll);
   Status describe_listed(HostListing& l, size_t index, DirEntry& out);
@@ -104,7 +124,8 @@ class HostDrive : public Drive {
     const char* access_rel;
   };
   void describe_status(const HostListing& l, size_t i, const HostStat& st, const ModeRule& rule,
-                       Detail detail, const Place& place, DirEntry& out);
+                       Detail detail, const Place& place, DirEntry& out,
+                       const Known* known = nullptr);
   // A directory's own entry ("." or ".."), by its path below the root or its status.
   Status describe_directory(const std::string& rel, const char* name, DirEntry& out);
   Status describe_directory(const struct stat& st, const char* name, DirEntry& out);
@@ -123,6 +144,7 @@ class HostDrive : public Drive {
   // A buffer for the host path of a name that open_existing, create_file and identify pass to the
   // host (nothing they call uses it meanwhile).
   std::string rel_buffer_;
+  std::unique_ptr<ListingReadAhead> ahead_;  // null: nothing is read ahead
 };
 
 // The free space of a host file system of `total` bytes, `available` of them free for the user,
@@ -133,7 +155,8 @@ FreeSpace classic_host_space(uint64_t total, uint64_t available);
 // The same for 7303h: 512-byte sectors, clusters as large as the counts need to fit in 32 bits.
 ExtendedFreeSpace extended_host_space(uint64_t total, uint64_t available);
 
-// Mounts a host directory; null when it cannot be opened.
-std::shared_ptr<Drive> make_host_drive(const std::string& root);
+// Mounts a host directory, reading ahead of walks where `read_ahead` is given; null when it
+// cannot be opened.
+std::shared_ptr<Drive> make_host_drive(const std::string& root, MakeReadAhead read_ahead = nullptr);
 
 }  // namespace pc

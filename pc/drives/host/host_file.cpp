@@ -123,6 +123,7 @@ class HostFile : public File {
   // elsewhere, a truncation, the close and DOS before it runs a program first write what is
   // held.
   Status write(const uint8_t* buf, uint32_t n, uint32_t& done) override {
+    note_medium_change();
     done = 0;
     Status sent = failed_ ? take_failure() : copy_ ? send_copy() : Status::success();
     if (sent.ok()) sent = send_held_touching(true);
@@ -305,6 +306,7 @@ class HostFile : public File {
 
   Status close() override {
     if (!fd_) return Status::success();
+    if (written_ || stamp_) note_medium_change();
     Status result = release();
     trim_reserved();
     if (written_ && !archive_marked_) mark_archive(fd_.get());
@@ -331,8 +333,9 @@ class HostFile : public File {
 
   Status release() {
     if (failed_) return take_failure();
+    if (!copy_ && held_.empty()) return Status::success();
+    note_medium_change();
     if (copy_) return send_copy();
-    if (held_.empty()) return Status::success();
     uint32_t put = 0;
     return put_at(held_at_, nullptr, 0, put);
   }

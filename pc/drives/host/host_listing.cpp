@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "pc/drives/host/host_read_ahead.h"
 #include "pc/drives/host/host_root.h"
 
 namespace pc {
@@ -276,30 +277,45 @@ Status HostListings::scan(HostListing& l) {
   std::vector<bool> still(known);
   std::vector<uint32_t> returning;  // dead slots whose names are back, in the host's order
   std::vector<uint32_t> fresh;      // entries without a DOS name yet
+  // The names come from a reading ahead of the directory in this state, else from the host.
+  const AheadDirectory* ahead = readings_ ? readings_->reading_for_scan(l, st) : nullptr;
+  size_t next_ahead = 0;
   alignas(dirent64) char buf[kDirectoryReadBuffer];
+  ssize_t got = 0, at = 0;
   for (;;) {
-    const ssize_t n = getdents64(fd.get(), buf, sizeof buf);
-    if (n <= 0) break;
-    for (ssize_t at = 0; at < n;) {
+    const char* raw = nullptr;
+    unsigned char type = DT_UNKNOWN;
+    if (ahead) {
+      if (next_ahead == ahead->entries.size()) break;
+      const AheadEntry& e = ahead->entries[next_ahead++];
+      raw = ahead->names.c_str() + e.name_at;
+      type = e.type;
+    } else {
+      if (at >= got) {
+        got = getdents64(fd.get(), buf, sizeof buf);
+        at = 0;
+        if (got <= 0) break;
+      }
       // The kernel's records, one after another, each as long as it says.
       const dirent64* de = reinterpret_cast<const dirent64*>(buf + at);
       at += de->d_reclen;
-      const char* raw = de->d_name;
-      if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
-      bool is_dir = false;
-      if (!visible(fd.get(), l, raw, de->d_type, is_dir)) continue;
-      const std::string_view name(raw);
-      const size_t i = known == 0 ? HostListing::kNone : l.find_host(name);
-      if (i == HostListing::kNone) {
-        const size_t added = l.append(name, is_dir);
-        if (known != 0) l.by_host.insert(NameIndex::hash(name), uint32_t(added));
-        fresh.push_back(uint32_t(added));
-      } else {
-        HostEntry& e = l.entries[i];
-        still[i] = true;
-        if (!e.alive) returning.push_back(uint32_t(i));
-        e.dir = is_dir;  // what a living entry is now; a dead one becomes it if it comes back
-      }
+      raw = de->d_name;
+      type = de->d_type;
+    }
+    if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
+    bool is_dir = false;
+    if (!visible(fd.get(), l, raw, type, is_dir)) continue;
+    const std::string_view name(raw);
+    const size_t i = known == 0 ? HostListing::kNone : l.find_host(name);
+    if (i == HostListing::kNone) {
+      const size_t added = l.append(name, is_dir);
+      if (known != 0) l.by_host.insert(NameIndex::hash(name), uint32_t(added));
+      fresh.push_back(uint32_t(added));
+    } else {
+      HostEntry& e = l.entries[i];
+      still[i] = true;
+      if (!e.alive) returning.push_back(uint32_t(i));
+      e.dir = is_dir;  // what a living entry is now; a dead one becomes it if it comes back
     }
   }
   if (known == 0) {

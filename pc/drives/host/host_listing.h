@@ -31,6 +31,8 @@
 namespace pc {
 
 class HostRoot;
+struct AheadDirectory;
+class ListingReadAhead;
 
 // The names of a DOS path, or of the first of them (the directory of a path): a view of a
 // DosPath, so that a directory on the way needs no path of its own.
@@ -103,6 +105,7 @@ struct HostListing {
   bool gone = false;   // removed or renamed through DOS: searches on it end
   uint32_t key = 0;    // its index among the listings
   uint32_t scans = 0;  // how often it was read from the host
+  uint32_t walked = 0;  // the reading ahead's mark: searched during the present walk
   ModeRule mode_rule;  // taken again when a search starts
 
   std::string_view host(size_t i) const {
@@ -148,8 +151,17 @@ class HostListings {
  public:
   explicit HostListings(const HostRoot& root) : root_(root) {}
 
+  // Where the entries of a directory may be taken from instead of reading it: its reading ahead
+  // (host_read_ahead.h), or none.
+  void take_readings_from(ListingReadAhead* readings) { readings_ = readings; }
+
   // The listing of a DOS directory, read or brought up to date; error 3 when it is none.
   Status listing_for(DosNames dir, HostListing*& out);
+  // The listing of a DOS directory as it is, not read again; null when it has none.
+  HostListing* known(DosNames dir) {
+    const auto it = keys_.find(dir);
+    return it == keys_.end() ? nullptr : listings_[it->second].get();
+  }
   // The listing a key stands for; null for a key never given.
   HostListing* by_key(uint32_t key) {
     return key < listings_.size() ? listings_[key].get() : nullptr;
@@ -196,6 +208,7 @@ class HostListings {
                bool& is_dir);
 
   const HostRoot& root_;
+  ListingReadAhead* readings_ = nullptr;
   std::vector<std::unique_ptr<HostListing>> listings_;  // the key of a directory is its index
   // DOS paths in their usual order, looked up by a view of a path as well.
   struct PathLess {
