@@ -12,8 +12,11 @@
 //   program gets the tail split at blanks and tabs into arguments; an argument that names an
 //   existing file or directory of a host drive (resolved as DOS resolves a path, against the
 //   current drive and directory) is passed as its host path. Arguments that begin with "/"
-//   (switches, or host paths already) are passed as they are. The text of the command and of
-//   the other arguments is the code page's; the host gets it in UTF-8.
+//   (switches, or host paths already) are passed as they are. An argument that names an
+//   existing file of a disk image is passed as the host path of a private copy of it, under its
+//   DOS name in a directory of its own; a copy the child changed is written back to the image
+//   after it (a read-only file's copy is read-only and never written back). The text of the
+//   command and of the other arguments is the code page's; the host gets it in UTF-8.
 // - The child starts in the host directory of DOS's current directory (for an image drive, the
 //   host directory the machine started in).
 // - Its environment is the DOS environment block (the parent's when the parameter block names
@@ -41,6 +44,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "pc/base/cp437.h"
 #include "pc/base/spawn_attributes.h"
@@ -214,6 +218,32 @@ struct PrivateCopy {
   std::string path;
 };
 
+// A file of a disk image that a child is given by name: a host copy in a directory made only for
+// this process, under the file's DOS name, removed with this object. `before` is how the copy
+// stood when the child started, so that a change can be told.
+struct ArgumentCopy {
+  ArgumentCopy() = default;
+  ArgumentCopy(const ArgumentCopy&) = delete;
+  ArgumentCopy& operator=(const ArgumentCopy&) = delete;
+  ~ArgumentCopy() {
+    if (!path.empty()) unlink(path.c_str());
+    if (!directory.empty()) rmdir(directory.c_str());
+  }
+  bool changed() const {
+    struct stat now {};
+    if (stat(path.c_str(), &now) != 0) return false;
+    return now.st_ino != before.st_ino || now.st_size != before.st_size ||
+           now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+  }
+  std::string dos_path;  // where it is written back
+  std::string directory, path;
+  int drive = 0;
+  uint8_t attributes = 0;
+  uint32_t size = 0;  // of the image file
+  struct stat before {};
+};
+
 // Gives the terminal back even when the child cannot be started or waited for.
 struct LendTerminal {
   LendTerminal(DosMachine& m, const std::string& host_program)
@@ -351,6 +381,92 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     program_dos_path = dos_text(r.drive, r.path);
   }
 
+  // A file of a disk image named as an argument: its private host copy, or none when it is no
+  // file or cannot be copied (the name is then passed as it is).
+  std::vector<std::unique_ptr<ArgumentCopy>> argument_copies;
+  auto copy_argument = [this](const ResolvedPath& r) -> std::unique_ptr<ArgumentCopy> {
+    DirEntry info;
+    Drive* d = drive_at(r.drive);
+    if (run(r.drive, [&] { return d->stat(r.path, info); }) != err::kNone ||
+        (info.attr & (attr::kDirectory | attr::kVolume))) {
+      return nullptr;
+    }
+    auto copy = std::make_unique<ArgumentCopy>();
+    copy->dos_path = dos_text(r.drive, r.path);
+    copy->drive = r.drive;
+    copy->attributes = info.attr;
+    copy->size = info.size;
+    const char* tmp = getenv("TMPDIR");
+    std::string directory = std::string(tmp && *tmp ? tmp : "/tmp") + "/tvn-exec-XXXXXX";
+    if (mkdtemp(directory.data()) == nullptr) return nullptr;
+    copy->directory = directory;
+    copy->path = directory + "/" + cp437_text_to_utf8(r.path.back());
+    const int fd = ::open(copy->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      copy->path.clear();
+      return nullptr;
+    }
+    uint16_t handle = 0;
+    bool ok = open(copy->dos_path.c_str(), kReadOnly, handle) == err::kNone;
+    if (ok) {
+      std::vector<uint8_t> buf(kCopyChunk);
+      for (;;) {
+        uint16_t got = 0;
+        if (read(handle, buf.data(), kCopyChunk, got) != err::kNone) ok = false;
+        if (!ok || got == 0) break;
+        for (size_t at = 0; ok && at < got;) {
+          const ssize_t w = ::write(fd, buf.data() + at, got - at);
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) ok = false;
+          if (w > 0) at += size_t(w);
+        }
+      }
+      close(handle);
+    }
+    // A read-only file is the child's to read, not to change.
+    if (info.attr & attr::kReadOnly) ok = ok && fchmod(fd, S_IRUSR) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || stat(copy->path.c_str(), &copy->before) != 0) return nullptr;
+    return copy;
+  };
+
+  // The copy's bytes as the image file's new content. A copy that the medium has no room for
+  // stays where it is, and the image file as it was.
+  auto write_back = [this](ArgumentCopy& copy) {
+    struct stat now {};
+    FreeSpace space;
+    if (stat(copy.path.c_str(), &now) != 0 ||
+        free_space(uint8_t(copy.drive + 1), space) != err::kNone) {
+      return;
+    }
+    const uint64_t cluster = uint64_t(space.sectors_per_cluster) * space.bytes_per_sector;
+    const auto clusters = [cluster](uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
+    if (cluster == 0 ||
+        clusters(uint64_t(now.st_size)) > space.free_clusters + clusters(copy.size)) {
+      copy.path.clear();
+      copy.directory.clear();
+      return;
+    }
+    const int fd = ::open(copy.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    uint16_t handle = 0;
+    if (create(copy.dos_path.c_str(), uint8_t(copy.attributes | attr::kArchive), handle) ==
+        err::kNone) {
+      std::vector<uint8_t> buf(kCopyChunk);
+      for (;;) {
+        const ssize_t got = ::read(fd, buf.data(), kCopyChunk);
+        if (got < 0 && errno == EINTR) continue;
+        uint16_t done = 0;
+        if (got <= 0 || write(handle, buf.data(), uint16_t(got), done) != err::kNone ||
+            done != got) {
+          break;
+        }
+      }
+      close(handle);
+    }
+    ::close(fd);
+  };
+
   // The arguments.
   std::string comspec, interpreter;
   for (const std::string& s : environment) {
@@ -370,7 +486,12 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     for (std::string& arg : split_tail(tail)) {
       ResolvedPath r;
       if (arg[0] != '/' && resolve(arg.c_str(), r) == err::kNone && !r.path.empty()) {
-        if (std::optional<std::string> h = drive_at(r.drive)->host_path(r.path)) arg = *h;
+        if (std::optional<std::string> h = drive_at(r.drive)->host_path(r.path)) {
+          arg = *h;
+        } else if (std::unique_ptr<ArgumentCopy> copy = copy_argument(r)) {
+          arg = copy->path;
+          argument_copies.push_back(std::move(copy));
+        }
       } else {
         arg = cp437_text_to_utf8(arg);
       }
@@ -433,6 +554,15 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     }
   }
   if (spawn_error != 0) return error_of_errno(spawn_error);
+  // What the child changed of the image files it was given goes back to them, on media that
+  // are checked again first.
+  if (!argument_copies.empty()) {
+    for_each_drive([](Drive& d) { d.medium_may_have_changed(); });
+  }
+  for (std::unique_ptr<ArgumentCopy>& copy : argument_copies) {
+    if ((copy->attributes & attr::kReadOnly) || !copy->changed()) continue;
+    write_back(*copy);
+  }
   // The child's output moved the cursor on the real screen; the program goes on writing there
   // (its line feeds then scroll that output up, as on a PC).
   int row = 0, col = 0;

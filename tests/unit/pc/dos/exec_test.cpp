@@ -209,6 +209,60 @@ TEST_F(DosExec, ProgramOnADiskImageRunsFromAPrivateCopy) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
+// What a command line wrote on its standard output, and its exit status.
+std::pair<std::string, int> run_shell_text(const std::string& command) {
+  std::string text;
+  FILE* f = popen(command.c_str(), "r");
+  for (int ch; f && (ch = fgetc(f)) != EOF;) text += char(ch);
+  return {text, f ? pclose(f) : -1};
+}
+
+// An editor given a file of a disk image edits that file: it gets a private copy under the DOS
+// name, and what it wrote there is the image file's new content. A read-only file's copy cannot
+// be written, and the image keeps it; nothing lands in the directory the child starts in.
+TEST_F(DosExec, AFileOfADiskImageIsGivenAsACopyAndWhatTheChildWroteGoesBack) {
+  const std::string img = c / "f.img";
+  const std::string tmp = c / "tmp";
+  std::filesystem::create_directories(tmp);
+  script("append.sh",
+         "#!/bin/sh\necho \"$1\" > " + c / "arg.txt" + "\n{ echo added >> \"$1\"; } 2>/dev/null\n");
+  c.write("file.txt", "old\n");
+  ASSERT_EQ(system(("mkfs.fat -C " + img + " 360 >/dev/null && mcopy -i " + img + " " +
+                    c / "file.txt" + " ::/FILE.TXT && mcopy -i " + img + " " + c / "file.txt" +
+                    " ::/RO.TXT && mattrib -i " + img + " +r ::/RO.TXT")
+                       .c_str()),
+            0);
+  std::string why;
+  m->dos().mount(0, pc::make_image_drive({img}, {}, why));
+  m->dos().select_disk(0);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  struct Case {
+    const char* name;
+    const char* content;  // of the image file afterwards
+  };
+  const Case cases[] = {{"FILE.TXT", "old\nadded\n"}, {"RO.TXT", "old\n"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(exec(c / "append.sh", k.name), err::kNone);
+    const std::string arg = c.read("arg.txt");
+    EXPECT_EQ(arg.rfind(tmp + "/tvn-exec-", 0), 0u) << arg;
+    EXPECT_EQ(arg.substr(arg.size() - std::strlen(k.name) - 2), std::string("/") + k.name + "\n");
+    const auto [out, status] = run_shell_text("mtype -i " + img + " ::/" + k.name);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, k.content);
+    EXPECT_FALSE(std::filesystem::exists(c / k.name));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  // An edit the medium has no room for leaves the image file as it was and keeps the copy.
+  script("grow.sh", "#!/bin/sh\nhead -c 400000 /dev/zero >> \"$1\"\n");
+  ASSERT_EQ(exec(c / "grow.sh", "FILE.TXT"), err::kNone);
+  unsetenv("TMPDIR");
+  EXPECT_FALSE(std::filesystem::is_empty(tmp));
+  const auto [out, status] = run_shell_text("mtype -i " + img + " ::/FILE.TXT");
+  EXPECT_EQ(out, "old\nadded\n");
+  EXPECT_EQ(system(("fsck.fat -n " + img + " >/dev/null").c_str()), 0);
+}
+
 TEST_F(DosExec, WithoutFreeMemoryNothingRuns) {
   uint16_t seg = 0, largest = 0;
   m->dos().allocate(0xFFFF, seg, largest);
