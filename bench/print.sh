@@ -19,11 +19,12 @@ printf '"P" "H" Enter Wait*70000\n' >"$work/keys"
   { echo "the printout is not the file" >&2; exit 1; }
 
 # Both without a shell: cat's output goes to a file through hyperfine (TVN writes nothing there).
+# The names hold no commas, so that the ratio below can read the CSV export's median column.
 hyperfine -N --warmup 2 --ignore-failure --output "$work/out2" --export-markdown "$work/print.md" \
   --export-csv "$work/print.csv" \
-  -n "TVN, Print Highlighted, 64 KB" \
+  -n "TVN Print Highlighted of 64 KB" \
   "$tvn --drive C=$work/c --printer $work/out --keys $work/keys --dump $work/screen" \
-  -n "cat, 64 KB" "cat $work/c/DATA.BIN"
+  -n "cat of 64 KB" "cat $work/c/DATA.BIN"
 cmp -s "$work/c/DATA.BIN" "$work/out2" || { echo "cat's output is not the file" >&2; exit 1; }
 cat "$work/print.md"
 awk -F, 'NR == 2 { tvn = $4 } NR == 3 { cat = $4 } END { printf "TVN / cat: %.2f\n", tvn / cat }' \

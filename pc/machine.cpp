@@ -135,7 +135,13 @@ void Machine::present() {
 }
 
 bool Machine::tick_hooked() {
-  return natives_.contains(mem_->vector(kTickVector).linear());
+  // Looked up again only when the vector or the routines changed: a program at work asks at
+  // every look at the keyboard.
+  const uint32_t at = mem_->vector(kTickVector).linear();
+  if (at != tick_vector_.at || natives_changes_ != tick_vector_.changes) {
+    tick_vector_ = TickVector{at, natives_changes_, natives_.contains(at)};
+  }
+  return tick_vector_.hooked;
 }
 
 int Machine::ms_to_next_tick() {
@@ -332,7 +338,7 @@ void Machine::run_tick_hooks() {
   const uint64_t now = timer_->ticks_since_start();
   // With no routine of a program behind the vector (the BIOS's own is an IRET) the ticks pass
   // without a call each.
-  if (!natives_.contains(mem_->vector(kTickVector).linear())) {
+  if (!tick_hooked()) {
     ticks_run_ = std::max(ticks_run_, now);
     return;
   }
@@ -347,9 +353,11 @@ void Machine::run_tick_hooks() {
 
 void Machine::bind_native(FarPtr where, Handler h) {
   natives_[where.linear()] = std::move(h);
+  ++natives_changes_;
 }
 void Machine::unbind_native(FarPtr where) {
   natives_.erase(where.linear());
+  ++natives_changes_;
 }
 
 bool Machine::call_interrupt(uint8_t n, Regs& r) {

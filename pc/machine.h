@@ -195,6 +195,14 @@ class Machine final : public InputSink, public DosMachine {
   std::unique_ptr<Printer> printer_;
   std::unique_ptr<FrontEnd> front_end_;
   std::map<uint32_t, Handler> natives_;
+  uint64_t natives_changes_ = 0;  // counts the binds and unbinds
+  // What tick_hooked() found last: the tick vector, the routines then, and the answer.
+  struct TickVector {
+    uint32_t at = UINT32_MAX;
+    uint64_t changes = UINT64_MAX;
+    bool hooked = false;
+  };
+  TickVector tick_vector_;
   // The speaker: timer channel 2's divisor and port 61h. A tone is passed to the front end with
   // its length when it ends.
   struct Speaker {

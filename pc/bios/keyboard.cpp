@@ -32,8 +32,11 @@ bool Keyboard::push(uint16_t code) {
 }
 
 bool Keyboard::peek(uint16_t& code) const {
-  const uint16_t head = mem_.read16(addr::kBiosDataSeg, addr::kKeyBufferHead);
-  const uint16_t tail = mem_.read16(addr::kBiosDataSeg, addr::kKeyBufferTail);
+  // Asked at every look at the keyboard: the two words at their fixed places.
+  constexpr uint32_t kHead = FarPtr{addr::kBiosDataSeg, addr::kKeyBufferHead}.linear();
+  constexpr uint32_t kTail = FarPtr{addr::kBiosDataSeg, addr::kKeyBufferTail}.linear();
+  const uint16_t head = mem_.read16(kHead);
+  const uint16_t tail = mem_.read16(kTail);
   if (head == tail) return false;
   // A damaged head (another program of this machine wrote it) is put back in range.
   if (head < addr::kKeyBufferStart || head >= addr::kKeyBufferEnd || (head & 1)) {

@@ -251,9 +251,6 @@ bool Memory::take_fault(const void* address) {
   return false;
 }
 
-uint16_t Memory::read16(uint32_t linear) const {
-  return uint16_t(read8(linear) | (read8(linear + 1) << 8));
-}
 uint32_t Memory::read32(uint32_t linear) const {
   return uint32_t(read16(linear)) | (uint32_t(read16(linear + 2)) << 16);
 }
@@ -266,9 +263,6 @@ void Memory::write32(uint32_t linear, uint32_t v) {
   write16(linear + 2, uint16_t(v >> 16));
 }
 
-FarPtr Memory::vector(uint8_t n) const {
-  return FarPtr{read16(n * 4u + 2), read16(n * 4u)};
-}
 void Memory::set_vector(uint8_t n, FarPtr p) {
   write16(n * 4u, p.off);
   write16(n * 4u + 2, p.seg);

@@ -81,7 +81,10 @@ class Memory {
   uint8_t* at(FarPtr p) { return at(p.linear()); }
 
   uint8_t read8(uint32_t linear) const { return base_[linear & (kAddressSpace - 1)]; }
-  uint16_t read16(uint32_t linear) const;
+  // Inline everywhere: the keyboard and the vectors are read at every look at the keyboard.
+  [[gnu::always_inline]] uint16_t read16(uint32_t linear) const {
+    return uint16_t(read8(linear) | (read8(linear + 1) << 8));
+  }
   uint32_t read32(uint32_t linear) const;
   void write8(uint32_t linear, uint8_t v) { base_[linear & (kAddressSpace - 1)] = v; }
   void write16(uint32_t linear, uint16_t v);
@@ -92,7 +95,9 @@ class Memory {
   void write8(uint16_t seg, uint16_t off, uint8_t v) { write8(FarPtr{seg, off}.linear(), v); }
   void write16(uint16_t seg, uint16_t off, uint16_t v) { write16(FarPtr{seg, off}.linear(), v); }
 
-  FarPtr vector(uint8_t n) const;
+  [[gnu::always_inline]] FarPtr vector(uint8_t n) const {
+    return FarPtr{read16(n * 4u + 2), read16(n * 4u)};
+  }
   void set_vector(uint8_t n, FarPtr p);
 
   // Is the linear range [linear, linear + size) inside the address space?

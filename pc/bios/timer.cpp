@@ -22,8 +22,7 @@ Timer::Timer(Memory& mem, std::optional<int64_t> start_seconds, bool virtual_tim
   sync_ticks();
 }
 
-uint64_t Timer::elapsed_ms() {
-  if (virtual_) return virtual_ms_;
+uint64_t Timer::real_elapsed_ms() const {
   return uint64_t((monotonic_ns() - real_start_ns_) / 1000000);
 }
 
@@ -37,7 +36,6 @@ uint64_t Timer::ms_of_tick(uint64_t tick) {
 
 void Timer::advance(uint32_t ms) {
   if (virtual_) virtual_ms_ += ms;
-  sync_ticks();
 }
 
 void Timer::sync_ticks() {

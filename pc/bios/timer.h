@@ -20,13 +20,17 @@ class Timer {
 
   // Brings the tick counter and the clock up to date (real time) and returns the ticks.
   uint32_t ticks();
-  // Moves virtual time on by the given milliseconds (no effect with real time, except updating).
+  // Moves virtual time on by the given milliseconds (no effect with real time). The counter at
+  // 0040:006C follows at the next ticks(): a program at work moves the clock at every look at
+  // the keyboard, and reads the counter far less often.
   void advance(uint32_t ms);
   bool is_virtual() const { return virtual_; }
 
   DosDateTime now();
   // Milliseconds since the machine started.
-  uint64_t elapsed_ms();
+  [[gnu::always_inline]] uint64_t elapsed_ms() {
+    return virtual_ ? virtual_ms_ : real_elapsed_ms();
+  }
   // Timer ticks (18.2065 Hz) since the machine started; unlike the counter at 0040:006C it
   // never wraps at midnight.
   uint64_t ticks_since_start();
@@ -35,6 +39,7 @@ class Timer {
 
  private:
   void sync_ticks();
+  uint64_t real_elapsed_ms() const;
   Memory& mem_;
   int64_t start_local_ = 0;  // seconds, local time
   bool virtual_ = false;

@@ -87,7 +87,12 @@ class Parser {
     if (out_.size() + steps.size() * size_t(count) > kMaxScriptSteps) {
       return fail("the script holds more than " + std::to_string(kMaxScriptSteps) + " keys");
     }
-    for (int i = 0; i < count; ++i) out_.insert(out_.end(), steps.begin(), steps.end());
+    out_.reserve(out_.size() + steps.size() * size_t(count));
+    if (steps.size() == 1) {
+      out_.insert(out_.end(), size_t(count), steps[0]);  // a long run of Waits at once
+    } else {
+      for (int i = 0; i < count; ++i) out_.insert(out_.end(), steps.begin(), steps.end());
+    }
     return true;
   }
 
