@@ -75,19 +75,22 @@ enum class Fit { kNever, kWarn, kQuiet };
 
 bool make(const std::string& output, const std::string& source,
           const std::vector<std::string>& names, Fit fit) {
-  uint64_t bytes = 0;
+  // Each file takes whole clusters of the diskette's data area.
+  constexpr uint64_t kDisketteClusters = 2847, kClusterBytes = 512;
+  uint64_t bytes = 0, clusters = 0;
   for (const std::string& n : names) {
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(source + "/" + n, ec);
     if (ec) return fail("no file " + source + "/" + n);
     bytes += size;
+    clusters += (size + kClusterBytes - 1) / kClusterBytes;
   }
   pc::VolumeFormat format = pc::diskette_1440k();
-  // The diskette's data area, less a cluster per file for the last partial one.
-  const uint64_t diskette_room = 2847ull * 512 - names.size() * 512;
-  if (bytes > diskette_room) {
-    const std::string why = "the files (" + std::to_string(bytes) + " bytes) do not fit on a " +
-                            "1.44 MB diskette (" + std::to_string(diskette_room) + " bytes)";
+  if (clusters > kDisketteClusters) {
+    const std::string why = "the files (" + std::to_string(bytes) + " bytes, " +
+                            std::to_string(clusters) + " clusters) do not fit on a 1.44 MB " +
+                            "diskette (" + std::to_string(kDisketteClusters) + " clusters of " +
+                            std::to_string(kClusterBytes) + " bytes)";
     if (fit == Fit::kNever) return fail(why);
     if (fit == Fit::kWarn)
       std::fprintf(stderr, "make_diskette: warning: %s; %s is a FAT16 volume instead\n",

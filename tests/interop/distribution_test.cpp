@@ -101,6 +101,37 @@ TEST(Distribution, TheDisketteHoldsTheProductFiles) {
   EXPECT_NE(read_host(dist + "/BRANMOR.TXT").find("555-01"), std::string::npos);
 }
 
+// The diskette takes files as long as their clusters fit its 2847, however the bytes of their
+// last clusters fall: a file of 2846 clusters and one of a single cluster fill it, a byte more
+// does not.
+TEST(Distribution, FilesFitTheDisketteWhileTheirClustersDo) {
+  struct {
+    size_t second;
+    bool fits;
+  } cases[] = {{512, true}, {513, false}};
+  const std::string first = fattest::pattern(2846 * 512, 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    fattest::TempDir dir;
+    fattest::write_host(dir.file("FIRST.BIN"), first);
+    fattest::write_host(dir.file("SECOND.BIN"), fattest::pattern(c.second, 7));
+    const std::string image = dir.file("OUT.IMG");
+    std::string out;
+    EXPECT_EQ(run(std::string(MAKE_DISKETTE_BIN) + " " + fattest::quote(image) + " " +
+                      fattest::quote(dir.path) + " FIRST.BIN SECOND.BIN",
+                  &out),
+              c.fits ? 0 : 1)
+        << out;
+    if (!c.fits) continue;
+    std::string report;
+    EXPECT_TRUE(fsck_clean(image, &report)) << report;
+    EXPECT_EQ(std::filesystem::file_size(image), 1474560u);
+    std::string copy;
+    EXPECT_EQ(run(mtools("mtype", image) + " ::/FIRST.BIN", &copy), 0);
+    EXPECT_TRUE(copy == first);
+  }
+}
+
 // Files too large for the diskette: refused without --fit, leaving nothing behind; with it, a
 // FAT16 volume that holds them.
 TEST(Distribution, FilesTooLargeForADisketteGetARefusalOrALargerVolume) {
