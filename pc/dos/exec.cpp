@@ -12,11 +12,10 @@
 //   program gets the tail split at blanks and tabs into arguments; an argument that names an
 //   existing file or directory of a host drive (resolved as DOS resolves a path, against the
 //   current drive and directory) is passed as its host path. Arguments that begin with "/"
-//   (switches, or host paths already) are passed as they are. An argument that names an
-//   existing file of a disk image is passed as the host path of a private copy of it, under its
-//   DOS name in a directory of its own; a copy the child changed is written back to the image
-//   after it (a read-only file's copy is read-only and never written back). The text of the
-//   command and of the other arguments is the code page's; the host gets it in UTF-8.
+//   (switches, or host paths already) are passed as they are. An argument that names a file of
+//   a disk image is passed as a private host copy of it; a copy the child changed is written
+//   back to the image when it has ended and there is room for it (else the copy stays). The
+//   text of the command and of the other arguments is the code page's; the host gets it in UTF-8.
 // - The child starts in the host directory of DOS's current directory (for an image drive, the
 //   host directory the machine started in).
 // - Its environment is the DOS environment block (the parent's when the parameter block names
@@ -44,7 +43,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <list>
 
 #include "pc/base/cp437.h"
 #include "pc/base/spawn_attributes.h"
@@ -216,31 +215,8 @@ struct PrivateCopy {
   }
   int fd = -1;
   std::string path;
-};
-
-// A file of a disk image that a child is given by name: a host copy in a directory made only for
-// this process, under the file's DOS name, removed with this object. `before` is how the copy
-// stood when the child started, so that a change can be told.
-struct ArgumentCopy {
-  ArgumentCopy() = default;
-  ArgumentCopy(const ArgumentCopy&) = delete;
-  ArgumentCopy& operator=(const ArgumentCopy&) = delete;
-  ~ArgumentCopy() {
-    if (!path.empty()) unlink(path.c_str());
-    if (!directory.empty()) rmdir(directory.c_str());
-  }
-  bool changed() const {
-    struct stat now {};
-    if (stat(path.c_str(), &now) != 0) return false;
-    return now.st_ino != before.st_ino || now.st_size != before.st_size ||
-           now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
-  }
-  std::string dos_path;  // where it is written back
-  std::string directory, path;
-  int drive = 0;
-  uint8_t attributes = 0;
-  uint32_t size = 0;  // of the image file
+  // For a copy of a file given as an argument: the file, and the copy as the child got it.
+  std::string dos_path;
   struct stat before {};
 };
 
@@ -332,8 +308,9 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
 
   // A program on a disk image has no host file: it runs from a private copy on the host,
   // removed when it has ended.
-  PrivateCopy copy;
-  auto copy_out = [this, &copy](const std::string& name, std::string& host) -> uint16_t {
+  PrivateCopy program_copy;
+  auto copy_out = [this](const std::string& name, std::string& host,
+                         PrivateCopy& copy) -> uint16_t {
     uint16_t handle = 0;
     if (const uint16_t e = open(name.c_str(), kReadOnly, handle)) return e;
     uint16_t e = copy.create();
@@ -367,7 +344,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     if (info.attr & attr::kDirectory) return err::kAccessDenied;
     std::optional<std::string> h = d->host_path(r.path);
     if (!h && !program) return err::kBadFormat;
-    if (!h) return copy_out(name, host);
+    if (!h) return copy_out(name, host, program_copy);
     host = *h;
     return check_host_program(host);
   };
@@ -381,89 +358,41 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     program_dos_path = dos_text(r.drive, r.path);
   }
 
-  // A file of a disk image named as an argument: its private host copy, or none when it is no
-  // file or cannot be copied (the name is then passed as it is).
-  std::vector<std::unique_ptr<ArgumentCopy>> argument_copies;
-  auto copy_argument = [this](const ResolvedPath& r) -> std::unique_ptr<ArgumentCopy> {
-    DirEntry info;
-    Drive* d = drive_at(r.drive);
-    if (run(r.drive, [&] { return d->stat(r.path, info); }) != err::kNone ||
-        (info.attr & (attr::kDirectory | attr::kVolume))) {
-      return nullptr;
-    }
-    auto copy = std::make_unique<ArgumentCopy>();
-    copy->dos_path = dos_text(r.drive, r.path);
-    copy->drive = r.drive;
-    copy->attributes = info.attr;
-    copy->size = info.size;
-    const char* tmp = getenv("TMPDIR");
-    std::string directory = std::string(tmp && *tmp ? tmp : "/tmp") + "/tvn-exec-XXXXXX";
-    if (mkdtemp(directory.data()) == nullptr) return nullptr;
-    copy->directory = directory;
-    copy->path = directory + "/" + cp437_text_to_utf8(r.path.back());
-    const int fd = ::open(copy->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      copy->path.clear();
-      return nullptr;
-    }
-    uint16_t handle = 0;
-    bool ok = open(copy->dos_path.c_str(), kReadOnly, handle) == err::kNone;
-    if (ok) {
-      std::vector<uint8_t> buf(kCopyChunk);
-      for (;;) {
-        uint16_t got = 0;
-        if (read(handle, buf.data(), kCopyChunk, got) != err::kNone) ok = false;
-        if (!ok || got == 0) break;
-        for (size_t at = 0; ok && at < got;) {
-          const ssize_t w = ::write(fd, buf.data() + at, got - at);
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) ok = false;
-          if (w > 0) at += size_t(w);
-        }
-      }
-      close(handle);
-    }
-    // A read-only file is the child's to read, not to change.
-    if (info.attr & attr::kReadOnly) ok = ok && fchmod(fd, S_IRUSR) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || stat(copy->path.c_str(), &copy->before) != 0) return nullptr;
-    return copy;
-  };
-
-  // The copy's bytes as the image file's new content. A copy that the medium has no room for
-  // stays where it is, and the image file as it was.
-  auto write_back = [this](ArgumentCopy& copy) {
+  // Files of disk images named as arguments, copied out for the child.
+  std::list<PrivateCopy> argument_copies;
+  // A copy the child changed becomes the file's content, on a medium checked again first. One
+  // the medium has no room for (or that DOS refuses, a read-only file) is kept.
+  auto write_back = [this](PrivateCopy& copy) {
     struct stat now {};
     FreeSpace space;
+    ResolvedPath r;
     if (stat(copy.path.c_str(), &now) != 0 ||
-        free_space(uint8_t(copy.drive + 1), space) != err::kNone) {
+        (now.st_size == copy.before.st_size && now.st_mtim.tv_sec == copy.before.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == copy.before.st_mtim.tv_nsec)) {
       return;
     }
-    const uint64_t cluster = uint64_t(space.sectors_per_cluster) * space.bytes_per_sector;
-    const auto clusters = [cluster](uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
-    if (cluster == 0 ||
-        clusters(uint64_t(now.st_size)) > space.free_clusters + clusters(copy.size)) {
-      copy.path.clear();
-      copy.directory.clear();
-      return;
-    }
-    const int fd = ::open(copy.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    for_each_drive([](Drive& d) { d.medium_may_have_changed(); });
+    const uint64_t cluster = resolve(copy.dos_path.c_str(), r) == err::kNone &&
+                                     free_space(uint8_t(r.drive + 1), space) == err::kNone
+                                 ? uint64_t(space.sectors_per_cluster) * space.bytes_per_sector
+                                 : 0;
     uint16_t handle = 0;
-    if (create(copy.dos_path.c_str(), uint8_t(copy.attributes | attr::kArchive), handle) ==
-        err::kNone) {
-      std::vector<uint8_t> buf(kCopyChunk);
-      for (;;) {
-        const ssize_t got = ::read(fd, buf.data(), kCopyChunk);
-        if (got < 0 && errno == EINTR) continue;
-        uint16_t done = 0;
-        if (got <= 0 || write(handle, buf.data(), uint16_t(got), done) != err::kNone ||
-            done != got) {
-          break;
-        }
-      }
-      close(handle);
+    const int fd = ::open(copy.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (cluster == 0 || fd < 0 ||
+        uint64_t(now.st_size) >
+            (space.free_clusters + (uint64_t(copy.before.st_size) + cluster - 1) / cluster) *
+                cluster ||
+        create(copy.dos_path.c_str(), attr::kArchive, handle) != err::kNone) {
+      if (fd >= 0) ::close(fd);
+      copy.path.clear();  // kept for the user
+      return;
     }
+    std::vector<uint8_t> buf(kCopyChunk);
+    uint16_t done = 0;
+    for (ssize_t got; (got = ::read(fd, buf.data(), kCopyChunk)) > 0;) {
+      if (write(handle, buf.data(), uint16_t(got), done) != err::kNone || done != got) break;
+    }
+    close(handle);
     ::close(fd);
   };
 
@@ -488,9 +417,12 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
       if (arg[0] != '/' && resolve(arg.c_str(), r) == err::kNone && !r.path.empty()) {
         if (std::optional<std::string> h = drive_at(r.drive)->host_path(r.path)) {
           arg = *h;
-        } else if (std::unique_ptr<ArgumentCopy> copy = copy_argument(r)) {
-          arg = copy->path;
-          argument_copies.push_back(std::move(copy));
+        } else if (PrivateCopy& copy = argument_copies.emplace_back();
+                   copy_out(arg, arg, copy) == err::kNone) {
+          copy.dos_path = dos_text(r.drive, r.path);
+          stat(copy.path.c_str(), &copy.before);
+        } else {
+          argument_copies.pop_back();
         }
       } else {
         arg = cp437_text_to_utf8(arg);
@@ -554,15 +486,7 @@ uint16_t Dos::exec(const char* path, FarPtr parameter_block) {
     }
   }
   if (spawn_error != 0) return error_of_errno(spawn_error);
-  // What the child changed of the image files it was given goes back to them, on media that
-  // are checked again first.
-  if (!argument_copies.empty()) {
-    for_each_drive([](Drive& d) { d.medium_may_have_changed(); });
-  }
-  for (std::unique_ptr<ArgumentCopy>& copy : argument_copies) {
-    if ((copy->attributes & attr::kReadOnly) || !copy->changed()) continue;
-    write_back(*copy);
-  }
+  for (PrivateCopy& copy : argument_copies) write_back(copy);
   // The child's output moved the cursor on the real screen; the program goes on writing there
   // (its line feeds then scroll that output up, as on a PC).
   int row = 0, col = 0;

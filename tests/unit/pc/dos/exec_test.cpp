@@ -217,15 +217,16 @@ std::pair<std::string, int> run_shell_text(const std::string& command) {
   return {text, f ? pclose(f) : -1};
 }
 
-// An editor given a file of a disk image edits that file: it gets a private copy under the DOS
-// name, and what it wrote there is the image file's new content. A read-only file's copy cannot
-// be written, and the image keeps it; nothing lands in the directory the child starts in.
+// An editor given a file of a disk image edits that file: it gets a private copy, and what it
+// wrote there is the image file's new content. A change that DOS refuses (a read-only file) or
+// that the medium has no room for leaves the image file as it was and the copy in place.
+// Nothing lands in the directory the child starts in.
 TEST_F(DosExec, AFileOfADiskImageIsGivenAsACopyAndWhatTheChildWroteGoesBack) {
   const std::string img = c / "f.img";
   const std::string tmp = c / "tmp";
   std::filesystem::create_directories(tmp);
-  script("append.sh",
-         "#!/bin/sh\necho \"$1\" > " + c / "arg.txt" + "\n{ echo added >> \"$1\"; } 2>/dev/null\n");
+  script("append.sh", "#!/bin/sh\necho \"$1\" > " + c / "arg.txt" + "\necho added >> \"$1\"\n");
+  script("grow.sh", "#!/bin/sh\nhead -c 400000 /dev/zero >> \"$1\"\n");
   c.write("file.txt", "old\n");
   ASSERT_EQ(system(("mkfs.fat -C " + img + " 360 >/dev/null && mcopy -i " + img + " " +
                     c / "file.txt" + " ::/FILE.TXT && mcopy -i " + img + " " + c / "file.txt" +
@@ -237,29 +238,31 @@ TEST_F(DosExec, AFileOfADiskImageIsGivenAsACopyAndWhatTheChildWroteGoesBack) {
   m->dos().select_disk(0);
   setenv("TMPDIR", tmp.c_str(), 1);
   struct Case {
+    const char* program;
     const char* name;
     const char* content;  // of the image file afterwards
+    bool copy_kept;
   };
-  const Case cases[] = {{"FILE.TXT", "old\nadded\n"}, {"RO.TXT", "old\n"}};
+  const Case cases[] = {
+      {"append.sh", "FILE.TXT", "old\nadded\n", false},
+      {"append.sh", "RO.TXT", "old\n", true},
+      {"grow.sh", "FILE.TXT", "old\nadded\n", true},
+  };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    ASSERT_EQ(exec(c / "append.sh", k.name), err::kNone);
-    const std::string arg = c.read("arg.txt");
-    EXPECT_EQ(arg.rfind(tmp + "/tvn-exec-", 0), 0u) << arg;
-    EXPECT_EQ(arg.substr(arg.size() - std::strlen(k.name) - 2), std::string("/") + k.name + "\n");
+    SCOPED_TRACE(std::string(k.program) + " " + k.name);
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) std::filesystem::remove(e);
+    c.write("arg.txt", "");
+    ASSERT_EQ(exec(c / k.program, k.name), err::kNone);
+    if (std::string(k.program) == "append.sh") {
+      EXPECT_EQ(c.read("arg.txt").rfind(tmp + "/tvn-exec-", 0), 0u) << c.read("arg.txt");
+    }
     const auto [out, status] = run_shell_text("mtype -i " + img + " ::/" + k.name);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, k.content);
+    EXPECT_EQ(std::filesystem::is_empty(tmp), !k.copy_kept);
     EXPECT_FALSE(std::filesystem::exists(c / k.name));
   }
-  EXPECT_TRUE(std::filesystem::is_empty(tmp));
-  // An edit the medium has no room for leaves the image file as it was and keeps the copy.
-  script("grow.sh", "#!/bin/sh\nhead -c 400000 /dev/zero >> \"$1\"\n");
-  ASSERT_EQ(exec(c / "grow.sh", "FILE.TXT"), err::kNone);
   unsetenv("TMPDIR");
-  EXPECT_FALSE(std::filesystem::is_empty(tmp));
-  const auto [out, status] = run_shell_text("mtype -i " + img + " ::/FILE.TXT");
-  EXPECT_EQ(out, "old\nadded\n");
   EXPECT_EQ(system(("fsck.fat -n " + img + " >/dev/null").c_str()), 0);
 }
 
