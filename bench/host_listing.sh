@@ -19,8 +19,9 @@ mkdir "$work/f800" "$work/long20k" "$work/f50k" "$work/empty"
 (cd "$work/f50k" && seq -w 1 50000 | sed 's/^/F/; s/$/.DAT/' | xargs touch)
 echo 'Enter Enter' >"$work/keys"
 
-# What TVN shows: the pool's message (a full pool of 800 gives it too; start-up shows it twice),
-# then, after RETURN to each, the 800 entries it read.
+# What TVN shows: the pool's message (a full pool of 800 gives it too), then, after RETURN, the
+# 800 entries it read. The message box flushes the keys typed before it shows, which drops the
+# script's first RETURN (every key of a script is typed ahead): hence two.
 for d in f800 long20k f50k; do
   "$tvn" --drive "C=$work/$d" --keys /dev/null --dump "$work/out.txt" || true
   grep -q 'Not enough space' "$work/out.txt" || { echo "TVN did not fill its pool on $d" >&2; exit 1; }
