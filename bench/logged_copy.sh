@@ -39,7 +39,7 @@ $(run empty) || true
 cmp -s "$work/c/ONE.TXT" "$work/empty/ONE.TXT" || { echo "empty: the file was not copied" >&2; exit 1; }
 for d in d500 d5000; do
   "$tvn" --drive "C=$work/$d" --keys "$work/enter.keys" --dump "$work/out.txt" || true
-  logfile=$(find "$work/$d" "$work/state" -maxdepth 4 -iname 'tnet.log' | head -1)
+  logfile=$(find "$work/$d" "$work/state" -maxdepth 4 -iname '*tnet.log' | head -1)
   [ -n "$logfile" ] || { echo "$d: no log file written" >&2; exit 1; }
   cp "$logfile" "$work/$d.log"
   $(run $d) || true
