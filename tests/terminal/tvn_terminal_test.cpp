@@ -444,9 +444,16 @@ TEST(TvnSession, At80x24EveryLineToReadIsShown) {
   // A command typed at 80 x 24, with letters of the code page: its output and the question.
   t.type("echo naïve año");
   t.send("Enter");
-  ASSERT_TRUE(t.wait_for_text("any other key to return and rescan.", &s)) << s;
+  // The question's two lines may reach the terminal in two paints: wait for both.
+  ASSERT_TRUE(t.wait_for(
+      [](const std::string& screen) {
+        return screen.find("any other key to return and rescan.") != std::string::npos &&
+               screen.find("Press ESC to return to TARVO without rescanning the") !=
+                   std::string::npos;
+      },
+      &s))
+      << s;
   EXPECT_NE(s.find("naïve año"), std::string::npos) << s;
-  EXPECT_NE(s.find("Press ESC to return to TARVO without rescanning the"), std::string::npos) << s;
   t.send("Escape");
   t.send("Escape");
   ASSERT_TRUE(t.wait_for_text("F6- DOS Cmd", &s)) << s;
