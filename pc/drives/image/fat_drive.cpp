@@ -739,16 +739,23 @@ Status FatDrive::create_file(const DosPath& path, uint8_t attributes, const Crea
       f.slot = *free_seen;
     else
       st = free_slot(parent, f.slot);
+    uint8_t* p = nullptr;
+    if (st.ok()) st = vol_->sector(f.slot.sector, p);
     if (st.ok()) {
       index_added(parent, f.slot, f.entry);
-      st = put_entry(f.slot, f.entry, true);
+      std::memcpy(p + f.slot.offset, f.entry, fat::kEntryBytes);
+      vol_->mark_dirty(f.slot.sector);
     }
   }
+  std::shared_ptr<OpenNode> node;
+  if (st.ok()) node = vol_->open_node(f.slot, f.entry, 0, 0);
+  // A new entry alone is held back for the file's next call (fat_volume.h).
+  if (st.ok() && !vol_->hold_for(node.get())) st = vol_->commit_last();
   if (!st.ok()) {
     vol_->abort();
     return st;
   }
-  out = make_fat_file(vol_, vol_->open_node(f.slot, f.entry, 0, 0), 2, clock_);
+  out = make_fat_file(vol_, std::move(node), 2, clock_);
   return st;
 }
 

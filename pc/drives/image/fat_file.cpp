@@ -297,8 +297,9 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, cons
   if (!st.ok()) vol_->abort();
   // Host bytes that go on with the file's run, all past its end in clusters taken for them, may
   // be held back with the run (fat_volume.h).
-  const bool held =
-      st.ok() && goes_on && stop == end && vol_->hold_run(node_.get(), uint32_t(stop - pos_));
+  const bool held = st.ok() && (host ? goes_on && stop == end &&
+                                           vol_->hold_run(node_.get(), uint32_t(stop - pos_))
+                                     : vol_->hold_for(node_.get()));
   if (st.ok() && !held) st = vol_->commit_last();
   if (!st.ok()) return st;
   node_->size = new_size;
@@ -349,7 +350,7 @@ Status FatFile::begin_write(bool run_goes_on) {
 Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
   done = 0;
   FatVolume::Call call(vol_.get());
-  Status st = begin_write();
+  Status st = begin_write(vol_->holds_for(node_.get()));
   if (!st.ok()) return st;
   if (n == 0) {
     if (pos_ < node_->size) return truncate_to(uint32_t(pos_));
@@ -367,7 +368,7 @@ bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done
   if (n == 0 || !node_ || !vol_->copies_from(from)) return false;
   FatVolume::Call call(vol_.get());
   const bool goes_on = vol_->goes_on_with_run(node_.get(), from, pos_, n);
-  s = begin_write(goes_on);
+  s = begin_write(goes_on || vol_->holds_for(node_.get()));
   if (s.ok()) s = write_range(nullptr, n, done, &from, goes_on);
   // A write that went on with the run and failed took the held run with it (the abort): the
   // writes of the run, which returned done, go again.
@@ -408,10 +409,11 @@ Status FatFile::get_time(uint16_t& time, uint16_t& date) {
   return st;
 }
 
-// The date and time go into the entry at once (the close then leaves them).
+// The date and time go into the entry, held back with what the file's calls before held, for
+// the close (or the next call) to commit; the close then leaves them.
 Status FatFile::set_time(uint16_t time, uint16_t date) {
   FatVolume::Call call(node_ ? vol_.get() : nullptr);
-  Status st = begin();
+  Status st = begin(vol_->holds_for(node_.get()));
   if (st.ok()) st = vol_->check_writable();
   uint8_t* p = nullptr;
   if (st.ok()) st = vol_->sector(node_->slot.sector, p);
@@ -419,7 +421,7 @@ Status FatFile::set_time(uint16_t time, uint16_t date) {
   store16(p + node_->slot.offset + dirent::kTime, time);
   store16(p + node_->slot.offset + dirent::kDate, date);
   vol_->mark_dirty(node_->slot.sector);
-  st = vol_->commit_last();
+  if (!vol_->hold_for(node_.get())) st = vol_->commit_last();
   if (st.ok()) time_set_ = true;
   return st;
 }
@@ -429,7 +431,7 @@ Status FatFile::set_time(uint16_t time, uint16_t date) {
 Status FatFile::close() {
   if (!node_) return Status::fail(err::kInvalidHandle);
   FatVolume::Call call(vol_.get());
-  Status st = vol_->begin();
+  Status st = vol_->begin(vol_->holds_for(node_.get()));
   // A file whose disk was changed under it is closed with nothing written.
   if (node_->gone) st = Status::success();
   if (st.ok() && modified_ && !time_set_ && !node_->gone) {

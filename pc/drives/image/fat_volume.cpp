@@ -518,6 +518,8 @@ void FatVolume::abort() {
     if (sector(slot.sector, p).ok()) {
       node->start = load16(p + slot.offset + dirent::kCluster);
       node->size = load32(p + slot.offset + dirent::kSize);
+      // A held create undone with the call: the file is no more.
+      if (std::memcmp(p + slot.offset, node->name, sizeof node->name) != 0) node->gone = true;
     }
   }
   leave_call();
@@ -540,7 +542,10 @@ Status FatVolume::begin(bool run_goes_on) {
   }
   if (unknown_media_) return Status::medium(crit::kUnknownMedia, false);
   if (run_goes_on && run_node_) return Status::success();
-  if (dirty_.empty() && !copy_) return Status::success();
+  if (dirty_.empty() && !copy_) {
+    end_run();
+    return Status::success();
+  }
   // What was held from before the call goes as a call of its own: the call keeps none of its
   // records, and a failure of the call does not undo it.
   const bool own_call = call_depth_ > 0 && held_from_before_;
@@ -558,6 +563,14 @@ bool FatVolume::hold_run(const OpenNode* node, uint32_t n) {
     if (!in_fat(s) && s != node->slot.sector) return false;
   run_node_ = node;
   run_bytes_ += n;
+  return true;
+}
+
+bool FatVolume::hold_for(const OpenNode* node) {
+  if (copy_ || journal_.holds_records() || (run_node_ && run_node_ != node)) return false;
+  for (const uint32_t s : dirty_)
+    if (!in_fat(s) && s != node->slot.sector) return false;
+  run_node_ = node;
   return true;
 }
 

@@ -194,6 +194,12 @@ class FatVolume : public PendingCopyHolder {
   bool hold_run(const OpenNode* node, uint32_t n);
   // Whether a run of writes is held back (an abort drops it).
   bool holds_run() const { return run_node_ != nullptr; }
+  // The call just made on the file of `node` (its create, a write from memory into clusters
+  // taken for it, a date set), its FAT sectors and entry in the cache, is held back until the
+  // next call, which commits it first unless it is the file's own (holds_for()). False when it
+  // cannot be (the cache holds other changes, the call kept old bytes, a copy is pending).
+  bool hold_for(const OpenNode* node);
+  bool holds_for(const OpenNode* node) const { return node && run_node_ == node; }
   // A DOS call that may change the volume (see Calls above): its writes are rolled back when it
   // fails, and by the next mount when the process is killed before its end. Calls nest: the
   // outermost one's end drops the undo journal's records. Null volume: no call.
