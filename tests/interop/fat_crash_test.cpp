@@ -89,6 +89,18 @@ const Operation kOperations[] = {
      },
      {},
      0},
+    {"create, write, date and close a new file",
+     [](pc::Drive& d) {
+       std::unique_ptr<pc::File> f;
+       if (!d.create_file({"DATED.TXT"}, 0, {}, f).ok()) return;
+       uint32_t done = 0;
+       const std::string data = pattern(3000, 18);
+       f->write(reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()), done);
+       f->set_time(0x2000, 0x2C21);
+       f->close();
+     },
+     {},
+     0},
     {"move a directory",
      [](pc::Drive& d) { d.rename(dos_path("DIR"), dos_path("SUB/DIR")); },
      {"DIR/LONGNA~1.TXT", "SUB/DIR/LONGNA~1.TXT"},

@@ -297,9 +297,8 @@ Status FatFile::write_range(const uint8_t* buf, uint32_t n, uint32_t& done, cons
   if (!st.ok()) vol_->abort();
   // Host bytes that go on with the file's run, all past its end in clusters taken for them, may
   // be held back with the run (fat_volume.h).
-  const bool held = st.ok() && (host ? goes_on && stop == end &&
-                                           vol_->hold_run(node_.get(), uint32_t(stop - pos_))
-                                     : vol_->hold_for(node_.get()));
+  const bool held =
+      st.ok() && goes_on && stop == end && vol_->hold_run(node_.get(), uint32_t(stop - pos_));
   if (st.ok() && !held) st = vol_->commit_last();
   if (!st.ok()) return st;
   node_->size = new_size;
@@ -350,14 +349,26 @@ Status FatFile::begin_write(bool run_goes_on) {
 Status FatFile::write(const uint8_t* buf, uint32_t n, uint32_t& done) {
   done = 0;
   FatVolume::Call call(vol_.get());
-  Status st = begin_write(vol_->holds_for(node_.get()));
+  // Only a held create (nothing written yet) or a write that changes nothing goes on with what
+  // the file's calls hold: a failing write drops what is held with it.
+  const bool created = node_ && node_->size == 0 && node_->start == 0;
+  const bool goes_on = vol_->holds_for(node_.get()) && (created || (n == 0 && pos_ == size()));
+  Status st = begin_write(goes_on);
   if (!st.ok()) return st;
-  if (n == 0) {
-    if (pos_ < node_->size) return truncate_to(uint32_t(pos_));
-    if (pos_ > node_->size) return write_range(nullptr, 0, done);
-    return Status::success();
+  uint8_t entry[fat::kEntryBytes];
+  uint8_t* p = nullptr;
+  if (goes_on && created && vol_->sector(node_->slot.sector, p).ok())
+    std::memcpy(entry, p + node_->slot.offset, sizeof entry);
+  if (n == 0 && pos_ < node_->size) return truncate_to(uint32_t(pos_));
+  if (n == 0 && pos_ == node_->size) return st;
+  st = write_range(buf, n, done);
+  // The held create went with the failing write: it is made again, on its own.
+  if (!st.ok() && p && node_->gone && vol_->sector(node_->slot.sector, p).ok()) {
+    std::memcpy(p + node_->slot.offset, entry, sizeof entry);
+    vol_->mark_dirty(node_->slot.sector);
+    if (vol_->commit_last().ok()) node_->gone = false;
   }
-  return write_range(buf, n, done);
+  return st;
 }
 
 // The bytes go as write() would write them from memory, into the same clusters with the same
@@ -368,7 +379,7 @@ bool FatFile::write_host_bytes(const HostBytes& from, uint32_t n, uint32_t& done
   if (n == 0 || !node_ || !vol_->copies_from(from)) return false;
   FatVolume::Call call(vol_.get());
   const bool goes_on = vol_->goes_on_with_run(node_.get(), from, pos_, n);
-  s = begin_write(goes_on || vol_->holds_for(node_.get()));
+  s = begin_write(goes_on);
   if (s.ok()) s = write_range(nullptr, n, done, &from, goes_on);
   // A write that went on with the run and failed took the held run with it (the abort): the
   // writes of the run, which returned done, go again.

@@ -569,7 +569,7 @@ bool FatVolume::hold_run(const OpenNode* node, uint32_t n) {
 bool FatVolume::hold_for(const OpenNode* node) {
   if (copy_ || journal_.holds_records() || (run_node_ && run_node_ != node)) return false;
   for (const uint32_t s : dirty_)
-    if (!in_fat(s) && s != node->slot.sector) return false;
+    if (s != node->slot.sector) return false;
   run_node_ = node;
   return true;
 }

@@ -22,11 +22,17 @@
 // for the next mount, which writes it back before it reads the boot sector. A commit, flush or
 // abort outside any Call is a call of its own.
 //
-// Nothing is held back between calls but a held run: a create, each write of a file (its data,
-// the clusters it took, its FAT links, its entry's size and start), a date set on it and its
-// close each reach the medium before the call returns, so that an entry's size and chain are
-// in step after every call: a kill between two writes leaves a shorter file, never a chain
-// longer than its size.
+// Nothing is held back between calls but a held run and a held entry: each write of a file (its
+// data, the clusters it took, its FAT links, its entry's size and start) and its close reach the
+// medium before the call returns, so that an entry's size and chain are in step after every
+// call: a kill between two writes leaves a shorter file, never a chain longer than its size.
+// Held entry: the new entry of a create (into a free slot, with no long name) and a date set
+// change only the file's entry; that is held in the cache for the file's next call (a write
+// into a file that holds nothing yet, a date set, the close), which commits it with its own
+// changes as one call, the entry written once. Any other call commits it first, as a call of
+// its own, and so does a flush. A kill meanwhile leaves the volume without it (no entry yet,
+// the date before); a write that fails takes a held create with it, and the create is then
+// written again on its own (fat_file.cpp).
 //
 // Held run: writes of host bytes (hold_copy()) that go on from a committed one at the end of
 // one file (the same source, the bytes that follow in it, no other call between them), into
@@ -194,10 +200,10 @@ class FatVolume : public PendingCopyHolder {
   bool hold_run(const OpenNode* node, uint32_t n);
   // Whether a run of writes is held back (an abort drops it).
   bool holds_run() const { return run_node_ != nullptr; }
-  // The call just made on the file of `node` (its create, a write from memory into clusters
-  // taken for it, a date set), its FAT sectors and entry in the cache, is held back until the
-  // next call, which commits it first unless it is the file's own (holds_for()). False when it
-  // cannot be (the cache holds other changes, the call kept old bytes, a copy is pending).
+  // The call just made on the file of `node` (its create, a date set), its entry in the cache,
+  // is held back until the next call, which commits it first unless it is the file's own and
+  // goes on with it (holds_for()). False when it cannot be (the cache holds other changes, the
+  // call kept old bytes, a copy is pending).
   bool hold_for(const OpenNode* node);
   bool holds_for(const OpenNode* node) const { return node && run_node_ == node; }
   // A DOS call that may change the volume (see Calls above): its writes are rolled back when it

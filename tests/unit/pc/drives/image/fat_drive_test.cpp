@@ -671,6 +671,82 @@ TEST(FatHeld, a_write_that_fails_leaves_the_image_as_the_write_found_it) {
   }
 }
 
+// A new file's entry and a date set wait for the file's next call, which writes them with its
+// own changes; every other call, a flush and the close write them first. Until then the image
+// is as before them: no entry, the old date.
+TEST(FatHeld, a_create_and_a_date_set_reach_the_image_with_the_next_call) {
+  struct Point {
+    const char* what;
+    std::function<void(pc::FatDrive&, pc::File&)> run;
+  };
+  const Point points[] = {
+      {"the close", [](pc::FatDrive&, pc::File& f) { EXPECT_TRUE(f.close().ok()); }},
+      {"a flush", [](pc::FatDrive& d, pc::File&) { EXPECT_TRUE(d.flush().ok()); }},
+      {"another call on the volume",
+       [](pc::FatDrive& d, pc::File&) {
+         pc::DirEntry e;
+         EXPECT_EQ(d.stat({"OTHER.TXT"}, e).error, pc::err::kFileNotFound);
+       }},
+      {"a search",
+       [](pc::FatDrive& d, pc::File&) {
+         EXPECT_EQ(listing(d, {}), std::vector<std::string>{"NEW     BIN"});
+       }},
+  };
+  const std::string data = bytes_pattern(3000, 4);
+  auto date_on_image = [](HeldFloppy& h) {
+    pc::DirEntry e;
+    EXPECT_TRUE(Floppy{h.img_copy()}.mount()->stat({"NEW.BIN"}, e).ok());
+    return e.date;
+  };
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.what);
+    {
+      HeldFloppy h;
+      auto d = h.mount();
+      std::unique_ptr<pc::File> f;
+      ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
+      EXPECT_EQ(h.on_image({"NEW.BIN"}), "(none)");
+      point.run(*d, *f);
+      EXPECT_EQ(h.on_image({"NEW.BIN"}), "");
+      f->close();
+    }
+    HeldFloppy h;
+    auto d = h.mount();
+    d->set_clock([](uint16_t& time, uint16_t& date) { time = 0x1000, date = 0x3021; });
+    std::unique_ptr<pc::File> f;
+    ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
+    uint32_t written = 0;
+    ASSERT_TRUE(write_in_chunks(*f, data, 3000, written).ok());
+    EXPECT_TRUE(h.on_image({"NEW.BIN"}) == data);
+    ASSERT_TRUE(f->set_time(0x2000, 0x2C21).ok());
+    EXPECT_EQ(date_on_image(h), 0x3021);
+    point.run(*d, *f);
+    EXPECT_EQ(date_on_image(h), 0x2C21);
+    f->close();
+    EXPECT_EQ(date_on_image(h), 0x2C21);
+  }
+}
+
+// A first write that fails takes the held create with it; the file is then made on its own, and
+// stays open: it is on the image, empty, and takes the writes that follow.
+TEST(FatHeld, a_first_write_that_fails_leaves_the_new_file_made_and_open) {
+  HeldFloppy h;
+  // The first free cluster (2) cannot be written.
+  auto d = h.mount({false, false, {{kDataSector, kDataSector}}});
+  std::unique_ptr<pc::File> f;
+  ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
+  uint32_t done = 0;
+  const std::string data = bytes_pattern(3000, 5);
+  Status st = f->write(reinterpret_cast<const uint8_t*>(data.data()), 3000, done);
+  EXPECT_EQ(st.critical, pc::crit::kWriteFault);
+  EXPECT_EQ(h.on_image({"NEW.BIN"}), "");
+  EXPECT_EQ(f->size(), 0u);
+  EXPECT_TRUE(f->close().ok());
+  EXPECT_EQ(h.on_image({"NEW.BIN"}), "");
+  EXPECT_TRUE(d->remove_file({"NEW.BIN"}).ok());
+  EXPECT_EQ(h.on_image({"NEW.BIN"}), "(none)");
+}
+
 // --- The name index ----------------------------------------------------------------------------
 
 // After every change of a directory, the drive that keeps its name index up to date finds each
