@@ -546,15 +546,13 @@ std::string bytes_pattern(size_t n, int seed) {
   return s;
 }
 
-// While a file is written, everything on the volume sees it as written so far; each point where
-// DOS writes its buffers puts it on the image whole, with every FAT sector it needs.
-TEST(FatHeld, a_file_being_written_is_seen_through_the_volume_and_reaches_the_image_at_each_flush) {
-  const std::string data = bytes_pattern(3000, 1);
-  struct Point {
-    const char* what;
-    std::function<void(pc::FatDrive&, pc::File&)> run;
-  };
-  const Point points[] = {
+// The points where DOS writes what a file holds back, for a file A.BIN that holds `data`.
+struct Point {
+  const char* what;
+  std::function<void(pc::FatDrive&, pc::File&)> run;
+};
+std::vector<Point> flush_points(const std::string& data) {
+  return {
       {"close", [](pc::FatDrive&, pc::File& f) { EXPECT_TRUE(f.close().ok()); }},
       {"flush", [](pc::FatDrive& d, pc::File&) { EXPECT_TRUE(d.flush().ok()); }},
       {"another call on the volume",
@@ -567,13 +565,19 @@ TEST(FatHeld, a_file_being_written_is_seen_through_the_volume_and_reaches_the_im
          EXPECT_EQ(listing(d, {}), std::vector<std::string>{"A       BIN"});
        }},
       {"a second handle's read",
-       [&](pc::FatDrive& d, pc::File&) {
+       [data](pc::FatDrive& d, pc::File&) {
          std::string got;
          EXPECT_TRUE(read_all(d, {"A.BIN"}, got).ok());
          EXPECT_TRUE(got == data);
        }},
   };
-  for (const Point& point : points) {
+}
+
+// While a file is written, everything on the volume sees it as written so far; each point where
+// DOS writes its buffers puts it on the image whole, with every FAT sector it needs.
+TEST(FatHeld, a_file_being_written_is_seen_through_the_volume_and_reaches_the_image_at_each_flush) {
+  const std::string data = bytes_pattern(3000, 1);
+  for (const Point& point : flush_points(data)) {
     SCOPED_TRACE(point.what);
     HeldFloppy h;
     auto d = h.mount();
@@ -675,52 +679,36 @@ TEST(FatHeld, a_write_that_fails_leaves_the_image_as_the_write_found_it) {
 // own changes; every other call, a flush and the close write them first. Until then the image
 // is as before them: no entry, the old date.
 TEST(FatHeld, a_create_and_a_date_set_reach_the_image_with_the_next_call) {
-  struct Point {
-    const char* what;
-    std::function<void(pc::FatDrive&, pc::File&)> run;
-  };
-  const Point points[] = {
-      {"the close", [](pc::FatDrive&, pc::File& f) { EXPECT_TRUE(f.close().ok()); }},
-      {"a flush", [](pc::FatDrive& d, pc::File&) { EXPECT_TRUE(d.flush().ok()); }},
-      {"another call on the volume",
-       [](pc::FatDrive& d, pc::File&) {
-         pc::DirEntry e;
-         EXPECT_EQ(d.stat({"OTHER.TXT"}, e).error, pc::err::kFileNotFound);
-       }},
-      {"a search",
-       [](pc::FatDrive& d, pc::File&) {
-         EXPECT_EQ(listing(d, {}), std::vector<std::string>{"NEW     BIN"});
-       }},
-  };
   const std::string data = bytes_pattern(3000, 4);
   auto date_on_image = [](HeldFloppy& h) {
     pc::DirEntry e;
-    EXPECT_TRUE(Floppy{h.img_copy()}.mount()->stat({"NEW.BIN"}, e).ok());
+    EXPECT_TRUE(Floppy{h.img_copy()}.mount()->stat({"A.BIN"}, e).ok());
     return e.date;
   };
-  for (const Point& point : points) {
-    SCOPED_TRACE(point.what);
+  const std::vector<Point> empty = flush_points(""), with_data = flush_points(data);
+  for (size_t i = 0; i < empty.size(); ++i) {
+    SCOPED_TRACE(empty[i].what);
     {
       HeldFloppy h;
       auto d = h.mount();
       std::unique_ptr<pc::File> f;
-      ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
-      EXPECT_EQ(h.on_image({"NEW.BIN"}), "(none)");
-      point.run(*d, *f);
-      EXPECT_EQ(h.on_image({"NEW.BIN"}), "");
+      ASSERT_TRUE(d->create_file({"A.BIN"}, 0, "", f).ok());
+      EXPECT_EQ(h.on_image({"A.BIN"}), "(none)");
+      empty[i].run(*d, *f);
+      EXPECT_EQ(h.on_image({"A.BIN"}), "");
       f->close();
     }
     HeldFloppy h;
     auto d = h.mount();
     d->set_clock([](uint16_t& time, uint16_t& date) { time = 0x1000, date = 0x3021; });
     std::unique_ptr<pc::File> f;
-    ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
+    ASSERT_TRUE(d->create_file({"A.BIN"}, 0, "", f).ok());
     uint32_t written = 0;
     ASSERT_TRUE(write_in_chunks(*f, data, 3000, written).ok());
-    EXPECT_TRUE(h.on_image({"NEW.BIN"}) == data);
+    EXPECT_TRUE(h.on_image({"A.BIN"}) == data);
     ASSERT_TRUE(f->set_time(0x2000, 0x2C21).ok());
     EXPECT_EQ(date_on_image(h), 0x3021);
-    point.run(*d, *f);
+    with_data[i].run(*d, *f);
     EXPECT_EQ(date_on_image(h), 0x2C21);
     f->close();
     EXPECT_EQ(date_on_image(h), 0x2C21);
@@ -734,17 +722,17 @@ TEST(FatHeld, a_first_write_that_fails_leaves_the_new_file_made_and_open) {
   // The first free cluster (2) cannot be written.
   auto d = h.mount({false, false, {{kDataSector, kDataSector}}});
   std::unique_ptr<pc::File> f;
-  ASSERT_TRUE(d->create_file({"NEW.BIN"}, 0, "", f).ok());
+  ASSERT_TRUE(d->create_file({"A.BIN"}, 0, "", f).ok());
   uint32_t done = 0;
   const std::string data = bytes_pattern(3000, 5);
   Status st = f->write(reinterpret_cast<const uint8_t*>(data.data()), 3000, done);
   EXPECT_EQ(st.critical, pc::crit::kWriteFault);
-  EXPECT_EQ(h.on_image({"NEW.BIN"}), "");
+  EXPECT_EQ(h.on_image({"A.BIN"}), "");
   EXPECT_EQ(f->size(), 0u);
   EXPECT_TRUE(f->close().ok());
-  EXPECT_EQ(h.on_image({"NEW.BIN"}), "");
-  EXPECT_TRUE(d->remove_file({"NEW.BIN"}).ok());
-  EXPECT_EQ(h.on_image({"NEW.BIN"}), "(none)");
+  EXPECT_EQ(h.on_image({"A.BIN"}), "");
+  EXPECT_TRUE(d->remove_file({"A.BIN"}).ok());
+  EXPECT_EQ(h.on_image({"A.BIN"}), "(none)");
 }
 
 // --- The name index ----------------------------------------------------------------------------
